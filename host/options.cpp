@@ -1,0 +1,130 @@
+#include "host/options.h"
+
+#include <cstring>
+
+namespace host {
+
+const char* const kVersionText = "gloobix 1.00 (emulated PC-9801 host 1.0)\n";
+
+const char* const kHelpText =
+    "usage: gloobix [/Pn] [/Dn] [/Rname] [host options]\n"
+    "\n"
+    "Game switches (also -p, -d, -r): /P2-/P4 players, /D1-/D16 drops each,\n"
+    "/Rname a round file (\".dat\" is added when the name has no dot).\n"
+    "\n"
+    "Host options:\n"
+    "  --headless          no window, no sound; the machine's clock runs as fast as it can\n"
+    "  --seed=N            seed the random generator with N (0-65535)\n"
+    "  --input=FILE        feed the keyboard from a key script\n"
+    "  --record=FILE       write the seed and every key event as a key script\n"
+    "  --shot=MS:FILE      save the shown page as a PNG at virtual time MS (repeatable)\n"
+    "  --until=MS          stop the machine at virtual time MS (exit status 0)\n"
+    "  --wav=FILE          also write the beeper's sound to a WAV file\n"
+    "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
+    "  --cpu=LIST          computer players: e.g. 2,4 or all; N:random fires at random\n"
+    "  --scale=N           window scale factor (default: the largest that fits)\n"
+    "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
+    "  --fullscreen        start in full screen\n"
+    "  --help, --version   print and exit\n"
+    "\n"
+    "Keys: numeric keypad 8/2 choose a drop, 4/6 turn the aim, 5 fires and stops\n"
+    "the gauge, 0 asks to quit; at the prompt RETURN quits and keypad 0 goes on.\n"
+    "Without a keypad: arrows are 8/2/4/6, Space is 5, Esc and Backspace are 0.\n"
+    "Ctrl+C is Ctrl-C, Pause is STOP, Print Screen is COPY.\n"
+    "Window: Alt+Enter or F11 full screen, F12 screenshot.\n";
+
+std::optional<std::uint64_t> parse_decimal(const std::string& s, std::uint64_t max) {
+    if (s.empty() || s.size() > 19) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (v > max) return std::nullopt;
+    return v;
+}
+
+namespace {
+
+constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;  // a year of virtual time
+
+bool takes_value(const std::string& name) {
+    return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "until" ||
+           name == "wav" || name == "console" || name == "cpu" || name == "scale" || name == "aspect";
+}
+
+}  // namespace
+
+ParseResult parse_host_options(int argc, char** argv) {
+    ParseResult r;
+    HostOptions& o = r.options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) continue;  // the game's own
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const bool has_value = eq != std::string::npos;
+        const std::string value = has_value ? arg.substr(eq + 1) : "";
+        auto fail = [&](const std::string& why) {
+            r.error = "gloobix: " + arg + ": " + why;
+            return r;
+        };
+        if (takes_value(name) && !has_value) return fail("needs a value (--" + name + "=...)");
+        if (!takes_value(name) && has_value) return fail("takes no value");
+        if (name == "headless") {
+            o.headless = true;
+        } else if (name == "help") {
+            o.help = true;
+        } else if (name == "version") {
+            o.version = true;
+        } else if (name == "fullscreen") {
+            o.fullscreen = true;
+        } else if (name == "seed") {
+            auto v = parse_decimal(value, 65535);
+            if (!v) return fail("the seed must be a number from 0 to 65535");
+            o.seed = static_cast<std::uint16_t>(*v);
+        } else if (name == "input" || name == "record" || name == "wav") {
+            if (value.empty()) return fail("needs a file name");
+            (name == "input" ? o.input : name == "record" ? o.record : o.wav) = value;
+        } else if (name == "shot") {
+            const auto colon = value.find(':');
+            if (colon == std::string::npos) return fail("expected MS:FILE");
+            auto ms = parse_decimal(value.substr(0, colon), kMaxMs);
+            if (!ms) return fail("the time must be milliseconds, a whole number");
+            if (colon + 1 == value.size()) return fail("needs a file name after the colon");
+            o.shots.push_back(Shot{*ms, value.substr(colon + 1)});
+        } else if (name == "until") {
+            auto ms = parse_decimal(value, kMaxMs);
+            if (!ms) return fail("the time must be milliseconds, a whole number");
+            o.until = *ms;
+        } else if (name == "console") {
+            if (value == "utf8") {
+                o.console = ConsoleMode::utf8;
+            } else if (value == "raw") {
+                o.console = ConsoleMode::raw;
+            } else {
+                return fail("expected utf8 or raw");
+            }
+        } else if (name == "cpu") {
+            if (value.empty()) return fail("needs a list of players, e.g. 2,4 or all");
+            o.cpu = value;
+        } else if (name == "scale") {
+            auto v = parse_decimal(value, 16);
+            if (!v || *v == 0) return fail("the scale must be a whole number from 1 to 16");
+            o.scale = static_cast<int>(*v);
+        } else if (name == "aspect") {
+            if (value == "square") {
+                o.aspect = Aspect::square;
+            } else if (value == "4:3") {
+                o.aspect = Aspect::four_by_three;
+            } else {
+                return fail("expected square or 4:3");
+            }
+        } else {
+            return fail("unknown option (see --help)");
+        }
+    }
+    return r;
+}
+
+}  // namespace host

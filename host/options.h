@@ -1,0 +1,49 @@
+#pragma once
+// The host options (every argument that starts with "--"); the game's own
+// switches are left for the game.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class ConsoleMode { utf8, raw };
+enum class Aspect { square, four_by_three };
+
+struct Shot {
+    std::uint64_t ms;
+    std::string file;
+};
+
+struct HostOptions {
+    bool headless = false;
+    std::optional<std::uint16_t> seed;
+    std::string input;
+    std::string record;
+    std::vector<Shot> shots;
+    std::optional<std::uint64_t> until;
+    std::string wav;
+    ConsoleMode console = ConsoleMode::utf8;
+    std::string cpu;  // as given; checked by the computer players
+    int scale = 0;    // 0: the largest whole factor that fits
+    Aspect aspect = Aspect::square;
+    bool fullscreen = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    HostOptions options;
+    std::string error;  // one line naming the option; empty when all is well
+};
+
+ParseResult parse_host_options(int argc, char** argv);
+
+// Decimal digits only, within [0, max].
+std::optional<std::uint64_t> parse_decimal(const std::string& s, std::uint64_t max);
+
+extern const char* const kHelpText;
+extern const char* const kVersionText;
+
+}  // namespace host

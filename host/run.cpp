@@ -1,0 +1,153 @@
+#include "host/run.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "host/console_text.h"
+#include "host/directory_files.h"
+#include "host/frontend.h"
+#include "host/key_feed.h"
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/screenshot.h"
+#include "machine/machine.h"
+#include "src/app/lifecycle.h"
+
+namespace host {
+
+namespace {
+
+bool read_file(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return !in.bad();
+}
+
+// Runs the game's main with the machine set up; returns the exit status.
+int run_game(int argc, char** argv) {
+    try {
+        return gloobix::main(argc, argv);
+    } catch (const pc98::ProgramExit& e) {
+        return e.status;
+    }
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    ParseResult parsed = parse_host_options(argc, argv);
+    if (!parsed.error.empty()) {
+        std::cerr << parsed.error << "\n";
+        return 2;
+    }
+    HostOptions& o = parsed.options;
+    if (o.help) {
+        std::cout << kHelpText;
+        return 0;
+    }
+    if (o.version) {
+        std::cout << kVersionText;
+        return 0;
+    }
+
+    KeyScript script;
+    if (!o.input.empty()) {
+        std::string text;
+        if (!read_file(o.input, text)) {
+            std::cerr << "gloobix: --input=" << o.input << ": cannot read the file\n";
+            return 2;
+        }
+        KeyScriptResult ks = parse_key_script(text);
+        if (!ks.error.empty()) {
+            std::cerr << "gloobix: --input=" << o.input << ": " << ks.error << "\n";
+            return 2;
+        }
+        script = std::move(ks.script);
+    }
+
+    std::unique_ptr<Frontend> frontend = o.headless ? make_headless_frontend() : make_window_frontend();
+    if (!frontend) {
+        std::cerr << "gloobix: this build has no window; run it with --headless\n";
+        return 2;
+    }
+    if (std::string err = frontend->open(o); !err.empty()) {
+        std::cerr << "gloobix: " << err << "\n";
+        return 2;
+    }
+
+    pc98::MachineConfig config;
+    config.calendar_start = std::time(nullptr);
+    config.seed_override = o.seed ? o.seed : script.seed;
+    // A recording must name the seed the run used, so it is fixed here to the
+    // value the game would have taken from the clock.
+    if (!config.seed_override && !o.record.empty()) {
+        config.seed_override = static_cast<std::uint16_t>(config.calendar_start & 0xFFFF);
+    }
+    pc98::Machine& m = pc98::machine();
+    m.reset(config);
+    m.set_file_store(std::make_shared<DirectoryFileStore>());
+
+    ConsoleTranslator translator;
+    const bool raw = o.console == ConsoleMode::raw;
+    m.console.set_sink([&](std::uint8_t b) {
+        if (raw) {
+            std::fputc(b, stdout);
+        } else {
+            const std::string s = translator.feed(b);
+            std::fwrite(s.data(), 1, s.size(), stdout);
+        }
+    });
+
+    KeyFeed& feed = key_feed();
+    if (!o.record.empty() && !feed.start_recording(o.record, *config.seed_override)) {
+        std::cerr << "gloobix: --record=" << o.record << ": cannot write the file\n";
+        return 2;
+    }
+    feed.schedule(script);
+
+    int shot_failures = 0;
+    for (const Shot& s : o.shots) {
+        m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [&m, s, &shot_failures] {
+            if (std::string err = write_png(s.file, capture_shown_page(m)); !err.empty()) {
+                std::cerr << "gloobix: --shot: " << err << "\n";
+                ++shot_failures;
+            }
+        });
+    }
+    if (o.until) {
+        m.clock.set_stop_time(*o.until * pc98::kMilli);
+    } else if (o.headless && o.cpu.empty()) {
+        m.clock.set_stop_time((feed.last_event_ms() + kIdleStopMs) * pc98::kMilli);
+    }
+
+    frontend->attach(m);
+    int status;
+    try {
+        status = run_game(argc, argv);
+    } catch (const pc98::MachineStopped&) {
+        status = 0;
+        if (!o.until) {
+            std::cerr << "gloobix: stopped after " << kIdleStopMs / 1000
+                      << " s of machine time without input\n";
+        }
+    } catch (const WindowClosed& closed) {
+        status = closed.status;
+    }
+    const std::string tail = raw ? "" : translator.finish();
+    std::fwrite(tail.data(), 1, tail.size(), stdout);
+    std::fflush(stdout);
+    frontend->close();
+    feed.stop_recording();
+    m.console.set_sink(nullptr);
+    (void)shot_failures;
+    return status;
+}
+
+}  // namespace host

@@ -1,0 +1,87 @@
+#pragma once
+// One clock for the whole machine. Time is virtual nanoseconds since the
+// program's main started; every device reads it, nothing reads wall time.
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <vector>
+
+namespace pc98 {
+
+using Nanos = std::uint64_t;
+
+constexpr Nanos kMicro = 1000;
+constexpr Nanos kMilli = 1000 * kMicro;
+
+// What a port access or a service call costs the clock.
+constexpr Nanos kPortCost = 1 * kMicro;
+constexpr Nanos kBiosCallCost = 10 * kMicro;
+constexpr Nanos kDosCallCost = 20 * kMicro;
+
+// The machine stops (headless --until, or a limit set by the host).
+struct MachineStopped {
+    Nanos at;
+};
+
+// Events come in two kinds. Interrupts run machine or program code (the
+// interval timer, the keyboard) and are held back while an interrupt handler
+// runs, as the CPU's interrupt flag would. Observers only look at the
+// machine (screenshots, frames for the window) and may run at any moment.
+enum class EventKind { interrupt, observer };
+
+class Clock {
+public:
+    using Action = std::function<void()>;
+
+    Nanos now() const { return now_; }
+
+    // Let dt pass, running every event that falls due on the way.
+    void advance(Nanos dt);
+    // Jump to the earliest pending event (or by `limit` if none is sooner).
+    void advance_to_next_event(Nanos limit);
+
+    std::uint64_t schedule(Nanos at, EventKind kind, Action action);
+    void cancel(std::uint64_t id);
+
+    bool in_interrupt() const { return interrupt_depth_ > 0; }
+    // Runs `fn` as interrupt context: further interrupts wait until it ends.
+    void run_as_interrupt(const std::function<void()>& fn);
+
+    // The machine stops at `at`, after every observer due by then.
+    void set_stop_time(Nanos at);
+
+    // Called as time passes, no more often than every `granularity`, so a
+    // windowed host can hold virtual time to wall time.
+    void set_pacer(std::function<void(Nanos)> pacer, Nanos granularity);
+
+    void reset();
+
+private:
+    struct Event {
+        Nanos at;
+        std::uint64_t id;
+        Action action;
+    };
+    struct Later {
+        bool operator()(const Event& a, const Event& b) const {
+            return a.at != b.at ? a.at > b.at : a.id > b.id;
+        }
+    };
+    using Queue = std::priority_queue<Event, std::vector<Event>, Later>;
+
+    bool run_one_due(Nanos limit);
+    void pop_cancelled(Queue& q);
+    void pace();
+
+    Nanos now_ = 0;
+    std::uint64_t next_id_ = 1;
+    int interrupt_depth_ = 0;
+    Queue interrupts_;
+    Queue observers_;
+    std::vector<std::uint64_t> cancelled_;
+    std::function<void(Nanos)> pacer_;
+    Nanos pace_granularity_ = kMilli;
+    Nanos last_paced_ = 0;
+};
+
+}  // namespace pc98

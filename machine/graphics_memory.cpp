@@ -1,0 +1,66 @@
+#include "machine/graphics_memory.h"
+
+namespace pc98 {
+
+int plane_of_segment(std::uint16_t segment) {
+    for (int i = 0; i < kPlanes; ++i) {
+        if (kPlaneSegments[i] == segment) return i;
+    }
+    return -1;
+}
+
+void GraphicsMemory::reset() {
+    for (auto& page : pages_) {
+        for (auto& p : page) p.fill(0);
+    }
+    display_page_ = drawing_page_ = 0;
+    charger_mode_ = 0;
+    tiles_.fill(0);
+    tile_index_ = 0;
+}
+
+std::uint8_t GraphicsMemory::read(int plane, std::uint32_t offset) const {
+    if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return 0;
+    return pages_[drawing_page_][plane][offset];
+}
+
+void GraphicsMemory::write(int plane, std::uint32_t offset, std::uint8_t value) {
+    if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return;
+    auto& page = pages_[drawing_page_];
+    if (!charger_on()) {
+        page[plane][offset] = value;
+        return;
+    }
+    // With the charger on, a write to any plane lands on every enabled
+    // plane: tile write replaces the byte with the tile, read-modify-write
+    // sets the written bits to the tile's bits and keeps the others.
+    const bool rmw = (charger_mode_ & 0x40) != 0;
+    for (int i = 0; i < kPlanes; ++i) {
+        if (charger_mode_ & (1 << i)) continue;
+        std::uint8_t& b = page[i][offset];
+        b = rmw ? static_cast<std::uint8_t>((b & ~value) | (tiles_[i] & value)) : tiles_[i];
+    }
+}
+
+void GraphicsMemory::write_charger_mode(std::uint8_t v) {
+    charger_mode_ = v;
+    tile_index_ = 0;
+}
+
+void GraphicsMemory::write_charger_tile(std::uint8_t v) {
+    tiles_[tile_index_] = v;
+    tile_index_ = (tile_index_ + 1) % kPlanes;
+}
+
+std::uint8_t GraphicsMemory::pixel(int page, int x, int y) const {
+    if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
+    const int off = y * kBytesPerRow + x / 8;
+    const int bit = 7 - x % 8;
+    std::uint8_t c = 0;
+    for (int i = 0; i < kPlanes; ++i) {
+        c |= static_cast<std::uint8_t>(((pages_[page][i][off] >> bit) & 1) << i);
+    }
+    return c;
+}
+
+}  // namespace pc98

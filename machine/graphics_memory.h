@@ -1,0 +1,63 @@
+#pragma once
+// Graphics memory: two pages of four bit planes, the page selects and the
+// graphic charger that stands between the CPU and the planes.
+#include <array>
+#include <cstdint>
+
+namespace pc98 {
+
+constexpr int kPlaneBytes = 32000;
+constexpr int kPlanes = 4;
+constexpr int kPages = 2;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 400;
+constexpr int kBytesPerRow = 80;
+
+// Segment of each plane in the CPU's address space, plane 0 first.
+constexpr std::array<std::uint16_t, kPlanes> kPlaneSegments = {0xA800, 0xB000, 0xB800, 0xE000};
+
+// Plane index for a segment, or -1 when the segment is not plane memory.
+int plane_of_segment(std::uint16_t segment);
+
+class GraphicsMemory {
+public:
+    using Plane = std::array<std::uint8_t, kPlaneBytes>;
+
+    void reset();
+
+    // CPU accesses through a plane segment: they go to the drawing page and,
+    // while the charger is on, through it. Offsets past the plane's 32000
+    // bytes read 0 and ignore writes.
+    std::uint8_t read(int plane, std::uint32_t offset) const;
+    void write(int plane, std::uint32_t offset, std::uint8_t value);
+
+    void select_display_page(std::uint8_t v) { display_page_ = v & 1; }
+    void select_drawing_page(std::uint8_t v) { drawing_page_ = v & 1; }
+    int display_page() const { return display_page_; }
+    int drawing_page() const { return drawing_page_; }
+
+    // Port 7Ch: bit 7 on, bit 6 read-modify-write (else tile write), bits
+    // 0-3 disable planes 0-3. Writing it restarts the tile register cycle.
+    void write_charger_mode(std::uint8_t v);
+    // Port 7Eh: the tile registers, plane 0, 1, 2, 3 in turn.
+    void write_charger_tile(std::uint8_t v);
+    std::uint8_t charger_mode() const { return charger_mode_; }
+    std::uint8_t charger_tile(int plane) const { return tiles_[plane]; }
+    bool charger_on() const { return (charger_mode_ & 0x80) != 0; }
+
+    // Direct views for tests, screenshots and the window.
+    const Plane& plane(int page, int index) const { return pages_[page][index]; }
+    Plane& plane(int page, int index) { return pages_[page][index]; }
+    // Colour 0-15 of one pixel of a page.
+    std::uint8_t pixel(int page, int x, int y) const;
+
+private:
+    std::array<std::array<Plane, kPlanes>, kPages> pages_{};
+    int display_page_ = 0;
+    int drawing_page_ = 0;
+    std::uint8_t charger_mode_ = 0;
+    std::array<std::uint8_t, kPlanes> tiles_{};
+    int tile_index_ = 0;
+};
+
+}  // namespace pc98

@@ -1,0 +1,58 @@
+#pragma once
+// The analog palette (ports A8h-AEh) with the palette mode and border
+// registers (6Ah, 6Ch).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "machine/clock.h"
+
+namespace pc98 {
+
+struct Rgb4 {
+    std::uint8_t green = 0, red = 0, blue = 0;
+    bool operator==(const Rgb4&) const = default;
+};
+
+class Palette {
+public:
+    // One write of an intensity port, kept when logging is on.
+    struct Write {
+        Nanos at;
+        std::uint8_t index;
+        char channel;  // 'g', 'r' or 'b'
+        std::uint8_t value;
+    };
+
+    void reset();
+
+    void write_index(std::uint8_t v) { index_ = v & 0x0F; }
+    void write_green(std::uint8_t v, Nanos at) { set(at, 'g', v); }
+    void write_red(std::uint8_t v, Nanos at) { set(at, 'r', v); }
+    void write_blue(std::uint8_t v, Nanos at) { set(at, 'b', v); }
+    void write_mode(std::uint8_t v) { mode_ = v; }
+    void write_border(std::uint8_t v) { border_ = v; }
+
+    const Rgb4& entry(int i) const { return entries_[i & 15]; }
+    const std::array<Rgb4, 16>& entries() const { return entries_; }
+    std::uint8_t index() const { return index_; }
+    std::uint8_t mode() const { return mode_; }
+    std::uint8_t border() const { return border_; }
+
+    // Logging is off by default: a long run writes entry 11 many times a second.
+    void set_logging(bool on) { logging_ = on; }
+    const std::vector<Write>& log() const { return log_; }
+    void clear_log() { log_.clear(); }
+
+private:
+    void set(Nanos at, char channel, std::uint8_t v);
+
+    std::array<Rgb4, 16> entries_{};
+    std::uint8_t index_ = 0;
+    std::uint8_t mode_ = 0;
+    std::uint8_t border_ = 0;
+    bool logging_ = false;
+    std::vector<Write> log_;
+};
+
+}  // namespace pc98

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace gloobix {
+
+void fly_drop();
+
+}  // namespace gloobix
