@@ -1,0 +1,76 @@
+#include "host/frame_rgba.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "host/screenshot.h"
+#include "tests/support/fresh_machine.h"
+
+namespace {
+
+void set_entry(pc98::Machine& m, int i, std::uint8_t g, std::uint8_t r, std::uint8_t b) {
+    m.palette.write_index(static_cast<std::uint8_t>(i));
+    m.palette.write_green(g, 0);
+    m.palette.write_red(r, 0);
+    m.palette.write_blue(b, 0);
+}
+
+TEST(FrameRgba, PaletteLightsEachIntensityAsSeventeenTimesItInItsOwnChannel) {
+    testing_support::fresh_machine();
+    pc98::Machine& m = pc98::machine();
+    struct Case {
+        int index;
+        std::uint8_t g, r, b;
+        host::Xrgb want;
+    } cases[] = {
+        {0, 0, 0, 0, 0xFF000000u},  {1, 15, 0, 0, 0xFF00FF00u}, {2, 0, 15, 0, 0xFFFF0000u},
+        {3, 0, 0, 15, 0xFF0000FFu}, {4, 10, 1, 6, 0xFF11AA66u}, {15, 15, 15, 15, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) set_entry(m, c.index, c.g, c.r, c.b);
+    const host::XrgbPalette lut = host::palette_xrgb(m.palette);
+    for (const Case& c : cases) EXPECT_EQ(lut[c.index], c.want) << "entry " << c.index;
+}
+
+// Random planes on the second page, shown, with a random palette: every
+// pixel must be the screenshot's colour number lit through the palette, and
+// the conversion must keep to its 640 pixels of a longer output row.
+TEST(FrameRgba, EveryPixelIsItsColourNumberThroughThePaletteOfTheShownPage) {
+    testing_support::fresh_machine();
+    pc98::Machine& m = pc98::machine();
+    std::mt19937 gen(42);
+    for (int page = 0; page < pc98::kPages; ++page) {
+        for (int p = 0; p < pc98::kPlanes; ++p) {
+            for (auto& b : m.gvram.plane(page, p)) b = static_cast<std::uint8_t>(gen());
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        set_entry(m, i, static_cast<std::uint8_t>(gen() & 15), static_cast<std::uint8_t>(gen() & 15),
+                  static_cast<std::uint8_t>(gen() & 15));
+    }
+    m.gvram.select_display_page(1);
+
+    constexpr std::size_t kPitch = host::kFrameWidth + 3;
+    constexpr host::Xrgb kUntouched = 0x12345678u;
+    std::vector<host::Xrgb> out(kPitch * host::kFrameHeight, kUntouched);
+    host::frame_xrgb(m, out.data(), kPitch);
+
+    const host::IndexedImage shot = host::capture_shown_page(m);
+    int wrong = 0;
+    for (int y = 0; y < host::kFrameHeight; ++y) {
+        for (int x = 0; x < host::kFrameWidth; ++x) {
+            const auto& rgb = shot.rgb[shot.pixels[static_cast<std::size_t>(y * host::kFrameWidth + x)]];
+            const host::Xrgb want = 0xFF000000u | host::Xrgb{rgb[0]} << 16 | host::Xrgb{rgb[1]} << 8 | rgb[2];
+            if (out[static_cast<std::size_t>(y) * kPitch + static_cast<std::size_t>(x)] != want && ++wrong < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+        for (std::size_t x = host::kFrameWidth; x < kPitch; ++x) {
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * kPitch + x], kUntouched) << "row " << y << " padding";
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
