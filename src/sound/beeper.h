@@ -11,5 +11,8 @@ void beep_switch(std::uint8_t on);
 void beep_default_tone();
 // Plays pairs of characters from `text`, which it may rewrite (repeat pairs).
 void play_notes(char* text, std::uint8_t octave_shift, std::uint16_t ms);
+// Plays a constant text through a private writable copy, so that callers can
+// pass literals; the text plays as play_notes would play it.
+void play_tune(const char* text, std::uint8_t octave_shift, std::uint16_t ms);
 
 }  // namespace gloobix
