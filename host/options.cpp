@@ -22,6 +22,7 @@ const char* const kHelpText =
     "  --wav=FILE          also write the beeper's sound to a WAV file\n"
     "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
     "  --cpu=LIST          computer players: e.g. 2,4 or all; N:random fires at random\n"
+    "  --cpu-stats=FILE    write the computer players' figures to FILE at the end\n"
     "  --scale=N           window scale factor (default: the largest that fits)\n"
     "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
     "  --fullscreen        start in full screen\n"
@@ -50,7 +51,7 @@ constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;  // a year of vir
 
 bool takes_value(const std::string& name) {
     return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "until" ||
-           name == "wav" || name == "console" || name == "cpu" || name == "scale" || name == "aspect";
+           name == "wav" || name == "console" || name == "cpu" || name == "cpu-stats" || name == "scale" || name == "aspect";
 }
 
 }  // namespace
@@ -108,6 +109,9 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "cpu") {
             if (value.empty()) return fail("needs a list of players, e.g. 2,4 or all");
             o.cpu = value;
+        } else if (name == "cpu-stats") {
+            if (value.empty()) return fail("needs a file name");
+            o.cpu_stats = value;
         } else if (name == "scale") {
             auto v = parse_decimal(value, 16);
             if (!v || *v == 0) return fail("the scale must be a whole number from 1 to 16");

@@ -26,6 +26,7 @@ struct HostOptions {
     std::string wav;
     ConsoleMode console = ConsoleMode::utf8;
     std::string cpu;  // as given; checked by the computer players
+    std::string cpu_stats;  // the computer players' figures go here at the end
     int scale = 0;    // 0: the largest whole factor that fits
     Aspect aspect = Aspect::square;
     bool fullscreen = false;

@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "host/console_text.h"
+#include "host/cpu_player.h"
 #include "host/directory_files.h"
 #include "host/frontend.h"
 #include "host/key_feed.h"
@@ -48,6 +50,12 @@ int run(int argc, char** argv) {
         return 2;
     }
     HostOptions& o = parsed.options;
+    const CpuListResult cpu_list = o.cpu.empty() ? CpuListResult{} : parse_cpu_list(o.cpu);
+    if (!cpu_list.error.empty()) {
+        std::cerr << "gloobix: --cpu=" << o.cpu << ": " << cpu_list.error << "\n";
+        return 2;
+    }
+    const bool cpu_play = cpu_list.seats.any();
     if (o.help) {
         std::cout << kHelpText;
         return 0;
@@ -87,7 +95,8 @@ int run(int argc, char** argv) {
     config.seed_override = o.seed ? o.seed : script.seed;
     // A recording must name the seed the run used, so it is fixed here to the
     // value the game would have taken from the clock.
-    if (!config.seed_override && !o.record.empty()) {
+    // So does a match of computer players, whose choices follow from it.
+    if (!config.seed_override && (!o.record.empty() || cpu_play)) {
         config.seed_override = static_cast<std::uint16_t>(config.calendar_start & 0xFFFF);
     }
     pc98::Machine& m = pc98::machine();
@@ -111,6 +120,10 @@ int run(int argc, char** argv) {
         return 2;
     }
     feed.schedule(script);
+    std::unique_ptr<CpuPlayers> cpu_players;
+    if (cpu_play) {
+        cpu_players = start_cpu_players(m, CpuSettings{cpu_list.seats, *config.seed_override, o.headless, o.cpu_stats});
+    }
 
     int shot_failures = 0;
     for (const Shot& s : o.shots) {
@@ -123,8 +136,10 @@ int run(int argc, char** argv) {
     }
     if (o.until) {
         m.clock.set_stop_time(*o.until * pc98::kMilli);
-    } else if (o.headless && o.cpu.empty()) {
+    } else if (o.headless && !cpu_play) {
         m.clock.set_stop_time((feed.last_event_ms() + kIdleStopMs) * pc98::kMilli);
+    } else if (o.headless) {
+        m.clock.set_stop_time(std::max(feed.last_event_ms() + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
     }
 
     frontend->attach(m);
@@ -133,7 +148,10 @@ int run(int argc, char** argv) {
         status = run_game(argc, argv);
     } catch (const pc98::MachineStopped&) {
         status = 0;
-        if (!o.until) {
+        if (!o.until && cpu_play) {
+            std::cerr << "gloobix: stopped after " << kCpuStopMs / 3600000
+                      << " hours of machine time without the end of the match\n";
+        } else if (!o.until) {
             std::cerr << "gloobix: stopped after " << kIdleStopMs / 1000
                       << " s of machine time without input\n";
         }
@@ -145,6 +163,9 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
     frontend->close();
     feed.stop_recording();
+    if (cpu_players && !cpu_players->write_stats()) {
+        std::cerr << "gloobix: --cpu-stats=" << o.cpu_stats << ": cannot write the file\n";
+    }
     m.console.set_sink(nullptr);
     (void)shot_failures;
     return status;
