@@ -16,6 +16,7 @@
 #include "host/key_script.h"
 #include "host/options.h"
 #include "host/screenshot.h"
+#include "host/terminal.h"
 #include "machine/machine.h"
 #include "src/app/lifecycle.h"
 
@@ -110,6 +111,7 @@ int run(int argc, char** argv) {
             std::fputc(b, stdout);
         } else {
             const std::string s = translator.feed(b);
+            note_console_output(s);
             std::fwrite(s.data(), 1, s.size(), stdout);
         }
     });
@@ -142,8 +144,10 @@ int run(int argc, char** argv) {
         m.clock.set_stop_time(std::max(feed.last_event_ms() + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
     }
 
+    install_stop_signals();
     frontend->attach(m);
     int status;
+    int stop_signal = 0;
     try {
         status = run_game(argc, argv);
     } catch (const pc98::MachineStopped&) {
@@ -157,6 +161,9 @@ int run(int argc, char** argv) {
         }
     } catch (const WindowClosed& closed) {
         status = closed.status;
+    } catch (const StopSignal& stop) {
+        status = 128 + stop.signal;
+        stop_signal = stop.signal;
     }
     const std::string tail = raw ? "" : translator.finish();
     std::fwrite(tail.data(), 1, tail.size(), stdout);
@@ -167,7 +174,9 @@ int run(int argc, char** argv) {
         std::cerr << "gloobix: --cpu-stats=" << o.cpu_stats << ": cannot write the file\n";
     }
     m.console.set_sink(nullptr);
+    restore_terminal();
     (void)shot_failures;
+    if (stop_signal) die_by_signal(stop_signal);
     return status;
 }
 
