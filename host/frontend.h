@@ -14,6 +14,11 @@ struct WindowClosed {
     int status;
 };
 
+// The status a run ends with when its window is closed: as for a quit, the
+// match was left unfinished. Nothing more happens on the machine: no fade,
+// no farewell, as when it is switched off.
+constexpr int kWindowClosedStatus = 1;
+
 class Frontend {
 public:
     virtual ~Frontend() = default;

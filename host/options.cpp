@@ -50,8 +50,9 @@ namespace {
 constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;  // a year of virtual time
 
 bool takes_value(const std::string& name) {
-    return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "until" ||
-           name == "wav" || name == "console" || name == "cpu" || name == "cpu-stats" || name == "scale" || name == "aspect";
+    return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "window-shot" ||
+           name == "until" || name == "wav" || name == "console" || name == "cpu" || name == "cpu-stats" ||
+           name == "scale" || name == "aspect";
 }
 
 }  // namespace
@@ -87,13 +88,13 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "input" || name == "record" || name == "wav") {
             if (value.empty()) return fail("needs a file name");
             (name == "input" ? o.input : name == "record" ? o.record : o.wav) = value;
-        } else if (name == "shot") {
+        } else if (name == "shot" || name == "window-shot") {
             const auto colon = value.find(':');
             if (colon == std::string::npos) return fail("expected MS:FILE");
             auto ms = parse_decimal(value.substr(0, colon), kMaxMs);
             if (!ms) return fail("the time must be milliseconds, a whole number");
             if (colon + 1 == value.size()) return fail("needs a file name after the colon");
-            o.shots.push_back(Shot{*ms, value.substr(colon + 1)});
+            (name == "shot" ? o.shots : o.window_shots).push_back(Shot{*ms, value.substr(colon + 1)});
         } else if (name == "until") {
             auto ms = parse_decimal(value, kMaxMs);
             if (!ms) return fail("the time must be milliseconds, a whole number");

@@ -22,6 +22,7 @@ struct HostOptions {
     std::string input;
     std::string record;
     std::vector<Shot> shots;
+    std::vector<Shot> window_shots;  // what the window shows, scaled, as RGB
     std::optional<std::uint64_t> until;
     std::string wav;
     ConsoleMode console = ConsoleMode::utf8;
