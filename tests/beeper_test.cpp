@@ -1,11 +1,13 @@
+#include "src/sound/beeper.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
-#include "src/sound/beeper.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {
@@ -111,7 +113,9 @@ TEST_F(BeeperTest, VictoryTuneKeepsItsRhythm) {
 TEST_F(BeeperTest, EmptyTextSwitchesOffAndReturnsAtOnce) {
     gloobix::beep_switch(1);
     const Nanos start = pc98::machine().clock.now();
-    play("", 0, 500);
+    // Exactly the NUL: nothing after it may be read (a sanitizer build shows it).
+    auto text = std::make_unique<char[]>(1);
+    gloobix::play_notes(text.get(), 0, 500);
     EXPECT_FALSE(pc98::machine().beeper.sounding());
     EXPECT_LT(pc98::machine().clock.now() - start, kMilli);
 }
@@ -133,12 +137,12 @@ TEST_F(BeeperTest, UnplayablePairsSoundAsRestsAndKeepTheBeat) {
         std::vector<std::uint16_t> heard;
     };
     const Case cases[] = {
-        {"-1c1", {22340, 0}},          // repeat with nothing before it
-        {"z1c1", {22340, 0}},          // letter outside the table
-        {"h1c1", {22340, 0}},          // lower case beyond g
-        {"O1c1", {22340, 0}},          // upper case beyond N
+        {"-1c1", {22340, 0}},              // repeat with nothing before it
+        {"z1c1", {22340, 0}},              // letter outside the table
+        {"h1c1", {22340, 0}},              // lower case beyond g
+        {"O1c1", {22340, 0}},              // upper case beyond N
         {"c1cxc1", {22340, 0, 22340, 0}},  // octave that is no digit
-        {"c1z1-1", {22340, 0}},        // repeat after an unplayable pair
+        {"c1z1-1", {22340, 0}},            // repeat after an unplayable pair
     };
     for (const auto& c : cases) {
         testing_support::fresh_machine();

@@ -22,8 +22,13 @@ constexpr int kMaxPairs = 127;
 
 enum class PairKind { end, rest, repeat, note, bad };
 
-PairKind kind_of(char first, char second) {
-    if (first == '\0' || second == '\0') return PairKind::end;
+// Takes the pair by address: its second character exists only when the
+// first is not the NUL.
+PairKind kind_of(const char* pair) {
+    const char first = pair[0];
+    if (first == '\0') return PairKind::end;
+    const char second = pair[1];
+    if (second == '\0') return PairKind::end;
     if (first == '.') return PairKind::rest;
     if (first == '-') return PairKind::repeat;
     const bool letter = (first >= 'a' && first <= 'g') || (first >= 'A' && first <= 'N');
@@ -74,7 +79,7 @@ void play_notes(char* text, std::uint8_t octave_shift, std::uint16_t ms) {
     bool after_note = false;
     for (int pair = 0; pair < kMaxPairs; ++pair) {
         char* p = text + 2 * pair;
-        PairKind kind = kind_of(p[0], p[1]);
+        PairKind kind = kind_of(p);
         if (kind == PairKind::end) break;
         if (kind == PairKind::repeat) {
             if (after_note) {
