@@ -53,18 +53,16 @@ std::string sjis_to_utf8(std::uint8_t lead, std::uint8_t trail) {
 // The PC-9801 console's private sequences have ANSI twins or none.
 std::string ConsoleTranslator::sequence(const std::string& body, char final_byte) {
     if (body == ">1" && (final_byte == 'h' || final_byte == 'l')) return "";  // function-key row
-    if (body == ">5" && final_byte == 'h') return "\x1B[?25l";                 // hide cursor
-    if (body == ">5" && final_byte == 'l') return "\x1B[?25h";                 // show cursor
-    if (!body.empty() && body[0] == '>') return "";                              // other private modes
-    if (body == "2" && final_byte == 'J') return "\x1B[2J\x1B[H";              // clear, cursor home
+    if (body == ">5" && final_byte == 'h') return "\x1B[?25l";                // hide cursor
+    if (body == ">5" && final_byte == 'l') return "\x1B[?25h";                // show cursor
+    if (!body.empty() && body[0] == '>') return "";                           // other private modes
+    if (body == "2" && final_byte == 'J') return "\x1B[2J\x1B[H";             // clear, cursor home
     return "\x1B[" + body + final_byte;
 }
 
 std::string ConsoleTranslator::feed(std::uint8_t b) {
     switch (state_) {
-        case State::lead:
-            state_ = State::text;
-            return sjis_to_utf8(lead_, b);
+        case State::lead: state_ = State::text; return sjis_to_utf8(lead_, b);
         case State::esc:
             if (b == '[') {
                 state_ = State::csi;
@@ -84,8 +82,7 @@ std::string ConsoleTranslator::feed(std::uint8_t b) {
             }
             if (params_.size() < 16) params_ += static_cast<char>(b);
             return "";
-        case State::text:
-            break;
+        case State::text: break;
     }
     if (b == 0x1B) {
         state_ = State::esc;

@@ -30,8 +30,8 @@ XrgbPalette palette_xrgb(const pc98::Palette& palette) {
     return lut;
 }
 
-void planes_to_xrgb(const std::array<const std::uint8_t*, pc98::kPlanes>& planes, const XrgbPalette& lut,
-                    Xrgb* out, std::size_t pitch) {
+void planes_to_xrgb(const std::array<const std::uint8_t*, pc98::kPlanes>& planes, const XrgbPalette& lut, Xrgb* out,
+                    std::size_t pitch) {
     const std::uint8_t* p0 = planes[0];
     const std::uint8_t* p1 = planes[1];
     const std::uint8_t* p2 = planes[2];
@@ -41,7 +41,8 @@ void planes_to_xrgb(const std::array<const std::uint8_t*, pc98::kPlanes>& planes
         const int base = y * pc98::kBytesPerRow;
         for (int col = 0; col < pc98::kBytesPerRow; ++col) {
             const int i = base + col;
-            const std::uint32_t nibbles = kSpread[p0[i]] | kSpread[p1[i]] << 1 | kSpread[p2[i]] << 2 | kSpread[p3[i]] << 3;
+            const std::uint32_t nibbles =
+                kSpread[p0[i]] | kSpread[p1[i]] << 1 | kSpread[p2[i]] << 2 | kSpread[p3[i]] << 3;
             Xrgb* px = row + col * 8;
             px[0] = lut[nibbles & 15];
             px[1] = lut[(nibbles >> 4) & 15];

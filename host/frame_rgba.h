@@ -20,8 +20,8 @@ XrgbPalette palette_xrgb(const pc98::Palette& palette);
 
 // Converts four planes (400 rows of 80 bytes each, plane 0 first) into
 // pixels; `pitch` counts pixels from one output row to the next.
-void planes_to_xrgb(const std::array<const std::uint8_t*, pc98::kPlanes>& planes, const XrgbPalette& lut,
-                    Xrgb* out, std::size_t pitch);
+void planes_to_xrgb(const std::array<const std::uint8_t*, pc98::kPlanes>& planes, const XrgbPalette& lut, Xrgb* out,
+                    std::size_t pitch);
 
 // The page the display controller shows, through the hardware palette.
 void frame_xrgb(const pc98::Machine& m, Xrgb* out, std::size_t pitch);

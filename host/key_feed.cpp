@@ -27,7 +27,10 @@ void KeyFeed::apply(const KeyEvent& ev) {
     pc98::Machine& m = pc98::machine();
     const std::uint64_t ms = m.clock.now() / pc98::kMilli;
     if (record_.is_open()) {
-        record_ << ms << (ev.kind == KeyEvent::down ? " down " : ev.kind == KeyEvent::up ? " up " : " type ")
+        record_ << ms
+                << (ev.kind == KeyEvent::down ? " down "
+                    : ev.kind == KeyEvent::up ? " up "
+                                              : " type ")
                 << (ev.kind == KeyEvent::type ? std::to_string(ev.value) : key_name(ev.value)) << "\n";
         record_.flush();
     }

@@ -22,8 +22,8 @@ constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;
 }  // namespace
 
 std::string key_name(std::uint8_t code) {
-    static const char* const names[] = {"kp0", "kp1", "kp2", "kp3", "kp4", "kp5", "kp6", "kp7", "kp8", "kp9",
-                                        "return", "esc", "space", "copy", "stop", "ctrl"};
+    static const char* const names[] = {"kp0", "kp1", "kp2",    "kp3", "kp4",   "kp5",  "kp6",  "kp7",
+                                        "kp8", "kp9", "return", "esc", "space", "copy", "stop", "ctrl"};
     for (const char* n : names) {
         if (pc98::key_code_for_name(n) == code) return n;
     }

@@ -63,9 +63,7 @@ private:
         Action action;
     };
     struct Later {
-        bool operator()(const Event& a, const Event& b) const {
-            return a.at != b.at ? a.at > b.at : a.id > b.id;
-        }
+        bool operator()(const Event& a, const Event& b) const { return a.at != b.at ? a.at > b.at : a.id > b.id; }
     };
     using Queue = std::priority_queue<Event, std::vector<Event>, Later>;
 

@@ -9,9 +9,9 @@
 
 namespace pc98 {
 
-constexpr Nanos kLineTime = 40280;                // 848 dots at 21.0526 MHz
-constexpr Nanos kFrameTime = 440 * kLineTime;     // 17.7232 ms, 56.42 Hz
-constexpr Nanos kBlankTime = 40 * kLineTime;      // 1.6112 ms
+constexpr Nanos kLineTime = 40280;             // 848 dots at 21.0526 MHz
+constexpr Nanos kFrameTime = 440 * kLineTime;  // 17.7232 ms, 56.42 Hz
+constexpr Nanos kBlankTime = 40 * kLineTime;   // 1.6112 ms
 
 class DisplayStatus {
 public:

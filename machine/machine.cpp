@@ -5,8 +5,8 @@ namespace pc98 {
 namespace {
 
 // The system's own handlers for the vectors the program takes over.
-void default_copy_handler() { ++machine().hardcopies; }       // INT 05h: hard copy
-void default_stop_handler() { machine().break_pending = true; }  // INT 06h: STOP is a break
+void default_copy_handler() { ++machine().hardcopies; }                // INT 05h: hard copy
+void default_stop_handler() { machine().break_pending = true; }        // INT 06h: STOP is a break
 void default_break_handler() { throw ProgramExit{kBreakExitStatus}; }  // INT 23h: end the program
 
 }  // namespace

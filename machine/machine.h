@@ -40,9 +40,9 @@ struct Regs {
 };
 
 struct MachineConfig {
-    bool eight_mhz_clock = false;              // port 42h bit 5, beeper counter clock
+    bool eight_mhz_clock = false;                // port 42h bit 5, beeper counter clock
     std::optional<std::uint16_t> seed_override;  // host --seed: the generator's seed
-    std::time_t calendar_start = 0;            // calendar time when main starts
+    std::time_t calendar_start = 0;              // calendar time when main starts
 };
 
 class Machine {

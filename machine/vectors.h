@@ -13,9 +13,7 @@ struct FarPtr {
     std::uint16_t offset = 0;
     std::uint16_t segment = 0;
     bool operator==(const FarPtr&) const = default;
-    bool operator<(const FarPtr& o) const {
-        return segment != o.segment ? segment < o.segment : offset < o.offset;
-    }
+    bool operator<(const FarPtr& o) const { return segment != o.segment ? segment < o.segment : offset < o.offset; }
 };
 
 using Routine = void (*)();

@@ -4,6 +4,7 @@ namespace gloobix {
 
 // Entry d is 256 sin(d degrees) moved 0.01 away from zero, then truncated
 // toward zero; the nudge lifts 69, 111, 249 and 291 to 239 in size.
+// clang-format off
 const std::int16_t sin_table[360] = {
     0, 4, 8, 13, 17, 22, 26, 31, 35, 40, 44, 48,
     53, 57, 61, 66, 70, 74, 79, 83, 87, 91, 95, 100,
@@ -36,8 +37,10 @@ const std::int16_t sin_table[360] = {
     -104, -100, -95, -91, -87, -83, -79, -74, -70, -66, -61, -57,
     -53, -48, -44, -40, -35, -31, -26, -22, -17, -13, -8, -4,
 };
+// clang-format on
 
 // cos(d) = sin(d + 90).
+// clang-format off
 const std::int16_t cos_table[360] = {
     256, 255, 255, 255, 255, 255, 254, 254, 253, 252, 252, 251,
     250, 249, 248, 247, 246, 244, 243, 242, 240, 239, 237, 235,
@@ -70,6 +73,7 @@ const std::int16_t cos_table[360] = {
     233, 235, 237, 239, 240, 242, 243, 244, 246, 247, 248, 249,
     250, 251, 252, 252, 253, 254, 254, 255, 255, 255, 255, 255,
 };
+// clang-format on
 
 std::int16_t sin_deg(std::int16_t angle) { return angle >= 0 && angle <= 359 ? sin_table[angle] : 360; }
 std::int16_t cos_deg(std::int16_t angle) { return angle >= 0 && angle <= 359 ? cos_table[angle] : 360; }
