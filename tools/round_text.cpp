@@ -63,7 +63,8 @@ public:
     ParseResult run() {
         int line_no = 0;
         std::size_t pos = 0;
-        while (pos <= text_.size()) {
+        // A final line end closes the last line; it does not open another.
+        while (pos < text_.size()) {
             const std::size_t nl = text_.find('\n', pos);
             std::string_view line = text_.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
             ++line_no;
@@ -120,17 +121,20 @@ private:
             return set_error(line_no, 1, "map has more than " + std::to_string(kRows) + " rows (or 'end' is missing)");
         const int r = rows_++;
         const int width = static_cast<int>(line.size());
+        // A start cell past the edge says more than a row of the wrong width.
+        for (int c = kColumns; c < width; ++c) {
+            const char ch = line[static_cast<std::size_t>(c)];
+            if (ch >= '1' && ch <= '4')
+                return set_error(line_no, c + 1,
+                                 "start cell " + std::string(1, ch) + " is outside the playfield (60 columns)");
+        }
+        if (width > kColumns)
+            return set_error(line_no, kColumns + 1,
+                             "map row is " + std::to_string(width) + " cells wide, expected " +
+                                 std::to_string(kColumns));
         for (int c = 0; c < width; ++c) {
             const char ch = line[static_cast<std::size_t>(c)];
             const bool is_start = ch >= '1' && ch <= '4';
-            if (c >= kColumns) {
-                if (is_start)
-                    return set_error(line_no, c + 1,
-                                     "start cell " + std::string(1, ch) + " is outside the playfield (60 columns)");
-                return set_error(line_no, kColumns + 1,
-                                 "map row is " + std::to_string(width) + " cells wide, expected " +
-                                     std::to_string(kColumns));
-            }
             if (ch == '#') {
                 round_.wall[r][c] = true;
             } else if (is_start) {
