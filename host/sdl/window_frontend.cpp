@@ -99,6 +99,7 @@ private:
     // The host's turn at virtual time `now`: wait for the wall clock to get
     // there, give the card the sound up to now, read the keyboard.
     void turn(pc98::Nanos now) {
+        last_turn_ = now;
         check_stop_signal();
         pacer_.wait_until(now);
         audio_.queue(sound_.pump(*machine_));
@@ -113,7 +114,8 @@ private:
 
     void schedule_tick(pc98::Nanos at) {
         machine_->clock.schedule(at, pc98::EventKind::observer, [this, at] {
-            turn(at);
+            // Only needed when nothing else has given the host a turn lately.
+            if (at - last_turn_ >= kTick) turn(at);
             schedule_tick(at + kTick);
         });
     }
@@ -178,6 +180,7 @@ private:
     WallPacer pacer_;
     HeldKeys held_;
     bool redraw_ = true;
+    pc98::Nanos last_turn_ = 0;
 };
 
 }  // namespace
