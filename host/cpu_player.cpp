@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -327,6 +329,7 @@ void Players::act(const Screen& s) {
             if (len == stopped_len_) {
                 if (++stable_frames_ == 2) {
                     const int got = growing_target_ ? len : len - 1;
+                    if (std::getenv("CPU_DEBUG")) std::fprintf(stderr, "gauge target=%d got=%d grow=%d T=%llu bias=%.0f\n", target_power_, got, growing_target_, (unsigned long long)step_time_, bias_ns_);
                     SeatStats& st = stats_[static_cast<std::size_t>(player_ - 1)];
                     ++st.gauge_shots;
                     st.gauge_abs_error += std::abs(got - target_power_);
@@ -376,6 +379,7 @@ void Players::aim_step(const Screen& s) {
     }
     lo_ = lo;
     hi_ = hi;
+    if (std::getenv("CPU_DEBUG")) std::fprintf(stderr, "aim t=%llu sel=%d,%d mk=%d,%d lo=%d hi=%d target=%d\n", (unsigned long long)(now_/kMilli), sel->x, sel->y, mk?mk->x:-1, mk?mk->y:-1, lo_, hi_, target_angle_);
     const int est = last_dir_ > 0 ? hi_ : lo_;
     int diff = cpu::normalise_angle(target_angle_ - est);
     if (diff > 180) diff -= 360;
