@@ -56,8 +56,11 @@ std::uint32_t XorShift::next() {
 Field::Field() : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0) {}
 
 Field::Field(const Screen& s) : Field() {
-    for (int y = 0; y < pc98::kScreenHeight; ++y)
-        for (int x = 0; x < pc98::kScreenWidth; ++x) c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(s.at(x, y));
+    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+        for (int x = 0; x < pc98::kScreenWidth; ++x) {
+            c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(s.at(x, y));
+        }
+    }
 }
 
 void Field::set(int x, int y, int c) {
@@ -92,11 +95,15 @@ Path trace(const Field& f, Point start, int angle, int max_power) {
         const Class xp = tx != bx ? cls(tx, by) : open;
         const Class yp = ty != by ? cls(bx, ty) : open;
         const Class g = cls(tx, ty);
+        // The four bounce rules; a probe of the third class fires none.
         int turned = -1;
-        if (xp == wall && yp == open) turned = 180 - a;
-        else if (xp == open && yp == wall) turned = 360 - a;
-        else if (xp == wall && yp == wall) turned = a + 180;
-        else if (xp == open && yp == open && g == wall) turned = a + 180;
+        if (xp == wall && yp == open) {
+            turned = 180 - a;
+        } else if (xp == open && yp == wall) {
+            turned = 360 - a;
+        } else if ((xp == wall && yp == wall) || (xp == open && yp == open && g == wall)) {
+            turned = a + 180;
+        }
         path.steps.push_back({static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
                               static_cast<std::int16_t>(moves + 1), turned >= 0});
         if (turned >= 0) {
@@ -139,9 +146,11 @@ namespace {
 
 std::vector<Point> drops_in(const Field& f, bool (*pick)(int, int), int own) {
     std::vector<Point> out;
-    for (int y = kFieldTop; y <= kFieldBottom; ++y)
-        for (int x = kFieldLeft; x <= kFieldRight; ++x)
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
             if (pick(f.at(x, y), own)) out.push_back({x, y});
+        }
+    }
     return out;
 }
 
@@ -223,7 +232,8 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
                 if (s.hits >= enemies) s.score += 1000000;
                 // An aim one degree off still breaks something.
                 for (int side : {-1, 1}) {
-                    if (hits_within(lines[static_cast<std::size_t>(normalise_angle(a + side))], power) > 0) s.score += 150;
+                    if (hits_within(lines[static_cast<std::size_t>(normalise_angle(a + side))], power) > 0)
+                        s.score += 150;
                 }
                 if (power - h.need < opt.power_margin) s.score -= 300L * (opt.power_margin - (power - h.need));
                 s.score += rng.below(30);

@@ -33,7 +33,8 @@ public:
     Field();
     explicit Field(const Screen& s);
     int at(int x, int y) const {
-        return (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) ? 0 : c_[y * pc98::kScreenWidth + x];
+        return (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) ? 0
+                                                                                       : c_[y * pc98::kScreenWidth + x];
     }
     void set(int x, int y, int c);
 
@@ -86,7 +87,7 @@ struct PlanResult {
 };
 
 struct PlanOptions {
-    int power_margin = 2;  // steps past the last hit, for the gauge's spread
+    int power_margin = 2;       // steps past the last hit, for the gauge's spread
     std::optional<Point> only;  // plan for this drop alone
 };
 

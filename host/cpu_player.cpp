@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -95,7 +93,8 @@ struct SeatStats {
 
 class Players : public CpuPlayers {
 public:
-    Players(pc98::Machine& m, const CpuSettings& s) : m_(m), settings_(s), rng_(0x6A09E667u ^ (std::uint32_t{s.seed} * 2654435761u)) {
+    Players(pc98::Machine& m, const CpuSettings& s)
+        : m_(m), settings_(s), rng_(0x6A09E667u ^ (std::uint32_t{s.seed} * 2654435761u)) {
         m.add_frame_listener([this](pc98::Machine&) { on_frame(); });
     }
 
@@ -168,9 +167,13 @@ std::optional<Point> find_one(const Screen& s, int c, int left, int top, int rig
     return v.front();
 }
 
-std::optional<Point> highlight(const Screen& s) { return find_one(s, cpu::colour::highlight, cpu::kFieldLeft, cpu::kFieldTop, cpu::kFieldRight, cpu::kFieldBottom); }
+std::optional<Point> highlight(const Screen& s) {
+    return find_one(s, cpu::colour::highlight, cpu::kFieldLeft, cpu::kFieldTop, cpu::kFieldRight, cpu::kFieldBottom);
+}
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.
-std::optional<Point> marker(const Screen& s) { return find_one(s, cpu::colour::marker, 0, 0, 511, pc98::kScreenHeight - 1); }
+std::optional<Point> marker(const Screen& s) {
+    return find_one(s, cpu::colour::marker, 0, 0, 511, pc98::kScreenHeight - 1);
+}
 
 bool on_screen(Point p) { return p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight; }
 
@@ -308,9 +311,7 @@ void Players::act(const Screen& s) {
             press(pc98::key::kp2, 10, kSelectSettle);
             break;
         }
-        case Phase::aim:
-            aim_step(s);
-            break;
+        case Phase::aim: aim_step(s); break;
         case Phase::pause:
             if (now_ >= deadline_) phase_ = Phase::fire;
             break;
@@ -322,6 +323,12 @@ void Players::act(const Screen& s) {
             press(pc98::key::kp5, 10, 200 * kMilli);
             break;
         case Phase::gauge:
+            if (overdue) {
+                press(pc98::key::kp5, 2, 0);
+                growing_target_ = true;
+                phase_ = Phase::stopping;
+                break;
+            }
             gauge_step(s);
             break;
         case Phase::stopping: {
@@ -329,7 +336,6 @@ void Players::act(const Screen& s) {
             if (len == stopped_len_) {
                 if (++stable_frames_ == 2) {
                     const int got = growing_target_ ? len : len - 1;
-                    if (std::getenv("CPU_DEBUG")) std::fprintf(stderr, "gauge target=%d got=%d grow=%d T=%llu bias=%.0f\n", target_power_, got, growing_target_, (unsigned long long)step_time_, bias_ns_);
                     SeatStats& st = stats_[static_cast<std::size_t>(player_ - 1)];
                     ++st.gauge_shots;
                     st.gauge_abs_error += std::abs(got - target_power_);
@@ -369,8 +375,11 @@ void Players::aim_step(const Screen& s) {
         const int guess = last_dir_ > 0 ? hi_ : lo_;
         int best = -1;
         for (int d = 0; d < 180 && best < 0; ++d) {
-            if (fits(guess + d)) best = guess + d;
-            else if (fits(guess - d)) best = guess - d;
+            if (fits(guess + d)) {
+                best = guess + d;
+            } else if (fits(guess - d)) {
+                best = guess - d;
+            }
         }
         if (best < 0) return;  // nothing fits: the picture is not settled yet
         lo = hi = best;
@@ -379,7 +388,6 @@ void Players::aim_step(const Screen& s) {
     }
     lo_ = lo;
     hi_ = hi;
-    if (std::getenv("CPU_DEBUG")) std::fprintf(stderr, "aim t=%llu sel=%d,%d mk=%d,%d lo=%d hi=%d target=%d\n", (unsigned long long)(now_/kMilli), sel->x, sel->y, mk?mk->x:-1, mk?mk->y:-1, lo_, hi_, target_angle_);
     const int est = last_dir_ > 0 ? hi_ : lo_;
     int diff = cpu::normalise_angle(target_angle_ - est);
     if (diff > 180) diff -= 360;
@@ -409,8 +417,10 @@ void Players::gauge_step(const Screen& s) {
     const int len = cpu::gauge_length(s);
     if (gauge_seen_.empty() && len == 0) return;  // not begun yet
     if (!gauge_seen_.empty()) {
-        if (sweep_ % 2 == 0 && len < last_len_) ++sweep_;
-        else if (sweep_ % 2 == 1 && len > last_len_) ++sweep_;
+        // The bar turns at either end: a shorter bar in a growing sweep, or a
+        // longer one in a shrinking sweep, means a new sweep.
+        const bool grows = sweep_ % 2 == 0;
+        if ((grows && len < last_len_) || (!grows && len > last_len_)) ++sweep_;
     }
     last_len_ = len;
     const int q = sweep_ % 2 == 0 ? 510 * (sweep_ / 2) + len : 510 * ((sweep_ + 1) / 2) - len;

@@ -29,7 +29,7 @@ CpuListResult parse_cpu_list(const std::string& list);
 
 struct CpuSettings {
     CpuSeats seats;
-    std::uint16_t seed = 0;         // the run's seed: the players' own generator starts from it
+    std::uint16_t seed = 0;          // the run's seed: the players' own generator starts from it
     bool press_closing_key = false;  // press a key for the closing wait once a winner is shown
     std::string stats_file;          // where to write the players' figures at the end; empty: nowhere
 };

@@ -26,9 +26,9 @@ struct HostOptions {
     std::optional<std::uint64_t> until;
     std::string wav;
     ConsoleMode console = ConsoleMode::utf8;
-    std::string cpu;  // as given; checked by the computer players
+    std::string cpu;        // as given; checked by the computer players
     std::string cpu_stats;  // the computer players' figures go here at the end
-    int scale = 0;    // 0: the largest whole factor that fits
+    int scale = 0;          // 0: the largest whole factor that fits
     Aspect aspect = Aspect::square;
     bool fullscreen = false;
     bool help = false;

@@ -156,8 +156,7 @@ int run(int argc, char** argv) {
             std::cerr << "gloobix: stopped after " << kCpuStopMs / 3600000
                       << " hours of machine time without the end of the match\n";
         } else if (!o.until) {
-            std::cerr << "gloobix: stopped after " << kIdleStopMs / 1000
-                      << " s of machine time without input\n";
+            std::cerr << "gloobix: stopped after " << kIdleStopMs / 1000 << " s of machine time without input\n";
         }
     } catch (const WindowClosed& closed) {
         status = closed.status;

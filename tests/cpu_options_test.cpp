@@ -13,9 +13,8 @@ TEST(CpuList, AcceptsPlayersLevelsAndAll) {
         const char* list;
         std::array<CpuLevel, 4> seats;
     } cases[] = {
-        {"2", {N, F, N, N}},         {"2,4", {N, F, N, F}},       {"1:random", {R, N, N, N}},
-        {"2:random,1", {F, R, N, N}}, {"all", {F, F, F, F}},       {"all:random", {R, R, R, R}},
-        {"3:full,4", {N, N, F, F}},
+        {"2", {N, F, N, N}},   {"2,4", {N, F, N, F}},        {"1:random", {R, N, N, N}}, {"2:random,1", {F, R, N, N}},
+        {"all", {F, F, F, F}}, {"all:random", {R, R, R, R}}, {"3:full,4", {N, N, F, F}},
     };
     for (const auto& c : cases) {
         const host::CpuListResult r = host::parse_cpu_list(c.list);

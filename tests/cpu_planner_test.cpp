@@ -1,8 +1,9 @@
 // The computer player's shot finder: flights followed over a copy of the
 // picture, and the shots it picks from them.
+#include "host/cpu_planner.h"
+
 #include <gtest/gtest.h>
 
-#include "host/cpu_planner.h"
 #include "src/match/angle_tables.h"
 
 namespace {
@@ -12,9 +13,11 @@ using namespace host::cpu;
 // An empty playfield closed by the frame.
 Field framed() {
     Field f;
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x)
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
             if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) f.set(x, y, 9);
+        }
+    }
     return f;
 }
 
@@ -31,8 +34,9 @@ TEST(CpuPlanner, TablesAndMarkerFollowTheGamesRule) {
     const struct {
         int a;
         Point off;
-    } cases[] = {{0, {16, 0}},    {1, {15, 0}},     {45, {11, -11}}, {90, {0, -16}}, {91, {-1, -15}},
-                 {135, {-12, -11}}, {180, {-16, 0}}, {225, {-12, 12}}, {270, {0, 16}}, {315, {11, 12}}, {359, {15, 1}}};
+    } cases[] = {{0, {16, 0}},    {1, {15, 0}},      {45, {11, -11}}, {90, {0, -16}},
+                 {91, {-1, -15}}, {135, {-12, -11}}, {180, {-16, 0}}, {225, {-12, 12}},
+                 {270, {0, 16}},  {315, {11, 12}},   {359, {15, 1}}};
     for (const auto& c : cases) EXPECT_EQ(marker_offset(c.a), c.off) << c.a;
 }
 

@@ -1,10 +1,11 @@
 // The computer player at the keypad, against a stand-in for one turn of the
 // game: the aiming and gauge loops as the player meets them (held keys sensed
 // about every 5 ms and every gauge step), drawn on the machine's page.
+#include "host/cpu_player.h"
+
 #include <gtest/gtest.h>
 
 #include "host/cpu_planner.h"
-#include "host/cpu_player.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {
@@ -142,8 +143,8 @@ TEST(CpuPlayer, AimsAndStopsTheGaugeForAShotThatBreaksTheEnemy) {
         const auto path = host::cpu::trace(before, from, t.angle, t.power);
         bool broke = false;
         for (const auto& h : host::cpu::hits_along(before, path, 1)) broke |= h.at == c.enemy && h.need <= t.power;
-        EXPECT_TRUE(broke) << c.what << ": fired from (" << from.x << ", " << from.y << ") at " << t.angle
-                           << " with " << t.power;
+        EXPECT_TRUE(broke) << c.what << ": fired from (" << from.x << ", " << from.y << ") at " << t.angle << " with "
+                           << t.power;
     }
 }
 

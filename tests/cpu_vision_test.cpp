@@ -1,7 +1,8 @@
 // The computer player's eyes: what it reads off a picture built by hand.
+#include "host/cpu_vision.h"
+
 #include <gtest/gtest.h>
 
-#include "host/cpu_vision.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {
@@ -46,8 +47,8 @@ TEST_F(CpuVision, FindsDropsMarkerAndHighlightByColourInsideTheField) {
     const struct {
         Point p;
         int c;
-    } dots[] = {{{8, 8}, 1}, {{487, 327}, 1}, {{250, 100}, 2}, {{7, 8}, 1}, {{488, 100}, 1}, {{100, 328}, 2},
-                {{300, 200}, 11}, {{300, 184}, 5}, {{15, 9}, 2}};
+    } dots[] = {{{8, 8}, 1},     {{487, 327}, 1},  {{250, 100}, 2}, {{7, 8}, 1}, {{488, 100}, 1},
+                {{100, 328}, 2}, {{300, 200}, 11}, {{300, 184}, 5}, {{15, 9}, 2}};
     for (const auto& d : dots) paint(0, d.p.x, d.p.y, d.c);
     const Screen s = Screen::capture(pc98::machine());
     EXPECT_EQ(s.find_in_field(1), (std::vector<Point>{{8, 8}, {487, 327}}));
@@ -76,9 +77,7 @@ TEST_F(CpuVision, TellsWhoseTurnItIsFromTheLitMarker) {
 }
 
 TEST_F(CpuVision, MeasuresTheGaugeAndSeesTheWinnerBox) {
-    const struct {
-        int lit;
-    } cases[] = {{0}, {1}, {17}, {254}, {255}};
+    const struct { int lit; } cases[] = {{0}, {1}, {17}, {254}, {255}};
     for (const auto& c : cases) {
         testing_support::fresh_machine();
         paint_box(0, 0, 352, 127, 391, 7);  // the label's colour left of the bar
