@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         testing_support::fresh_machine();
         gloobix::clear_hook_flags();
-        for (std::uint8_t v : {0x05, 0x06, 0x23}) before[v] = m().vectors.get(v);
+        for (int v : {0x05, 0x06, 0x23}) before[v] = m().vectors.get(static_cast<std::uint8_t>(v));
     }
     pc98::FarPtr before[256];
 };

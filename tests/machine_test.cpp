@@ -143,7 +143,9 @@ TEST(Beeper, Port42Bit5TellsTheCounterClock) {
     testing_support::fresh_machine();
     EXPECT_EQ(m().in(0x42) & 0x20, 0);
     EXPECT_DOUBLE_EQ(m().beeper.counter_clock(), 2457600.0);
-    testing_support::fresh_machine(pc98::MachineConfig{.eight_mhz_clock = true});
+    pc98::MachineConfig eight_mhz;
+    eight_mhz.eight_mhz_clock = true;
+    testing_support::fresh_machine(eight_mhz);
     EXPECT_EQ(m().in(0x42) & 0x20, 0x20);
     EXPECT_DOUBLE_EQ(m().beeper.counter_clock(), 1996800.0);
 }
@@ -193,10 +195,10 @@ TEST(Dos, CharacterInputWaitsForAKeyAsTimePasses) {
 
 TEST(Dos, DirectConsoleOutputKeepsEveryByte) {
     testing_support::fresh_machine();
-    for (std::uint8_t b : {0x1B, 0x82, 0xA0, 0x0A, 0x0D}) {
+    for (int b : {0x1B, 0x82, 0xA0, 0x0A, 0x0D}) {
         pc98::Regs r;
         r.set_ah(0x06);
-        r.dx = b;
+        r.dx = static_cast<std::uint16_t>(b);
         m().int21(r);
     }
     EXPECT_EQ(m().console.output(), std::string("\x1B\x82\xA0\n\r"));

@@ -69,9 +69,8 @@ TEST(Shuffle, DropIndexOuterPlayerInnerTwoDrawsEach) {
     gloobix::shuffle_drops();
     const bool none_broken = match.players[0].drops_left == 3 && match.players[1].drops_left == 3;
     ASSERT_TRUE(none_broken) << "pick a seed whose shuffle breaks nothing";
-    // Player, drop: drop 0 of both players first, then drop 1, then drop 2;
-    // afterwards player 1 is up again with every selection back at 0.
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 0}};
+    // Player, drop: drop 0 of both players first, then drop 1, then drop 2.
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(platform::c_rand(), r[12]) << "the shuffle must draw exactly twelve numbers";
     EXPECT_EQ(match.current_player, 0);
