@@ -19,7 +19,7 @@ std::string AudioOut::open(int sample_rate) {
     // samples given are exactly those of the WAV file.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        const std::string err = SDL_GetError();
+        std::string err = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return err;
     }
