@@ -1,10 +1,9 @@
 #include "host/terminal.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace host {
 

@@ -1,8 +1,7 @@
 #include "host/wall_pacer.h"
 
-#include <sys/prctl.h>
-
 #include <cerrno>
+#include <sys/prctl.h>
 
 namespace host {
 

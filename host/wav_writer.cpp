@@ -47,9 +47,9 @@ void WavWriter::write_header() {
     std::copy_n("RIFF", 4, h.begin());
     put32(&h[4], 36 + data_bytes);
     std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-    put32(&h[16], 16);        // size of the format chunk
-    put16(&h[20], 1);         // PCM
-    put16(&h[22], 1);         // mono
+    put32(&h[16], 16);  // size of the format chunk
+    put16(&h[20], 1);   // PCM
+    put16(&h[22], 1);   // mono
     put32(&h[24], rate);
     put32(&h[28], rate * 2);  // bytes a second
     put16(&h[32], 2);         // bytes a frame
@@ -82,7 +82,8 @@ bool read_wav(const std::string& path, int& sample_rate, std::vector<std::int16_
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < kHeaderBytes || !std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") ||
         !std::equal(bytes.begin() + 8, bytes.begin() + 16, "WAVEfmt ") || get16(&bytes[20]) != 1 ||
-        get16(&bytes[22]) != 1 || get16(&bytes[34]) != 16 || !std::equal(bytes.begin() + 36, bytes.begin() + 40, "data")) {
+        get16(&bytes[22]) != 1 || get16(&bytes[34]) != 16 ||
+        !std::equal(bytes.begin() + 36, bytes.begin() + 40, "data")) {
         return false;
     }
     const std::uint32_t data = get32(&bytes[40]);

@@ -59,7 +59,8 @@ std::pair<double, double> audible_span_ms(const std::vector<std::int16_t>& s) {
 
 double magnitude_at(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, double hz) {
     std::complex<double> sum = 0;
-    for (std::size_t i = from; i < to; ++i) sum += std::polar(static_cast<double>(s[i]), -2 * M_PI * hz * static_cast<double>(i) / kRate);
+    for (std::size_t i = from; i < to; ++i)
+        sum += std::polar(static_cast<double>(s[i]), -2 * M_PI * hz * static_cast<double>(i) / kRate);
     return std::abs(sum) / static_cast<double>(to - from);
 }
 
@@ -144,8 +145,8 @@ TEST(BeeperSynth, GateChangesDoNotClick) {
     const auto s = render({Change{on, 0, true}, Change{off, 0, false}}, 2000 * kMilli, 0);
     int steepest = 0;
     for (std::size_t i = 1; i < s.size(); ++i) {
-        const bool near_gate = (i + 96 > at_sample(on) && i < at_sample(on) + 96) ||
-                               (i + 96 > at_sample(off) && i < at_sample(off) + 96);
+        const bool near_gate =
+            (i + 96 > at_sample(on) && i < at_sample(on) + 96) || (i + 96 > at_sample(off) && i < at_sample(off) + 96);
         if (near_gate) steepest = std::max(steepest, std::abs(s[i] - s[i - 1]));
     }
     const double full = 32767 * host::kBeeperLevel;
@@ -163,10 +164,11 @@ TEST(BeeperSynth, SlicedRenderingGivesTheSameSamples) {
         host::BeeperSynth synth(kClock, 1229);
         std::vector<std::int16_t> out;
         std::vector<Change> log = changes;
-        for (pc98::Nanos t = slice; ; t += slice) {
+        for (pc98::Nanos t = slice;; t += slice) {
             synth.render(log, std::min(t, end), out);
             // As the machine's drop_changes_before keeps the one in force.
-            auto it = std::find_if(log.begin(), log.end(), [&](const Change& c) { return c.at >= synth.next_sample_time(); });
+            auto it =
+                std::find_if(log.begin(), log.end(), [&](const Change& c) { return c.at >= synth.next_sample_time(); });
             if (it != log.begin()) log.erase(log.begin(), it - 1);
             if (t >= end) break;
         }

@@ -1,8 +1,6 @@
 // The font file the build makes, and the tool that makes it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "src/gfx/font.h"
@@ -32,9 +31,7 @@ std::string read_text(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
-Bytes glyph(const Bytes& font, int code) {
-    return Bytes(font.begin() + 2 + code * 8, font.begin() + 2 + code * 8 + 8);
-}
+Bytes glyph(const Bytes& font, int code) { return Bytes(font.begin() + 2 + code * 8, font.begin() + 2 + code * 8 + 8); }
 
 bool blank(const Bytes& g) {
     for (auto b : g) {
@@ -99,8 +96,8 @@ std::string rows(int n, const char* row = kRowA) {
 }
 
 TEST(FontToolTest, AWellFormedSourceGivesTheBits) {
-    const std::string source = "; a comment\n\nglyph 255 last code\r\n" + rows(7) + "#......#\r\n" +
-                               "glyph 0\n" + rows(8, kRowB) + "\n";
+    const std::string source =
+        "; a comment\n\nglyph 255 last code\r\n" + rows(7) + "#......#\r\n" + "glyph 0\n" + rows(8, kRowB) + "\n";
     const ToolRun r = run_tool("good", source);
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_EQ(r.output.size(), 2u + 256u * 8u);

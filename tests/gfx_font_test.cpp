@@ -61,7 +61,11 @@ TEST_F(FontTest, LoadTakesWhatFitsTheBufferAndRefusesTheRest) {
         {"32x8 also fills it", font_file(32, 8), true, 1, font_file(32, 8)},
         {"bytes after the 256th glyph are not read", trailing, true, 1, exact8},
         {"short file: missing bytes read as FFh", short_file, true, 1, short_want},
-        {"header only", {8, 8}, true, 1, [] {
+        {"header only",
+         {8, 8},
+         true,
+         1,
+         [] {
              Bytes b = {8, 8};
              b.resize(2 + 256 * 8, 0xFF);
              return b;
@@ -81,7 +85,8 @@ TEST_F(FontTest, LoadTakesWhatFitsTheBufferAndRefusesTheRest) {
         EXPECT_EQ(gloobix::load_font("gloob.fnt", *image_), c.result);
         EXPECT_EQ(files_->open_count(), 0) << "the file is closed again";
         for (int i = 0; i < gloobix::kFontBufferSize; ++i) {
-            const std::uint8_t want = i < static_cast<int>(c.expected_prefix.size()) ? c.expected_prefix[i] : kUntouched;
+            const std::uint8_t want =
+                i < static_cast<int>(c.expected_prefix.size()) ? c.expected_prefix[i] : kUntouched;
             ASSERT_EQ(image_->bytes[i], want) << "buffer offset " << i;
         }
     }

@@ -68,14 +68,12 @@ protected:
 };
 
 TEST_F(PaletteTest, TablesHoldTheirInitialColours) {
-    const std::uint8_t palette_want[16][3] = {{0, 0, 0},    {0, 0, 0},    {0, 0, 0},   {0, 0, 0},
-                                              {0, 0, 0},    {15, 15, 10}, {15, 15, 0}, {15, 15, 15},
-                                              {6, 6, 6},    {4, 4, 4},    {2, 2, 2},   {0, 0, 0},
-                                              {15, 15, 15}, {0, 15, 0},   {10, 0, 10}, {10, 0, 0}};
-    const std::uint8_t startup_want[16][3] = {{0, 0, 0},   {0, 0, 15},   {0, 15, 0},  {0, 15, 15},
-                                              {15, 0, 0},  {15, 0, 15},  {15, 15, 0}, {15, 15, 15},
-                                              {7, 7, 7},   {0, 0, 10},   {0, 10, 0},  {0, 10, 10},
-                                              {10, 0, 0},  {10, 0, 10},  {10, 10, 0}, {10, 10, 10}};
+    const std::uint8_t palette_want[16][3] = {
+        {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},    {15, 15, 10}, {15, 15, 0}, {15, 15, 15},
+        {6, 6, 6}, {4, 4, 4}, {2, 2, 2}, {0, 0, 0}, {15, 15, 15}, {0, 15, 0},   {10, 0, 10}, {10, 0, 0}};
+    const std::uint8_t startup_want[16][3] = {
+        {0, 0, 0}, {0, 0, 15}, {0, 15, 0}, {0, 15, 15}, {15, 0, 0}, {15, 0, 15}, {15, 15, 0}, {15, 15, 15},
+        {7, 7, 7}, {0, 0, 10}, {0, 10, 0}, {0, 10, 10}, {10, 0, 0}, {10, 0, 10}, {10, 10, 0}, {10, 10, 10}};
     for (int e = 0; e < 16; ++e) {
         const auto& p = gloobix::palette.entries[e];
         const auto& s = gloobix::startup_palette.entries[e];
@@ -137,8 +135,8 @@ TEST_F(PaletteTest, FadesStepThroughSeventeenLevelsInTheBlankAndEndOnTheTableOrB
                     << "write at " << w.at;
             }
             for (int e = 0; e < 16; ++e) {
-                const pc98::Rgb4 want = in ? pc98::Rgb4{t.entries[e].green, t.entries[e].red, t.entries[e].blue}
-                                           : pc98::Rgb4{};
+                const pc98::Rgb4 want =
+                    in ? pc98::Rgb4{t.entries[e].green, t.entries[e].red, t.entries[e].blue} : pc98::Rgb4{};
                 EXPECT_EQ(m().palette.entry(e), want) << "entry " << e;
             }
         }

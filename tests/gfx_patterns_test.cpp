@@ -20,12 +20,9 @@ struct Member {
 };
 
 const Member kMembers[] = {
-    {"put_pattern8", gloobix::put_pattern8, 8, false},
-    {"put_pattern8_px", gloobix::put_pattern8_px, 8, true},
-    {"put_pattern16", gloobix::put_pattern16, 16, false},
-    {"put_pattern16_px", gloobix::put_pattern16_px, 16, true},
-    {"put_pattern32", gloobix::put_pattern32, 32, false},
-    {"put_pattern32_px", gloobix::put_pattern32_px, 32, true},
+    {"put_pattern8", gloobix::put_pattern8, 8, false},    {"put_pattern8_px", gloobix::put_pattern8_px, 8, true},
+    {"put_pattern16", gloobix::put_pattern16, 16, false}, {"put_pattern16_px", gloobix::put_pattern16_px, 16, true},
+    {"put_pattern32", gloobix::put_pattern32, 32, false}, {"put_pattern32_px", gloobix::put_pattern32_px, 32, true},
 };
 
 // A record whose pixel (x, y) has colour (x + 3y) mod 16: every colour,
@@ -40,7 +37,8 @@ PlanePattern make_record(int width, int height) {
         for (int x = 0; x < width; ++x) {
             const int colour = (x + 3 * y) % 16;
             for (int i = 0; i < 4; ++i) {
-                if ((colour >> i) & 1) p.data[i * plane_size + y * bytes_per_row + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                if ((colour >> i) & 1)
+                    p.data[i * plane_size + y * bytes_per_row + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
             }
         }
     }
@@ -150,7 +148,8 @@ TEST_F(PatternsTest, AnOversizedHeaderReadsNoFurtherThanTheRecord) {
     gloobix::put_pattern8(0, 0, guarded.record);
     for (int i = 0; i < 4; ++i) {
         const auto& plane = pc98::machine().gvram.plane(0, i);
-        for (int off = 0; off < pc98::kPlaneBytes; ++off) ASSERT_EQ(plane[off], 0) << "plane " << i << " offset " << off;
+        for (int off = 0; off < pc98::kPlaneBytes; ++off)
+            ASSERT_EQ(plane[off], 0) << "plane " << i << " offset " << off;
     }
 }
 

@@ -28,7 +28,8 @@ void scribble_both_pages() {
     for (int page = 0; page < 2; ++page) {
         for (int i = 0; i < 4; ++i) {
             auto& p = m().gvram.plane(page, i);
-            for (int off = 0; off < pc98::kPlaneBytes; ++off) p[off] = static_cast<std::uint8_t>(off * 7 + i * 31 + page);
+            for (int off = 0; off < pc98::kPlaneBytes; ++off)
+                p[off] = static_cast<std::uint8_t>(off * 7 + i * 31 + page);
         }
     }
 }
@@ -123,8 +124,8 @@ TEST_F(PlanesTest, PixelRoundTripKeepsTheOtherPixelsOfTheByte) {
         ColourIndex colour, expected;
     };
     const Case cases[] = {
-        {0, 0, 1, 1},       {7, 0, 15, 15},    {8, 1, 0, 0},      {333, 200, 9, 9},
-        {639, 399, 6, 6},   {320, 399, 0x1A, 0x0A}, {100, 50, 0xF0, 0},
+        {0, 0, 1, 1},     {7, 0, 15, 15},         {8, 1, 0, 0},       {333, 200, 9, 9},
+        {639, 399, 6, 6}, {320, 399, 0x1A, 0x0A}, {100, 50, 0xF0, 0},
     };
     // Every pixel of every byte a different colour, so that a write that
     // spills into a neighbour shows.
@@ -197,7 +198,8 @@ TEST_F(PlanesTest, ByteWritesByMaskAndOpaque) {
         } else {
             gloobix::put_mask(40, 200, c.bits, c.colour);
         }
-        for (int b = 0; b < 8; ++b) EXPECT_EQ(gloobix::get_pixel(static_cast<std::int16_t>(320 + b), 200), c.expected[b]);
+        for (int b = 0; b < 8; ++b)
+            EXPECT_EQ(gloobix::get_pixel(static_cast<std::int16_t>(320 + b), 200), c.expected[b]);
     }
 }
 

@@ -1,8 +1,9 @@
+#include "host/screenshot.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/screenshot.h"
 #include "machine/machine.h"
 #include "src/gfx/palette.h"
 #include "src/gfx/planes.h"

@@ -80,8 +80,8 @@ bool build(std::istream& in, std::vector<std::uint8_t>& image, Failure& failure)
             return false;
         }
         if (defined_at[c] != 0) {
-            failure = {number, "glyph " + std::to_string(c) + " is already drawn at line " +
-                                   std::to_string(defined_at[c])};
+            failure = {number,
+                       "glyph " + std::to_string(c) + " is already drawn at line " + std::to_string(defined_at[c])};
             return false;
         }
         defined_at[c] = number;
@@ -91,8 +91,7 @@ bool build(std::istream& in, std::vector<std::uint8_t>& image, Failure& failure)
     }
     if (code >= 0) {
         failure = {number, "the source ends inside glyph " + std::to_string(code) + " (line " +
-                               std::to_string(header_line) + "), which has " + std::to_string(rows) +
-                               " of its 8 rows"};
+                               std::to_string(header_line) + "), which has " + std::to_string(rows) + " of its 8 rows"};
         return false;
     }
     return true;

@@ -1,8 +1,7 @@
 #pragma once
 // Standard error silenced for the span of a call into SDL.
-#include <unistd.h>
-
 #include <cstdio>
+#include <unistd.h>
 
 namespace host {
 

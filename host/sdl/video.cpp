@@ -1,12 +1,12 @@
 #include "host/sdl/video.h"
 
-#include "host/sdl/quiet_stderr.h"
-
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "host/sdl/quiet_stderr.h"
 
 namespace host {
 
@@ -43,9 +43,9 @@ std::string Video::open(const HostOptions& o) {
         scale = std::max(1, std::min(usable.w / kFrameWidth, (usable.h - kDecorationAllowance) / height));
     }
     fullscreen_ = o.fullscreen;
-    window_ = SDL_CreateWindow("Gloobix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth * scale,
-                               height * scale,
-                               SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    window_ =
+        SDL_CreateWindow("Gloobix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth * scale, height * scale,
+                         SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
         const std::string err = SDL_GetError();
         close();
@@ -89,11 +89,12 @@ void Video::close() {
 }
 
 bool Video::changed(const pc98::Machine& m) const {
-    if (!drawn_once_ || m.display.graphics_shown != shown_graphics_ || m.palette.entries() != shown_palette_) return true;
+    if (!drawn_once_ || m.display.graphics_shown != shown_graphics_ || m.palette.entries() != shown_palette_)
+        return true;
     const int page = m.gvram.display_page();
     for (int p = 0; p < pc98::kPlanes; ++p) {
-        if (std::memcmp(m.gvram.plane(page, p).data(), shown_planes_.data() + p * pc98::kPlaneBytes, pc98::kPlaneBytes) !=
-            0) {
+        if (std::memcmp(m.gvram.plane(page, p).data(), shown_planes_.data() + p * pc98::kPlaneBytes,
+                        pc98::kPlaneBytes) != 0) {
             return true;
         }
     }

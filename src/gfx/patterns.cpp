@@ -31,8 +31,8 @@ void put_pattern(std::int16_t col, int top, const PlanePattern& pattern, int uni
                 if (row_on && first >= 0 && first + unit <= kRowBytes) {
                     const auto off = static_cast<std::uint16_t>(y * kRowBytes + first);
                     if (unit == 4) {
-                        const std::uint32_t v = src[0] | (src[1] << 8) | (src[2] << 16) |
-                                                (static_cast<std::uint32_t>(src[3]) << 24);
+                        const std::uint32_t v =
+                            src[0] | (src[1] << 8) | (src[2] << 16) | (static_cast<std::uint32_t>(src[3]) << 24);
                         platform::poke_dword(seg, off, v);
                     } else if (unit == 2) {
                         platform::poke_word(seg, off, static_cast<std::uint16_t>(src[0] | (src[1] << 8)));

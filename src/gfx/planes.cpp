@@ -33,13 +33,9 @@ constexpr int kPlaneWords = kScreenHeight * kRowBytes / 2;
 // The byte operations are only ever called with places on the screen, but
 // a stray column would otherwise land in the next row (or past the plane),
 // so a place off the screen writes nothing rather than wrapping.
-bool on_screen(std::int16_t col, std::int16_t y) {
-    return col >= 0 && col < kRowBytes && y >= 0 && y < kScreenHeight;
-}
+bool on_screen(std::int16_t col, std::int16_t y) { return col >= 0 && col < kRowBytes && y >= 0 && y < kScreenHeight; }
 
-std::uint16_t byte_offset(std::int16_t col, std::int16_t y) {
-    return static_cast<std::uint16_t>(y * kRowBytes + col);
-}
+std::uint16_t byte_offset(std::int16_t col, std::int16_t y) { return static_cast<std::uint16_t>(y * kRowBytes + col); }
 
 void wait_while_busy() {
     while ((platform::inp(kPortGraphicsStatus) & kGraphicsBusy) != 0) {
@@ -97,8 +93,8 @@ void put_mask(std::int16_t col, std::int16_t y, std::uint8_t mask, ColourIndex c
     const std::uint16_t off = byte_offset(col, y);
     for (int i = 0; i < 4; ++i) {
         const std::uint8_t old = platform::peek_byte(plane_segments[i], off);
-        const std::uint8_t now = (colour >> i) & 1 ? static_cast<std::uint8_t>(old | mask)
-                                                   : static_cast<std::uint8_t>(old & ~mask);
+        const std::uint8_t now =
+            (colour >> i) & 1 ? static_cast<std::uint8_t>(old | mask) : static_cast<std::uint8_t>(old & ~mask);
         platform::poke_byte(plane_segments[i], off, now);
     }
 }
