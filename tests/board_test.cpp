@@ -1,3 +1,5 @@
+#include "src/board/board.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "machine/machine.h"
 #include "src/app/options.h"
-#include "src/board/board.h"
 #include "src/board/patterns.h"
 #include "src/board/round.h"
 #include "src/gfx/font.h"
@@ -56,8 +57,8 @@ TEST(BuiltinPatternsTest, RecordsHoldThePicturesInTableOrder) {
         {&gloobix::builtin_patterns[5], 8, {std::begin(kRaised), std::end(kRaised)}},
         {&gloobix::builtin_patterns[6], 16, {std::begin(kNoDrops), std::end(kNoDrops)}},
     };
-    const PlanePattern* named[] = {&gloobix::field_tile,        &gloobix::frame_tile,       &gloobix::panel_tile,
-                                   &gloobix::wall_block_plain,  &gloobix::wall_block_inset, &gloobix::wall_block_raised,
+    const PlanePattern* named[] = {&gloobix::field_tile,       &gloobix::frame_tile,       &gloobix::panel_tile,
+                                   &gloobix::wall_block_plain, &gloobix::wall_block_inset, &gloobix::wall_block_raised,
                                    &gloobix::no_drops_mark};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE("pattern " + std::to_string(i));
@@ -117,14 +118,15 @@ protected:
     }
 
     static void set_wall(int c, int r) {
-        gloobix::board_bitmap.rows[r][c / 8] = static_cast<std::uint8_t>(gloobix::board_bitmap.rows[r][c / 8] | 0x80 >> (c % 8));
+        gloobix::board_bitmap.rows[r][c / 8] =
+            static_cast<std::uint8_t>(gloobix::board_bitmap.rows[r][c / 8] | 0x80 >> (c % 8));
     }
 
     // The texts the match screen carries, with this test's players.
     static std::vector<Text> texts() {
         std::vector<Text> t = {
-            {65, 42, "(Wobblecraft)", 7},      {64, 6, "    Gloobix    ", 7},
-            {64, 8, "     Ver 1.00  ", 7},     {64, 37, gloobix::credit_rows[0], 7},
+            {65, 42, "(Wobblecraft)", 7},         {64, 6, "    Gloobix    ", 7},
+            {64, 8, "     Ver 1.00  ", 7},        {64, 37, gloobix::credit_rows[0], 7},
             {64, 39, gloobix::credit_rows[1], 7}, {64, 45, gloobix::credit_rows[2], 7},
             {64, 47, gloobix::credit_rows[3], 7}, {64, 14, " <Drops>       ", 7},
             {1, 45, " Power Gauge : ", 7},
@@ -269,10 +271,21 @@ TEST_F(BoardTest, OneRandomNumberPerWallBlock) {
     const Case cases[] = {
         {"no walls", [] {}, 0},
         {"one wall", [] { set_wall(59, 39); }, 1},
-        {"unused columns only", [] { for (auto& row : gloobix::board_bitmap.rows) row[7] = 0x0F; }, 0},
-        {"a row of walls", [] { for (int c = 0; c < 60; ++c) set_wall(c, 7); }, 60},
+        {"unused columns only",
+         [] {
+             for (auto& row : gloobix::board_bitmap.rows) row[7] = 0x0F;
+         },
+         0},
+        {"a row of walls",
+         [] {
+             for (int c = 0; c < 60; ++c) set_wall(c, 7);
+         },
+         60},
         {"every cell and the unused bits",
-         [] { for (auto& row : gloobix::board_bitmap.rows) std::memset(row, 0xFF, sizeof row); }, 2400},
+         [] {
+             for (auto& row : gloobix::board_bitmap.rows) std::memset(row, 0xFF, sizeof row);
+         },
+         2400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

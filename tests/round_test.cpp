@@ -1,10 +1,11 @@
+#include "src/board/round.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "src/board/round.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {
@@ -18,8 +19,7 @@ using gloobix::StartRecord;
 const std::string kMagic("GLOOBROUNDDATA\x1A", 15);
 
 bool same(const StartRecord& a, const StartRecord& b) {
-    return a.cell_x == b.cell_x && a.cell_y == b.cell_y && a.blue == b.blue && a.red == b.red &&
-           a.green == b.green;
+    return a.cell_x == b.cell_x && a.cell_y == b.cell_y && a.blue == b.blue && a.red == b.red && a.green == b.green;
 }
 
 // A round file: magic, bitmap, then the four records as the file holds them
@@ -116,7 +116,9 @@ TEST_F(RoundTest, FailedLoadsLeaveTheRoundAndCloseTheFile) {
         f[14] = b;
         return f;
     };
-    auto first = [&](std::size_t n) { return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
+    auto first = [&](std::size_t n) {
+        return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(n));
+    };
     auto lower_case = good;
     lower_case[0] = 'g';
     struct Case {

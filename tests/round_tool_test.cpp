@@ -119,8 +119,11 @@ TEST(RoundTextTest, RejectionsNameLineAndColumn) {
         {"row too narrow", edit([](MapText& m) { m.rows[7].pop_back(); }), 13, 60, "59 cells wide"},
         {"too few rows", edit([](MapText& m) { m.rows.pop_back(); }), 45, 1, "39 rows"},
         {"too many rows", edit([](MapText& m) { m.rows.push_back(std::string(60, '.')); }), 46, 1, "more than 40"},
-        {"start cell beyond the right edge", edit([](MapText& m) { m.rows[5][54] = '.'; m.rows[5] += "..4"; }), 11,
-         63, "start cell 4 is outside"},
+        {"start cell beyond the right edge", edit([](MapText& m) {
+             m.rows[5][54] = '.';
+             m.rows[5] += "..4";
+         }),
+         11, 63, "start cell 4 is outside"},
         {"start cell missing", edit([](MapText& m) { m.rows[34][5] = '.'; }), 5, 1, "start cell 3 is missing"},
         {"start cell doubled", edit([](MapText& m) { m.rows[20][30] = '2'; }), 40, 55,
          "start cell 2 given twice (first at line 26, column 31)"},
@@ -197,7 +200,8 @@ TEST(RoundTextTest, RoundTripIsTheIdentityOnWellFormedRounds) {
         MapText m;
         for (auto& row : m.rows)
             for (char& ch : row) ch = gen() % 3 == 0 ? '#' : '.';
-        const int spots[4][2] = {{0, 0}, {59, 39}, {0, 39}, {static_cast<int>(gen() % 60), static_cast<int>(gen() % 40)}};
+        const int spots[4][2] = {
+            {0, 0}, {59, 39}, {0, 39}, {static_cast<int>(gen() % 60), static_cast<int>(gen() % 40)}};
         for (int p = 0; p < 4; ++p) m.rows[spots[p][1]][spots[p][0]] = static_cast<char>('1' + p);
         for (int p = 0; p < 4; ++p)
             m.head[p] = "colour " + std::to_string(p + 1) + " blue=" + std::to_string(gen() % 16) +
@@ -243,7 +247,9 @@ protected:
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
     std::string p(const std::string& name) const { return (dir / name).string(); }
     fs::path dir;
 };

@@ -79,8 +79,7 @@ public:
         const int eof_line = line_no + 1;
         if (map_line_ == 0) return error(eof_line, 1, "no map block ('map', 40 rows, 'end')");
         for (int p = 0; p < kPlayers; ++p)
-            if (colour_line_[p] == 0)
-                return error(eof_line, 1, "no colour line for player " + std::to_string(p + 1));
+            if (colour_line_[p] == 0) return error(eof_line, 1, "no colour line for player " + std::to_string(p + 1));
         for (int p = 0; p < kPlayers; ++p)
             if (start_line_[p] == 0)
                 return error(map_line_, 1, "start cell " + std::to_string(p + 1) + " is missing from the map");
@@ -129,9 +128,9 @@ private:
                                  "start cell " + std::string(1, ch) + " is outside the playfield (60 columns)");
         }
         if (width > kColumns)
-            return set_error(line_no, kColumns + 1,
-                             "map row is " + std::to_string(width) + " cells wide, expected " +
-                                 std::to_string(kColumns));
+            return set_error(
+                line_no, kColumns + 1,
+                "map row is " + std::to_string(width) + " cells wide, expected " + std::to_string(kColumns));
         for (int c = 0; c < width; ++c) {
             const char ch = line[static_cast<std::size_t>(c)];
             const bool is_start = ch >= '1' && ch <= '4';
@@ -154,9 +153,9 @@ private:
             }
         }
         if (width < kColumns)
-            return set_error(line_no, width + 1,
-                             "map row is " + std::to_string(width) + " cells wide, expected " +
-                                 std::to_string(kColumns));
+            return set_error(
+                line_no, width + 1,
+                "map row is " + std::to_string(width) + " cells wide, expected " + std::to_string(kColumns));
         return true;
     }
 
@@ -176,8 +175,8 @@ private:
             const Token& w = words[i];
             const std::size_t eq = w.text.find('=');
             const std::string_view name = w.text.substr(0, eq);
-            const auto key = std::find_if(std::begin(kColourKeys), std::end(kColourKeys),
-                                          [&](const char* k) { return name == k; });
+            const auto key =
+                std::find_if(std::begin(kColourKeys), std::end(kColourKeys), [&](const char* k) { return name == k; });
             if (eq == std::string_view::npos || key == std::end(kColourKeys))
                 return set_error(line_no, w.column, "expected blue=, red= or green=, not " + quoted(w.text));
             const auto k = static_cast<std::size_t>(key - std::begin(kColourKeys));
@@ -231,8 +230,8 @@ std::string format_text(const Round& round) {
     std::string out = "; Gloobix round: '#' wall, '.' open, '1'-'4' start cells; intensities 0-15\n";
     for (int p = 0; p < kPlayers; ++p) {
         const Colour& c = round.colour[p];
-        out += "colour " + std::to_string(p + 1) + " blue=" + std::to_string(c.blue) + " red=" +
-               std::to_string(c.red) + " green=" + std::to_string(c.green) + "\n";
+        out += "colour " + std::to_string(p + 1) + " blue=" + std::to_string(c.blue) + " red=" + std::to_string(c.red) +
+               " green=" + std::to_string(c.green) + "\n";
     }
     out += "map\n";
     for (int r = 0; r < kRows; ++r) {
@@ -240,7 +239,8 @@ std::string format_text(const Round& round) {
         for (int c = 0; c < kColumns; ++c)
             if (round.wall[r][c]) row[static_cast<std::size_t>(c)] = '#';
         for (int p = 0; p < kPlayers; ++p)
-            if (round.start_row[p] == r) row[static_cast<std::size_t>(round.start_column[p])] = static_cast<char>('1' + p);
+            if (round.start_row[p] == r)
+                row[static_cast<std::size_t>(round.start_column[p])] = static_cast<char>('1' + p);
         out += row + "\n";
     }
     out += "end\n";
@@ -253,7 +253,8 @@ std::vector<std::uint8_t> encode(const Round& round) {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c)
             if (round.wall[r][c])
-                out[kBitmapOffset + static_cast<std::size_t>(r * 8 + c / 8)] |= static_cast<std::uint8_t>(0x80 >> (c % 8));
+                out[kBitmapOffset + static_cast<std::size_t>(r * 8 + c / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (c % 8));
     for (int p = 0; p < kPlayers; ++p) {
         std::uint8_t* rec = out.data() + kRecordsOffset + 5 * static_cast<std::size_t>(p);
         rec[0] = static_cast<std::uint8_t>(round.start_column[p]);

@@ -43,8 +43,8 @@ int compile(const std::string& in_path, const std::string& out_path) {
     }
     const auto parsed = round_text::parse_text(*text);
     if (!parsed.round) {
-        std::cerr << in_path << ":" << parsed.error.line << ":" << parsed.error.column << ": "
-                  << parsed.error.message << "\n";
+        std::cerr << in_path << ":" << parsed.error.line << ":" << parsed.error.column << ": " << parsed.error.message
+                  << "\n";
         return kRejected;
     }
     const auto bytes = round_text::encode(*parsed.round);

@@ -20,8 +20,7 @@ constexpr char kCredit0[] = " Made in 2026  ";
 constexpr char kCredit1[] = " 2 to 4 players";
 constexpr char kCredit2[] = " Aim, fire and ";
 constexpr char kCredit3[] = "  bounce home! ";
-static_assert(sizeof kCredit0 == 16 && sizeof kCredit1 == 16 && sizeof kCredit2 == 16 &&
-              sizeof kCredit3 == 16);
+static_assert(sizeof kCredit0 == 16 && sizeof kCredit1 == 16 && sizeof kCredit2 == 16 && sizeof kCredit3 == 16);
 
 constexpr std::uint8_t kOpaqueMode = kOpaque;
 constexpr std::uint8_t kColourSampleCode = 16;

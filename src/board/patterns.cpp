@@ -32,6 +32,7 @@ constexpr PlanePattern from_picture(const char (&picture)[Rows][Chars]) {
     return p;
 }
 
+// clang-format off
 constexpr char kBlank32[8][33] = {
     "00000000000000000000000000000000", "00000000000000000000000000000000",
     "00000000000000000000000000000000", "00000000000000000000000000000000",
@@ -98,6 +99,7 @@ constexpr char kNoDrops[8][17] = {
     "0ccccccc0ccccccc",
     "0000000ccc000000",
 };
+// clang-format on
 
 }  // namespace
 
