@@ -1,0 +1,172 @@
+#include "tests/support/host_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ProcessResult run_shell(const std::string& cmd) {
+    ProcessResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+    return r;
+}
+
+std::string command(const GameDir& dir, const std::string& prefix, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
+    std::string cmd = "cd " + quote(dir.path("")) + " && env";
+    for (const auto& e : env) cmd += " " + quote(e);
+    cmd += " " + prefix + quote(GLOOBIX_BINARY);
+    for (const auto& a : args) cmd += " " + quote(a);
+    return cmd + " 2>" + quote(dir.path("stderr.txt")) + " </dev/null";
+}
+
+}  // namespace
+
+GameDir::GameDir() {
+    std::string templ = (fs::temp_directory_path() / "gloobix-host-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = templ;
+    fs::copy_file(std::string(GLOOBIX_BUILD_DIR) + "/gloob.fnt", path("gloob.fnt"));
+}
+
+GameDir::~GameDir() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+void GameDir::write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+}
+
+std::string GameDir::read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+ProcessResult run_game_in(const GameDir& dir, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env) {
+    return run_shell(command(dir, "", args, env));
+}
+
+bool can_open_windows() {
+    if (std::getenv("DISPLAY")) return true;
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env) {
+    const std::string prefix = std::getenv("DISPLAY") ? "" : "xvfb-run -a -s '-screen 0 1920x1080x24' ";
+    return run_shell(command(dir, prefix, args, env));
+}
+
+}  // namespace testing_support
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+namespace testing_support {
+
+VirtualDisplay::VirtualDisplay() {
+    if (const char* d = std::getenv("DISPLAY")) {
+        name_ = d;
+        return;
+    }
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        if (std::FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>& args, const std::string& display,
+                              int sig, int after_ms) {
+    ProcessResult r;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return r;
+    if (pid == 0) {
+        if (chdir(dir.path("").c_str()) != 0) _exit(127);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (std::FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
+        std::vector<std::string> all = {GLOOBIX_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool sent = sig == 0;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;  // the child has gone and closed the terminal
+            r.out.append(buf, static_cast<std::size_t>(n));
+        }
+        if (!sent && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(after_ms)) {
+            kill(pid, sig);
+            sent = true;
+        }
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+    return r;
+}
+
+}  // namespace testing_support

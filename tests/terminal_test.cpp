@@ -1,0 +1,51 @@
+// The host terminal after a run: its cursor comes back however the run ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "host/wav_writer.h"
+#include "tests/support/host_process.h"
+
+namespace {
+
+constexpr char kHide[] = "\x1B[?25l";
+constexpr char kShow[] = "\x1B[?25h";
+
+bool ends_with_cursor_shown(const std::string& out) {
+    const auto hide = out.rfind(kHide), show = out.rfind(kShow);
+    return show != std::string::npos && (hide == std::string::npos || show > hide);
+}
+
+// A windowed run waits for wall time, so a signal finds it mid-match with
+// the cursor hidden; it must end as killed by that signal, give the cursor
+// back and close its WAV file properly on the way.
+TEST(Terminal, SignalsEndTheRunWithTheCursorShownAndFilesClosed) {
+    testing_support::VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        testing_support::GameDir dir;
+        const auto r = testing_support::run_on_terminal(dir, {"--seed=7", "--wav=sound.wav", "--until=60000"},
+                                                         display.name(), sig, 1500);
+        // The exit banner: the game ended by itself before the signal came.
+        if (r.out.find("Gloobix Ver") != std::string::npos) GTEST_SKIP() << "no match to interrupt in this build";
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_TRUE(ends_with_cursor_shown(r.out));
+        int rate = 0;
+        std::vector<std::int16_t> samples;
+        ASSERT_TRUE(host::read_wav(dir.path("sound.wav"), rate, samples));
+        EXPECT_GT(samples.size(), 48000u) << "at least a second of the run";
+    }
+}
+
+// --until stops the machine wherever it is, cursor hidden or not.
+TEST(Terminal, StoppingTheMachineGivesTheCursorBack) {
+    testing_support::VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no display and no Xvfb";
+    testing_support::GameDir dir;
+    const auto r = testing_support::run_on_terminal(dir, {"--headless", "--seed=7", "--until=3000"}, display.name(), 0, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ends_with_cursor_shown(r.out)) << r.out;
+}
+
+}  // namespace
