@@ -25,7 +25,10 @@ void KeyFeed::stop_recording() {
 
 void KeyFeed::apply(const KeyEvent& ev) {
     pc98::Machine& m = pc98::machine();
-    const std::uint64_t ms = m.clock.now() / pc98::kMilli;
+    // The moment the event was due, not the moment an interrupt handler
+    // that held it back let it in: the held-back moment is rarely a whole
+    // millisecond, and the replay holds it back again just the same.
+    const std::uint64_t ms = ev.ms;
     if (record_.is_open()) {
         record_ << ms
                 << (ev.kind == KeyEvent::down ? " down "

@@ -18,6 +18,7 @@ const char* const kHelpText =
     "  --input=FILE        feed the keyboard from a key script\n"
     "  --record=FILE       write the seed and every key event as a key script\n"
     "  --shot=MS:FILE      save the shown page as a PNG at virtual time MS (repeatable)\n"
+    "  --window-shot=MS:FILE  windowed: save what the window shows at MS, scaled, as RGB PNG\n"
     "  --until=MS          stop the machine at virtual time MS (exit status 0)\n"
     "  --wav=FILE          also write the beeper's sound to a WAV file\n"
     "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
@@ -28,11 +29,16 @@ const char* const kHelpText =
     "  --fullscreen        start in full screen\n"
     "  --help, --version   print and exit\n"
     "\n"
-    "Keys: numeric keypad 8/2 choose a drop, 4/6 turn the aim, 5 fires and stops\n"
-    "the gauge, 0 asks to quit; at the prompt RETURN quits and keypad 0 goes on.\n"
-    "Without a keypad: arrows are 8/2/4/6, Space is 5, Esc and Backspace are 0.\n"
-    "Ctrl+C is Ctrl-C, Pause is STOP, Print Screen is COPY.\n"
-    "Window: Alt+Enter or F11 full screen, F12 screenshot.\n";
+    "Keys (the host's numeric keypad is the machine's, Num Lock on or off):\n"
+    "  keypad 8 / 2        choose the previous / next drop   (also Up / Down)\n"
+    "  keypad 4 / 6        turn the aim anticlockwise / clockwise (also Left / Right)\n"
+    "  keypad 5            fire; stop the power gauge        (also Space)\n"
+    "  keypad 0            ask to quit; at the prompt go on  (also Esc, Backspace)\n"
+    "  Enter, keypad Enter RETURN: at the prompt, quit\n"
+    "  Ctrl+C              Ctrl-C          Pause  STOP       Print Screen  COPY\n"
+    "  A-Z                 the machine's letter keys (any key ends the winner screen)\n"
+    "Window: Alt+Enter or F11 full screen, F12 saves gloobix-NNN.png (as --shot) here.\n"
+    "Closing the window switches the machine off: exit status 1.\n";
 
 std::optional<std::uint64_t> parse_decimal(const std::string& s, std::uint64_t max) {
     if (s.empty() || s.size() > 19) return std::nullopt;
