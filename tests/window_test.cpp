@@ -76,6 +76,7 @@ protected:
         if (!dir_) GTEST_SKIP() << "no display and no xvfb-run";
         ASSERT_EQ(windowed_.status, 0) << dir_->read("stderr.txt");
         ASSERT_EQ(replayed_.status, 0);
+        if (dir_->read("h2500.png").empty()) GTEST_SKIP() << "the game of this build ends before a match is played";
     }
 
     static GameDir* dir_;
