@@ -340,7 +340,7 @@ void Players::act(const Screen& s) {
                     ++st.gauge_shots;
                     st.gauge_abs_error += std::abs(got - target_power_);
                     // Learn the lag between our press and the game's sense.
-                    bias_ns_ -= 0.5 * (got - target_power_) * static_cast<double>(step_time_);
+                    bias_ns_ -= 0.25 * (got - target_power_) * static_cast<double>(step_time_);
                     bias_ns_ = std::clamp(bias_ns_, -3.0 * kMilli, 3.0 * kMilli);
                     phase_ = Phase::flight;
                 }
@@ -373,16 +373,16 @@ void Players::aim_step(const Screen& s) {
         // Lost count: start again from the angles the marker allows, nearest
         // to where the aim was thought to be.
         const int guess = last_dir_ > 0 ? hi_ : lo_;
-        int best = -1;
-        for (int d = 0; d < 180 && best < 0; ++d) {
+        std::optional<int> best;
+        for (int d = 0; d <= 180 && !best; ++d) {
             if (fits(guess + d)) {
                 best = guess + d;
             } else if (fits(guess - d)) {
                 best = guess - d;
             }
         }
-        if (best < 0) return;  // nothing fits: the picture is not settled yet
-        lo = hi = best;
+        if (!best) return;  // nothing fits: the picture is not settled yet
+        lo = hi = *best;
         while (fits(lo - 1) && hi - lo < 360) --lo;
         while (fits(hi + 1) && hi - lo < 360) ++hi;
     }
