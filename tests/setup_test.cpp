@@ -1,4 +1,6 @@
 // Match set-up: placement, palette, the opening shuffle.
+#include "src/match/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "src/gfx/palette.h"
 #include "src/gfx/planes.h"
 #include "src/match/match_state.h"
-#include "src/match/setup.h"
 #include "src/platform/clib.h"
 #include "tests/support/match_fixture.h"
 
@@ -39,8 +40,10 @@ TEST(Placement, ThreePlayersFiveDrops) {
             }
         }
     }
-    const gloobix::PlayerRecord zero{};
-    EXPECT_EQ(std::memcmp(&match.players[3], &zero, sizeof zero), 0);
+    // Field by field: the padding of a record holds no value to compare.
+    const gloobix::PlayerRecord& unused = match.players[3];
+    for (const auto& d : unused.drops) EXPECT_EQ(d.x | d.y | d.alive, 0);
+    EXPECT_EQ(unused.selected | unused.drops_left | unused.colour, 0);
 }
 
 // Draws of the game's generator from `seed` on: what the shuffle must take.
