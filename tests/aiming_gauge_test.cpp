@@ -29,7 +29,7 @@ void look_at(int ms, F f) {
 TEST(Aiming, MarkerOffsetsByAngle) {
     const struct {
         int angle, dx, dy;
-    } cases[] = {{0, 16, 0},     {1, 15, 0},   {45, 11, -11}, {90, 0, -16}, {91, -1, -15}, {135, -12, -11},
+    } cases[] = {{0, 16, 0},    {1, 15, 0},     {45, 11, -11}, {90, 0, -16},  {91, -1, -15}, {135, -12, -11},
                  {180, -16, 0}, {225, -12, 12}, {270, 0, 16},  {315, 11, 12}, {359, 15, 1}};
     for (const auto& c : cases) {
         testing_support::fresh_match(2, 1);
@@ -41,7 +41,8 @@ TEST(Aiming, MarkerOffsetsByAngle) {
             seen = gloobix::get_pixel(static_cast<std::int16_t>(200 + c.dx), static_cast<std::int16_t>(200 + c.dy));
             for (int y = 180; y <= 220; ++y)
                 for (int x = 180; x <= 220; ++x)
-                    marker_pixels += gloobix::get_pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == 5;
+                    marker_pixels +=
+                        gloobix::get_pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == 5;
         });
         key_at(60, pc98::key::kp5, true);
         EXPECT_EQ(gloobix::aim_shot(), gloobix::kAimFire);
@@ -84,7 +85,7 @@ TEST(Aiming, StepsThroughLivingDropsOnly) {
     testing_support::place_drop(0, 0, 100, 100);
     testing_support::place_drop(0, 1, 120, 100);
     testing_support::place_drop(0, 3, 160, 100);  // slot 2 is broken
-    match.players[0].selected = 2;                 // broken since the last turn
+    match.players[0].selected = 2;                // broken since the last turn
     int highlighted = -1;
     look_at(20, [&] { highlighted = gloobix::get_pixel(160, 100); });
     key_at(30, pc98::key::kp2, true);  // next: from 3 round to 0
@@ -182,7 +183,8 @@ TEST(PowerGauge, VerticalLineWritesExactlyItsPixels) {
     gloobix::draw_vline(200, 10, 9, 6);  // bottom above top: nothing
     int n = 0;
     for (int y = 350; y < 380; ++y)
-        for (int x = 120; x < 220; ++x) n += gloobix::get_pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == 6;
+        for (int x = 120; x < 220; ++x)
+            n += gloobix::get_pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == 6;
     EXPECT_EQ(n, 8);
     for (int y = 360; y <= 367; ++y) EXPECT_EQ(gloobix::get_pixel(131, static_cast<std::int16_t>(y)), 6);
 }

@@ -1,8 +1,8 @@
+#include "src/match/angle_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "src/match/angle_tables.h"
 
 namespace {
 
@@ -10,10 +10,9 @@ TEST(AngleTables, TellingRows) {
     struct Row {
         int d, sin, cos;
     };
-    const Row rows[] = {{0, 0, 256},     {1, 4, 255},      {30, 128, 221},  {45, 181, 181},
-                        {60, 221, 128},  {69, 239, 91},    {90, 256, 0},    {111, 239, -91},
-                        {150, 128, -221}, {180, 0, -256},  {210, -128, -221}, {249, -239, -91},
-                        {270, -256, 0},  {291, -239, 91}, {359, -4, 255}};
+    const Row rows[] = {{0, 0, 256},       {1, 4, 255},      {30, 128, 221},  {45, 181, 181},   {60, 221, 128},
+                        {69, 239, 91},     {90, 256, 0},     {111, 239, -91}, {150, 128, -221}, {180, 0, -256},
+                        {210, -128, -221}, {249, -239, -91}, {270, -256, 0},  {291, -239, 91},  {359, -4, 255}};
     for (const Row& r : rows) {
         EXPECT_EQ(gloobix::sin_deg(static_cast<std::int16_t>(r.d)), r.sin) << r.d;
         EXPECT_EQ(gloobix::cos_deg(static_cast<std::int16_t>(r.d)), r.cos) << r.d;

@@ -1,7 +1,7 @@
 // The DOS console's bytes as a host terminal shows them.
-#include <gtest/gtest.h>
-
 #include "host/console_text.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The flight of a drop: steps on the digital line, bounces, hits.
+#include "src/match/flight.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "machine/machine.h"
 #include "src/gfx/planes.h"
 #include "src/match/aiming.h"
-#include "src/match/flight.h"
 #include "src/match/match_state.h"
 #include "tests/support/match_fixture.h"
 

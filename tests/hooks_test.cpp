@@ -1,8 +1,9 @@
 // COPY, STOP and Ctrl-C taken over for the run and given back.
+#include "src/app/hooks.h"
+
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
-#include "src/app/hooks.h"
 #include "src/input/keys.h"
 #include "tests/support/fresh_machine.h"
 

@@ -18,8 +18,8 @@ host::ParseResult parse(std::vector<std::string> args) {
 }
 
 TEST(HostOptions, AcceptedValues) {
-    const auto r = parse({"/P3", "--headless", "--seed=65535", "--shot=1500:a.png", "--shot=0:b.png",
-                          "--until=20000", "--console=raw", "--input=keys.txt", "-d4"});
+    const auto r = parse({"/P3", "--headless", "--seed=65535", "--shot=1500:a.png", "--shot=0:b.png", "--until=20000",
+                          "--console=raw", "--input=keys.txt", "-d4"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless);
     EXPECT_EQ(r.options.seed, 65535);
@@ -32,9 +32,9 @@ TEST(HostOptions, AcceptedValues) {
 }
 
 TEST(HostOptions, MalformedOptionsNameThemselves) {
-    const char* bad[] = {"--seed=65536", "--seed=-1", "--seed=", "--seed", "--shot=12", "--shot=x:a.png",
-                         "--shot=5:",    "--until=1e3", "--console=latin1", "--frobnicate", "--headless=yes",
-                         "--scale=0",    "--aspect=wide", "--input="};
+    const char* bad[] = {"--seed=65536",   "--seed=-1", "--seed=",       "--seed",           "--shot=12",
+                         "--shot=x:a.png", "--shot=5:", "--until=1e3",   "--console=latin1", "--frobnicate",
+                         "--headless=yes", "--scale=0", "--aspect=wide", "--input="};
     for (const char* arg : bad) {
         const auto r = parse({arg});
         EXPECT_NE(r.error.find(arg), std::string::npos) << arg << " -> " << r.error;

@@ -1,7 +1,8 @@
 // The emulated machine's devices, seen through their ports and services.
+#include "machine/machine.h"
+
 #include <gtest/gtest.h>
 
-#include "machine/machine.h"
 #include "tests/support/fresh_machine.h"
 
 using pc98::kMilli;

@@ -1,11 +1,11 @@
 // The game's own switches, as a player types them after the program name.
+#include "src/app/options.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "src/app/options.h"
 
 namespace {
 
@@ -75,9 +75,9 @@ TEST(ParseOptions, SwitchTable) {
 // A name that would not fit in 79 characters with its ".dat" is refused and
 // the earlier name stays; nothing lands past the 80 bytes.
 TEST(ParseOptions, TooLongRoundNameIsRefusedWhole) {
-    const std::string fits_with_ext(75, 'a');      // 75 + ".dat" = 79
-    const std::string one_too_long(76, 'a');       // 80 with ".dat"
-    const std::string dotted_fits(78, 'b');        // plus "." = 79, no ".dat"
+    const std::string fits_with_ext(75, 'a');  // 75 + ".dat" = 79
+    const std::string one_too_long(76, 'a');   // 80 with ".dat"
+    const std::string dotted_fits(78, 'b');    // plus "." = 79, no ".dat"
     EXPECT_EQ(parse({"/R" + fits_with_ext}).round, fits_with_ext + ".dat");
     EXPECT_EQ(parse({"/Rkeep", "/R" + one_too_long}).round, "keep.dat");
     EXPECT_EQ(parse({"/R" + dotted_fits + "."}).round, dotted_fits + ".");

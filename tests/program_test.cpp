@@ -14,7 +14,8 @@ using testing_support::ScratchDir;
 const std::string kSetUp = "\x1B[2J\x1B[m\x1B[>1h\x1B[>5h";
 std::string banner(const std::string& farewell) {
     return "\x1B[2J\x1B[m\x1B[>1l\x1B[>\x1B[>5l\n\r\x1B[33mGloobix Ver 1.00  (c) 2026 the Gloobix developers\n\r"
-           "\x1B[m\n\r" + farewell + "\n\r";
+           "\x1B[m\n\r" +
+           farewell + "\n\r";
 }
 const std::string kFinished = "\x82\xDC\x82\xBD\x97\x56\x82\xF1\x82\xC5\x82\xCB(^^)";
 const std::string kQuitAiming = "\x82\xC5\x82\xED\x82\xC5\x82\xED\x82\xA8\x8D\x4B\x82\xB9\x82\xC9(^^)\n";
@@ -42,10 +43,8 @@ TEST(Program, HostErrorsStopBeforeTheGameStarts) {
         std::vector<std::string> args;
         std::string names;
     } cases[] = {
-        {{"--headless", "--seed=99999"}, "--seed=99999"},
-        {{"--headless", "--what"}, "--what"},
-        {{"--headless", "--input=missing.keys"}, "missing.keys"},
-        {{"--headless", "--input=bad.keys"}, "line 2"},
+        {{"--headless", "--seed=99999"}, "--seed=99999"},         {{"--headless", "--what"}, "--what"},
+        {{"--headless", "--input=missing.keys"}, "missing.keys"}, {{"--headless", "--input=bad.keys"}, "line 2"},
         {{"--headless", "--until=soon"}, "--until=soon"},
     };
     for (const auto& c : cases) {
@@ -104,10 +103,10 @@ TEST(Program, CopyStopAndCtrlCChangeNothing) {
               "4100 down stop\n4110 up stop\n"
               "4200 down ctrl\n4210 down c\n4220 up c\n4230 up ctrl\n" +
                   std::string(kQuitWhileAiming));
-    const auto plain = run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=plain.keys",
-                                         "--shot=4900:plain.png"});
-    const auto pressed = run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=keys.keys",
-                                           "--shot=4900:pressed.png"});
+    const auto plain =
+        run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=plain.keys", "--shot=4900:plain.png"});
+    const auto pressed =
+        run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=keys.keys", "--shot=4900:pressed.png"});
     EXPECT_EQ(pressed.status, 1);
     EXPECT_EQ(pressed.out, plain.out);
     EXPECT_EQ(dir.read("pressed.png"), dir.read("plain.png"));

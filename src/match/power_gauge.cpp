@@ -19,8 +19,8 @@ void run_power_gauge() {
     std::int8_t direction = 1;
     for (;;) {
         for (int n = 0; n < 255; ++n) {
-            draw_vline(static_cast<std::int16_t>(match.shot_power + kGaugeLeftPixel), kGaugeTopPixel,
-                       kGaugeBottomPixel, static_cast<ColourIndex>(3 * direction + 3));
+            draw_vline(static_cast<std::int16_t>(match.shot_power + kGaugeLeftPixel), kGaugeTopPixel, kGaugeBottomPixel,
+                       static_cast<ColourIndex>(3 * direction + 3));
             match.shot_power = static_cast<std::int16_t>(match.shot_power + direction);
             platform::delay(1);
             con_flush();

@@ -20,8 +20,7 @@ namespace gloobix {
 namespace {
 
 // Shift_JIS: "でわでわお幸せに(^^)\n"; the line feed is the turn cycle's own.
-constexpr const char kFarewellWhileAiming[] =
-    "\x82\xC5\x82\xED\x82\xC5\x82\xED\x82\xA8\x8D\x4B\x82\xB9\x82\xC9(^^)\n";
+constexpr const char kFarewellWhileAiming[] = "\x82\xC5\x82\xED\x82\xC5\x82\xED\x82\xA8\x8D\x4B\x82\xB9\x82\xC9(^^)\n";
 
 // The only player left with drops, or 0 while two or more have some.
 std::uint8_t sole_survivor() {
