@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace host::cpu {
 
@@ -96,7 +97,7 @@ Path trace(const Field& f, Point start, int angle, int max_power) {
         const Class yp = ty != by ? cls(bx, ty) : open;
         const Class g = cls(tx, ty);
         // The four bounce rules; a probe of the third class fires none.
-        int turned = -1;
+        std::optional<int> turned;  // 180 - a may well be negative
         if (xp == wall && yp == open) {
             turned = 180 - a;
         } else if (xp == open && yp == wall) {
@@ -105,8 +106,8 @@ Path trace(const Field& f, Point start, int angle, int max_power) {
             turned = a + 180;
         }
         path.steps.push_back({static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
-                              static_cast<std::int16_t>(moves + 1), turned >= 0});
-        if (turned >= 0) {
+                              static_cast<std::int16_t>(moves + 1), turned.has_value()});
+        if (turned) {
             bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
             if (bounces_on_spot >= kStuckBounces) {
                 path.stuck = true;
@@ -114,7 +115,7 @@ Path trace(const Field& f, Point start, int angle, int max_power) {
             }
             x0 = bx;
             y0 = by;
-            a = normalise_angle(turned);
+            a = normalise_angle(*turned);
             power = power - i + 1;
             i = 1;
         } else {

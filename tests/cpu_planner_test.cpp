@@ -59,6 +59,8 @@ TEST(CpuPlanner, FlightsLandWhereTheGameLandsThem) {
         {"ceiling", {0, 0}, {-1, 0}, {100, 12}, 90, 10, {100, 14}},
         {"corner", {0, 0}, {-1, 0}, {484, 11}, 45, 10, {483, 12}},
         {"corner tip", {200, 96}, {207, 103}, {195, 108}, 45, 10, {196, 107}},
+        // Rule 1 on an angle above 180 turns it below 0 before it is normalised.
+        {"left frame at 187", {0, 0}, {-1, 0}, {16, 22}, 187, 30, {29, 26}},
     };
     for (const auto& c : cases) {
         Field f = framed();
