@@ -188,7 +188,10 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     if (mine.empty()) return result;
     const int enemies = static_cast<int>(drops_in(f, is_enemy, own).size());
     const std::vector<std::uint16_t> threat = threat_map(f, own);
-    auto danger = [&](Point p) { return static_cast<long>(threat[index_of(p)]); };
+    auto danger = [&](Point p) {
+        const bool shown = p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight;
+        return shown ? static_cast<long>(threat[index_of(p)]) : 0L;
+    };
 
     bool have = false;
     Shot best;
