@@ -1,4 +1,5 @@
 #include "host/beeper_synth.h"
+#include "tests/support/sound_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,8 @@ std::vector<std::int16_t> render(const std::vector<Change>& changes, pc98::Nanos
 
 std::size_t at_sample(pc98::Nanos t) { return static_cast<std::size_t>(t * host::kSampleRate / 1000000000ull); }
 
-// Mean frequency from the rising zero crossings between two samples.
 double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double t = static_cast<double>(i - 1) + s[i - 1] / static_cast<double>(s[i - 1] - s[i]);
-            if (first < 0) first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    return crossings < 2 ? 0.0 : (crossings - 1) * kRate / (last - first);
+    return testing_support::crossing_frequency(s, from, to);
 }
 
 // Where the sound is louder than a tenth of its level: its start and end.

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "host/screenshot.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/host_process.h"
 
 namespace {
 
-using testing_support::run_gloobix;
-using testing_support::ScratchDir;
+using testing_support::GameDir;
+using testing_support::run_game_in;
 
 const std::string kSetUp = "\x1B[2J\x1B[m\x1B[>1h\x1B[>5h";
 std::string banner(const std::string& farewell) {
@@ -22,22 +22,22 @@ const std::string kQuitAiming = "\x82\xC5\x82\xED\x82\xC5\x82\xED\x82\xA8\x8D\x4
 const std::string kQuitFlight = "\x82\xC5\x82\xED\x82\xC5\x82\xED\x82\xA8\x8D\x4B\x82\xB9\x82\xC9(^^)";
 
 TEST(Program, MissingFontEndsWithItsFarewellAndStatus1) {
-    ScratchDir dir(false);
-    const auto r = run_gloobix(dir, {"--headless", "--console=raw"});
+    GameDir dir(false);
+    const auto r = run_game_in(dir, {"--headless", "--console=raw"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kSetUp + banner("gloob.fnt \x82\xAA\x82\xC8\x82\xA2\x82\xE6(^^;"));
 }
 
 TEST(Program, Utf8ConsoleShowsTheFarewellAsText) {
-    ScratchDir dir(false);
-    const auto r = run_gloobix(dir, {"--headless"});
+    GameDir dir(false);
+    const auto r = run_game_in(dir, {"--headless"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("gloob.fnt がないよ(^^;"), std::string::npos);
     EXPECT_NE(r.out.find("\x1B[?25h"), std::string::npos) << "the cursor is not given back";
 }
 
 TEST(Program, HostErrorsStopBeforeTheGameStarts) {
-    ScratchDir dir;
+    GameDir dir;
     dir.write("bad.keys", "100 down kp5\n50 up kp5\n");
     const struct {
         std::vector<std::string> args;
@@ -48,20 +48,21 @@ TEST(Program, HostErrorsStopBeforeTheGameStarts) {
         {{"--headless", "--until=soon"}, "--until=soon"},
     };
     for (const auto& c : cases) {
-        const auto r = run_gloobix(dir, c.args);
+        const auto r = run_game_in(dir, c.args);
         EXPECT_EQ(r.status, 2) << c.names;
         EXPECT_EQ(r.out, "") << c.names << ": the game started";
-        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
+        const std::string err = dir.read("stderr.txt");
+        EXPECT_NE(err.find(c.names), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than one line: " << err;
     }
 }
 
 TEST(Program, HelpAndVersion) {
-    ScratchDir dir;
-    const auto help = run_gloobix(dir, {"--help"});
+    GameDir dir;
+    const auto help = run_game_in(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
-    const auto version = run_gloobix(dir, {"--version"});
+    const auto version = run_game_in(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("gloobix"), std::string::npos);
 }
@@ -74,29 +75,29 @@ const char* const kQuitWhileAiming =
     "5300 down return\n";
 
 TEST(Program, QuitWhileAimingEndsWithTheExtraLineFeed) {
-    ScratchDir dir;
+    GameDir dir;
     dir.write("quit.keys", kQuitWhileAiming);
-    const auto r = run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=quit.keys"});
+    const auto r = run_game_in(dir, {"--headless", "--console=raw", "--seed=1", "--input=quit.keys"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kSetUp + banner(kQuitAiming));
 }
 
 TEST(Program, QuitInMidFlight) {
-    ScratchDir dir;
+    GameDir dir;
     // Fire, stop the gauge late (a long flight), then quit while the drop flies.
     dir.write("quit.keys",
               "5000 down kp5\n5010 up kp5\n"
               "5400 down kp5\n5410 up kp5\n"
               "5600 down kp0\n5620 up kp0\n"
               "5800 down return\n");
-    const auto r = run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=quit.keys"});
+    const auto r = run_game_in(dir, {"--headless", "--console=raw", "--seed=1", "--input=quit.keys"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kSetUp + banner(kQuitFlight));
 }
 
 // COPY, STOP and Ctrl-C while aiming: the run goes on exactly as without them.
 TEST(Program, CopyStopAndCtrlCChangeNothing) {
-    ScratchDir dir;
+    GameDir dir;
     dir.write("plain.keys", kQuitWhileAiming);
     dir.write("keys.keys",
               "4000 down copy\n4010 up copy\n"
@@ -104,20 +105,20 @@ TEST(Program, CopyStopAndCtrlCChangeNothing) {
               "4200 down ctrl\n4210 down c\n4220 up c\n4230 up ctrl\n" +
                   std::string(kQuitWhileAiming));
     const auto plain =
-        run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=plain.keys", "--shot=4900:plain.png"});
+        run_game_in(dir, {"--headless", "--console=raw", "--seed=1", "--input=plain.keys", "--shot=4900:plain.png"});
     const auto pressed =
-        run_gloobix(dir, {"--headless", "--console=raw", "--seed=1", "--input=keys.keys", "--shot=4900:pressed.png"});
+        run_game_in(dir, {"--headless", "--console=raw", "--seed=1", "--input=keys.keys", "--shot=4900:pressed.png"});
     EXPECT_EQ(pressed.status, 1);
     EXPECT_EQ(pressed.out, plain.out);
     EXPECT_EQ(dir.read("pressed.png"), dir.read("plain.png"));
 }
 
 TEST(Program, UntilStopsAfterItsShotsWithStatus0) {
-    ScratchDir dir;
-    const auto r = run_gloobix(dir, {"--headless", "--seed=7", "--shot=3000:a.png", "--until=3000"});
+    GameDir dir;
+    const auto r = run_game_in(dir, {"--headless", "--seed=7", "--shot=3000:a.png", "--until=3000"});
     EXPECT_EQ(r.status, 0);
     host::IndexedImage img;
-    ASSERT_EQ(host::read_png(dir.file("a.png"), img), "");
+    ASSERT_EQ(host::read_png(dir.path("a.png"), img), "");
     EXPECT_EQ(img.width, 640);
     EXPECT_EQ(img.height, 400);
     // The board is up: the frame's top-left pixel is wall colour 8, shown grey.
@@ -126,10 +127,10 @@ TEST(Program, UntilStopsAfterItsShotsWithStatus0) {
 }
 
 TEST(Program, SameSeedSameRun) {
-    ScratchDir dir;
-    run_gloobix(dir, {"--headless", "--seed=321", "/P4", "/D16", "--shot=20000:a.png", "--until=20000"});
-    run_gloobix(dir, {"--headless", "--seed=321", "/P4", "/D16", "--shot=20000:b.png", "--until=20000"});
-    run_gloobix(dir, {"--headless", "--seed=322", "/P4", "/D16", "--shot=20000:c.png", "--until=20000"});
+    GameDir dir;
+    run_game_in(dir, {"--headless", "--seed=321", "/P4", "/D16", "--shot=20000:a.png", "--until=20000"});
+    run_game_in(dir, {"--headless", "--seed=321", "/P4", "/D16", "--shot=20000:b.png", "--until=20000"});
+    run_game_in(dir, {"--headless", "--seed=322", "/P4", "/D16", "--shot=20000:c.png", "--until=20000"});
     EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
     EXPECT_NE(dir.read("a.png"), dir.read("c.png"));
 }
@@ -147,7 +148,7 @@ std::string box_round() {
 }
 
 TEST(Program, AMatchPlayedToAWinnerEndsWithStatus0) {
-    ScratchDir dir;
+    GameDir dir;
     dir.write("box.dat", box_round());
     // Keypad 5 pressed every 130 ms fires, stops the gauge at whatever length,
     // and at the end is the closing key (its '5' reaches the type-ahead buffer).
@@ -156,8 +157,8 @@ TEST(Program, AMatchPlayedToAWinnerEndsWithStatus0) {
         keys += std::to_string(t) + " down kp5\n" + std::to_string(t + 20) + " up kp5\n";
     }
     dir.write("play.keys", keys);
-    const auto r = run_gloobix(dir, {"--headless", "--console=raw", "--seed=5", "/D4", "/Rbox", "--input=play.keys"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    const auto r = run_game_in(dir, {"--headless", "--console=raw", "--seed=5", "/D4", "/Rbox", "--input=play.keys"});
+    EXPECT_EQ(r.status, 0) << dir.read("stderr.txt");
     EXPECT_EQ(r.out, kSetUp + banner(kFinished));
 }
 

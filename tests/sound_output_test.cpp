@@ -10,6 +10,7 @@
 #include "src/sound/beeper.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/host_process.h"
+#include "tests/support/sound_measure.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ constexpr double kRate = host::kSampleRate;
 constexpr double kClock = pc98::kCounterClock5MHz;
 
 double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (std::size_t i = from + 1; i < to && i < s.size(); ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double t = static_cast<double>(i - 1) + s[i - 1] / static_cast<double>(s[i - 1] - s[i]);
-            if (first < 0) first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    return crossings < 2 ? 0.0 : (crossings - 1) * kRate / (last - first);
+    return testing_support::crossing_frequency(s, from, to);
 }
 
 int loudest(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {

@@ -45,11 +45,11 @@ std::string command(const GameDir& dir, const std::string& prefix, const std::ve
 
 }  // namespace
 
-GameDir::GameDir() {
+GameDir::GameDir(bool with_font) {
     std::string templ = (fs::temp_directory_path() / "gloobix-host-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = templ;
-    fs::copy_file(std::string(GLOOBIX_BUILD_DIR) + "/gloob.fnt", path("gloob.fnt"));
+    if (with_font) fs::copy_file(std::string(GLOOBIX_BUILD_DIR) + "/gloob.fnt", path("gloob.fnt"));
 }
 
 GameDir::~GameDir() {

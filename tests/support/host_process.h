@@ -11,10 +11,11 @@ struct ProcessResult {
     std::string out;    // standard output, byte for byte
 };
 
-// A fresh directory holding the built font, removed afterwards.
+// A fresh directory holding the built font (unless told not to), removed
+// afterwards.
 class GameDir {
 public:
-    GameDir();
+    explicit GameDir(bool with_font = true);
     ~GameDir();
     GameDir(const GameDir&) = delete;
     GameDir& operator=(const GameDir&) = delete;
