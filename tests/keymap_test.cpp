@@ -13,17 +13,34 @@ TEST(KeyMap, HostKeysStandForTheMachineKeysTheirUsersExpect) {
         SDL_Scancode host;
         const char* machine;  // key script name, "" for none
     } table[] = {
-        {SDL_SCANCODE_KP_0, "kp0"},       {SDL_SCANCODE_KP_5, "kp5"},       {SDL_SCANCODE_KP_9, "kp9"},
-        {SDL_SCANCODE_RETURN, "return"},  {SDL_SCANCODE_KP_ENTER, "return"}, {SDL_SCANCODE_UP, "kp8"},
-        {SDL_SCANCODE_DOWN, "kp2"},       {SDL_SCANCODE_LEFT, "kp4"},       {SDL_SCANCODE_RIGHT, "kp6"},
-        {SDL_SCANCODE_SPACE, "kp5"},      {SDL_SCANCODE_ESCAPE, "kp0"},     {SDL_SCANCODE_BACKSPACE, "kp0"},
-        {SDL_SCANCODE_LCTRL, "ctrl"},     {SDL_SCANCODE_RCTRL, "ctrl"},     {SDL_SCANCODE_C, "c"},
-        {SDL_SCANCODE_A, "a"},            {SDL_SCANCODE_Z, "z"},            {SDL_SCANCODE_PAUSE, "stop"},
+        {SDL_SCANCODE_KP_0, "kp0"},
+        {SDL_SCANCODE_KP_5, "kp5"},
+        {SDL_SCANCODE_KP_9, "kp9"},
+        {SDL_SCANCODE_RETURN, "return"},
+        {SDL_SCANCODE_KP_ENTER, "return"},
+        {SDL_SCANCODE_UP, "kp8"},
+        {SDL_SCANCODE_DOWN, "kp2"},
+        {SDL_SCANCODE_LEFT, "kp4"},
+        {SDL_SCANCODE_RIGHT, "kp6"},
+        {SDL_SCANCODE_SPACE, "kp5"},
+        {SDL_SCANCODE_ESCAPE, "kp0"},
+        {SDL_SCANCODE_BACKSPACE, "kp0"},
+        {SDL_SCANCODE_LCTRL, "ctrl"},
+        {SDL_SCANCODE_RCTRL, "ctrl"},
+        {SDL_SCANCODE_C, "c"},
+        {SDL_SCANCODE_A, "a"},
+        {SDL_SCANCODE_Z, "z"},
+        {SDL_SCANCODE_PAUSE, "stop"},
         {SDL_SCANCODE_PRINTSCREEN, "copy"},
         // Keys with no machine twin a script could name, or the window's own.
-        {SDL_SCANCODE_F1, ""},            {SDL_SCANCODE_F11, ""},           {SDL_SCANCODE_F12, ""},
-        {SDL_SCANCODE_LALT, ""},          {SDL_SCANCODE_LSHIFT, ""},        {SDL_SCANCODE_TAB, ""},
-        {SDL_SCANCODE_KP_PLUS, ""},       {SDL_SCANCODE_1, ""},
+        {SDL_SCANCODE_F1, ""},
+        {SDL_SCANCODE_F11, ""},
+        {SDL_SCANCODE_F12, ""},
+        {SDL_SCANCODE_LALT, ""},
+        {SDL_SCANCODE_LSHIFT, ""},
+        {SDL_SCANCODE_TAB, ""},
+        {SDL_SCANCODE_KP_PLUS, ""},
+        {SDL_SCANCODE_1, ""},
     };
     for (const auto& row : table) {
         const auto got = host::pc98_key_for(row.host);

@@ -26,7 +26,7 @@ TEST(Terminal, SignalsEndTheRunWithTheCursorShownAndFilesClosed) {
         SCOPED_TRACE(sig);
         testing_support::GameDir dir;
         const auto r = testing_support::run_on_terminal(dir, {"--seed=7", "--wav=sound.wav", "--until=60000"},
-                                                         display.name(), sig, 1500);
+                                                        display.name(), sig, 1500);
         // The exit banner: the game ended by itself before the signal came.
         if (r.out.find("Gloobix Ver") != std::string::npos) GTEST_SKIP() << "no match to interrupt in this build";
         EXPECT_EQ(r.status, 128 + sig);
@@ -43,7 +43,8 @@ TEST(Terminal, StoppingTheMachineGivesTheCursorBack) {
     testing_support::VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no display and no Xvfb";
     testing_support::GameDir dir;
-    const auto r = testing_support::run_on_terminal(dir, {"--headless", "--seed=7", "--until=3000"}, display.name(), 0, 0);
+    const auto r =
+        testing_support::run_on_terminal(dir, {"--headless", "--seed=7", "--until=3000"}, display.name(), 0, 0);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(ends_with_cursor_shown(r.out)) << r.out;
 }

@@ -112,7 +112,8 @@ TEST_F(WindowRun, TheWindowShowsThePageThroughThePaletteScaledByWholePixels) {
 }
 
 TEST_F(WindowRun, TheRecordingReplaysHeadlessToTheSameScreens) {
-    EXPECT_NE(dir_->read("recorded.txt").find("seed 4711\n2000 down kp4\n2300 up kp4\n3000 down kp5\n"), std::string::npos);
+    EXPECT_NE(dir_->read("recorded.txt").find("seed 4711\n2000 down kp4\n2300 up kp4\n3000 down kp5\n"),
+              std::string::npos);
     for (const char* t : {"2500", "3900"}) {
         host::IndexedImage windowed, headless;
         ASSERT_EQ(host::read_png(dir_->path(std::string("w") + t + ".png"), windowed), "");

@@ -1,14 +1,13 @@
 #include "tests/support/host_process.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -91,11 +90,10 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
 
 }  // namespace testing_support
 
+#include <chrono>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-
-#include <chrono>
 #include <thread>
 
 namespace testing_support {

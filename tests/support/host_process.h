@@ -7,8 +7,8 @@
 namespace testing_support {
 
 struct ProcessResult {
-    int status = -1;    // exit status; 128 + n when killed by signal n
-    std::string out;    // standard output, byte for byte
+    int status = -1;  // exit status; 128 + n when killed by signal n
+    std::string out;  // standard output, byte for byte
 };
 
 // A fresh directory holding the built font (unless told not to), removed
