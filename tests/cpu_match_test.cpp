@@ -1,0 +1,74 @@
+// Whole headless matches between computer players, run from outside as a
+// user would run them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class CpuMatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("gloobix_cpu_match_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy_file(GLOOBIX_BUILD_DIR "/gloob.fnt", dir_ / "gloob.fnt");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    struct Run {
+        int status;
+        std::string out, keys, stats;
+    };
+    Run run(const std::string& args, const std::string& tag) {
+        const fs::path out = dir_ / (tag + ".out"), keys = dir_ / (tag + ".keys"), stats = dir_ / (tag + ".stats");
+        const std::string cmd = "cd '" + dir_.string() + "' && '" GLOOBIX_BINARY "' --headless --console=raw " + args +
+                                " --record='" + keys.string() + "' --cpu-stats='" + stats.string() + "' >'" +
+                                out.string() + "' 2>&1";
+        const int rc = std::system(cmd.c_str());
+        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(keys), slurp(stats)};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CpuMatch, PlaysToAWinnerAndDoesItTheSameWayTwice) {
+    const Run a = run("--cpu=all --seed=4711", "a");
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_NE(a.stats.find("winner "), std::string::npos);
+    EXPECT_EQ(a.stats.find("winner 0"), std::string::npos) << a.stats;
+    EXPECT_EQ(a.stats.find("winner -1"), std::string::npos) << a.stats;
+    // The players pressed keys, and the closing key ended the run.
+    EXPECT_NE(a.keys.find("down kp5"), std::string::npos);
+    EXPECT_NE(a.keys.find("type 13"), std::string::npos);
+    const Run b = run("--cpu=all --seed=4711", "b");
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.keys, b.keys);
+    EXPECT_EQ(a.stats, b.stats);
+}
+
+TEST_F(CpuMatch, AMalformedListStopsTheRunBeforeTheGame) {
+    const Run r = run("--cpu=2,7", "bad");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("--cpu=2,7"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+}
+
+}  // namespace
