@@ -1,5 +1,4 @@
 #include "host/beeper_synth.h"
-#include "tests/support/sound_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/wav_writer.h"
+#include "tests/support/sound_measure.h"
 
 namespace {
 
