@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then a second build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the checks.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzz runs and
+# the formatting and clang-tidy checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure_packages.sh
@@ -16,3 +17,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOOBIX_SANITIZE=ON
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Short fuzz runs over the committed seed corpora (FUZZ_SECONDS=600 for longer).
+fuzz/run_short.sh
+
+# Formatting and clang-tidy over the project's sources.
+scripts/check_style.sh build
