@@ -251,7 +251,9 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
                 s.angle = a;
                 s.power = power;
                 s.landing = l.path.landing(power);
-                s.score = -4 * danger(s.landing) + 4 * danger(d) + rng.below(30);
+                // Nothing breaks: go where enemy lines run, since lines run
+                // both ways and standing off never ends a match.
+                s.score = 2 * danger(s.landing) + rng.below(30);
                 quiet.push_back(s);
             }
         }

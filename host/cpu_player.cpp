@@ -158,6 +158,10 @@ int count_enemies(const Screen& s, int own) {
     int n = 0;
     for (int c = 1; c <= 4; ++c)
         if (c != own) n += static_cast<int>(s.find_in_field(c).size());
+    // The drop being aimed with shows in the highlight colour; on someone
+    // else's turn it is theirs.
+    const int turn = cpu::lit_turn_marker(s);
+    if (turn != 0 && turn != own) n += static_cast<int>(s.find_in_field(cpu::colour::highlight).size());
     return n;
 }
 
