@@ -20,6 +20,8 @@ const char* const kHelpText =
     "  --shot=MS:FILE      save the shown page as a PNG at virtual time MS (repeatable)\n"
     "  --window-shot=MS:FILE  windowed: save what the window shows at MS, scaled, as RGB PNG\n"
     "  --until=MS          stop the machine at virtual time MS (exit status 0)\n"
+    "  --shot-at-exit=FILE save the last picture the screen showed when the run ends\n"
+    "  --report-time       print the virtual time at the end of the run on stderr\n"
     "  --wav=FILE          also write the beeper's sound to a WAV file\n"
     "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
     "  --cpu=LIST          computer players: e.g. 2,4 or all; N:random fires at random\n"
@@ -57,8 +59,8 @@ constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;  // a year of vir
 
 bool takes_value(const std::string& name) {
     return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "window-shot" ||
-           name == "until" || name == "wav" || name == "console" || name == "cpu" || name == "cpu-stats" ||
-           name == "scale" || name == "aspect";
+           name == "until" || name == "shot-at-exit" || name == "wav" || name == "console" || name == "cpu" ||
+           name == "cpu-stats" || name == "scale" || name == "aspect";
 }
 
 }  // namespace
@@ -87,6 +89,8 @@ ParseResult parse_host_options(int argc, char** argv) {
             o.version = true;
         } else if (name == "fullscreen") {
             o.fullscreen = true;
+        } else if (name == "report-time") {
+            o.report_time = true;
         } else if (name == "seed") {
             auto v = parse_decimal(value, 65535);
             if (!v) return fail("the seed must be a number from 0 to 65535");
@@ -94,6 +98,9 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "input" || name == "record" || name == "wav") {
             if (value.empty()) return fail("needs a file name");
             (name == "input" ? o.input : name == "record" ? o.record : o.wav) = value;
+        } else if (name == "shot-at-exit") {
+            if (value.empty()) return fail("needs a file name");
+            o.exit_shot = value;
         } else if (name == "shot" || name == "window-shot") {
             const auto colon = value.find(':');
             if (colon == std::string::npos) return fail("expected MS:FILE");

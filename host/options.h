@@ -24,6 +24,8 @@ struct HostOptions {
     std::vector<Shot> shots;
     std::vector<Shot> window_shots;  // what the window shows, scaled, as RGB
     std::optional<std::uint64_t> until;
+    std::string exit_shot;     // the picture left on the screen when the run ends
+    bool report_time = false;  // the virtual time at the end, on stderr
     std::string wav;
     ConsoleMode console = ConsoleMode::utf8;
     std::string cpu;        // as given; checked by the computer players

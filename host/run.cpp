@@ -11,6 +11,7 @@
 #include "host/console_text.h"
 #include "host/cpu_player.h"
 #include "host/directory_files.h"
+#include "host/exit_shot.h"
 #include "host/frontend.h"
 #include "host/key_feed.h"
 #include "host/key_script.h"
@@ -144,6 +145,9 @@ int run(int argc, char** argv) {
         m.clock.set_stop_time(std::max(feed.last_event_ms() + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
     }
 
+    ExitShot exit_shot;
+    if (!o.exit_shot.empty()) exit_shot.attach(m);
+
     install_stop_signals();
     frontend->attach(m);
     int status;
@@ -164,6 +168,12 @@ int run(int argc, char** argv) {
         status = 128 + stop.signal;
         stop_signal = stop.signal;
     }
+    if (!o.exit_shot.empty()) {
+        if (std::string err = exit_shot.write(m, o.exit_shot); !err.empty()) {
+            std::cerr << "gloobix: --shot-at-exit: " << err << "\n";
+        }
+    }
+    if (o.report_time) std::cerr << "gloobix: virtual time " << m.clock.now() / pc98::kMilli << " ms\n";
     const std::string tail = raw ? "" : translator.finish();
     std::fwrite(tail.data(), 1, tail.size(), stdout);
     std::fflush(stdout);
