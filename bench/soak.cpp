@@ -1,0 +1,468 @@
+// The soak: many headless matches between computer players, each checked
+// from outside for what must always hold at its end.
+//
+//   gloobix-soak [--matches=N] [--jobs=J] [--seed=S] [--bound-ms=MS]
+//                [--wall-timeout=S] [--build=DIR] [--keep=DIR]
+//
+// Every match draws its round (the built-in one or one of DIR/rounds/*.dat),
+// 2-4 players, 1-16 drops and a game seed from the soak's own generator, so
+// the same --seed gives the same list of matches. A match passes when:
+// - the program exits with status 0 and its raw console output holds the
+//   farewell of a finished match (Shift_JIS "また遊んでね(^^)");
+// - it ended before --bound-ms of virtual time (no flight or turn runs away);
+// - the last picture (--shot-at-exit) shows the winner box naming the one
+//   player whose panel count is not the no-drops mark;
+// - every loser has no pixel of its colour left on the field, the winner at
+//   least one and no more than its panel count (two drops of one player may
+//   share a pixel), and no colour of an absent player is on the field;
+// - the open cells of the field hold only colours 0-4 and the wall cells of
+//   the round only wall colours 8-10: no drop stands on a wall pixel.
+// A failure prints the command that replays it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/screenshot.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kFarewell = "\x82\xDC\x82\xBD\x97\x56\x82\xF1\x82\xC5\x82\xCB(^^)";
+constexpr int kFieldLeft = 8, kFieldTop = 8, kFieldRight = 487, kFieldBottom = 327;
+
+struct Round {
+    std::string name;  // "builtin" or the file name in the work folder
+    std::array<std::array<std::uint8_t, 8>, 40> walls{};
+
+    bool wall_at(int x, int y) const {
+        const int c = x / 8 - 1, r = y / 8 - 1;
+        return (walls[static_cast<std::size_t>(r)][static_cast<std::size_t>(c / 8)] >> (7 - c % 8)) & 1;
+    }
+};
+
+struct Match {
+    int index = 0;
+    const Round* round = nullptr;
+    int players = 2, drops = 3;
+    unsigned seed = 0;
+};
+
+struct Settings {
+    int matches = 2000;
+    int jobs = 8;
+    unsigned seed = 1;
+    std::uint64_t bound_ms = 2ull * 60 * 60 * 1000;
+    int wall_timeout_s = 300;
+    std::string build = GLOOBIX_BUILD_DIR;
+    std::string keep;  // where the files of failed matches are kept
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// --------------------------------------------------------------- the screen
+
+using Glyphs = std::array<std::array<std::uint8_t, 8>, 256>;
+
+std::optional<Glyphs> load_glyphs(const std::string& path) {
+    const std::string f = read_file(path);
+    if (f.size() < 2 + 256 * 8 || f[0] != 8 || f[1] != 8) return std::nullopt;
+    Glyphs g{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        for (std::size_t r = 0; r < 8; ++r) g[c][r] = static_cast<std::uint8_t>(f[2 + 8 * c + r]);
+    }
+    return g;
+}
+
+struct Screen {
+    const host::IndexedImage& img;
+    int at(int x, int y) const { return img.pixels[static_cast<std::size_t>(y * img.width + x)]; }
+
+    // The character drawn opaque in `colour` at byte column col, cell row row, or -1.
+    int char_at(const Glyphs& glyphs, int col, int row, int colour, const std::string& candidates) const {
+        for (char ch : candidates) {
+            const auto& g = glyphs[static_cast<unsigned char>(ch)];
+            bool match = true;
+            for (int y = 0; y < 8 && match; ++y) {
+                for (int x = 0; x < 8 && match; ++x) {
+                    const int want = (g[static_cast<std::size_t>(y)] >> (7 - x)) & 1 ? colour : 0;
+                    match = at(col * 8 + x, row * 8 + y) == want;
+                }
+            }
+            if (match) return static_cast<unsigned char>(ch);
+        }
+        return -1;
+    }
+};
+
+// Checks the picture at the end of a finished match; returns the faults.
+std::vector<std::string> check_end_picture(const host::IndexedImage& img, const Glyphs& glyphs, const Match& m,
+                                           int& stacked) {
+    std::vector<std::string> faults;
+    if (img.width != 640 || img.height != 400) return {"the picture at the end is not 640 x 400"};
+    const Screen s{img};
+
+    // The winner line "      Player-%u won !!!      " starts at byte column 17, row 46.
+    const int winner_char = s.char_at(glyphs, 30, 46, 15, "1234");
+    if (winner_char < 0) faults.push_back("no winner box naming a player");
+    const int winner = winner_char < 0 ? -1 : winner_char - '1';
+
+    std::array<long, 16> field{};  // pixels of each colour in the open cells
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            const int c = s.at(x, y);
+            if (m.round->wall_at(x, y)) {
+                if (c < 8 || c > 10) {
+                    std::ostringstream o;
+                    o << "colour " << c << " at (" << x << ", " << y << ") inside a wall block"
+                      << (c >= 1 && c <= 4 ? ": a drop stands on a wall pixel" : "");
+                    faults.push_back(o.str());
+                }
+            } else {
+                ++field[static_cast<std::size_t>(c)];
+            }
+        }
+    }
+    for (int c = 5; c < 16; ++c) {
+        if (field[static_cast<std::size_t>(c)] != 0) {
+            faults.push_back(std::to_string(field[static_cast<std::size_t>(c)]) + " pixels of colour " +
+                             std::to_string(c) + " in the open field");
+        }
+    }
+    for (int k = m.players; k < 4; ++k) {
+        if (field[static_cast<std::size_t>(k + 1)] != 0) {
+            faults.push_back("colour " + std::to_string(k + 1) + " of an absent player on the field");
+        }
+    }
+
+    int with_drops = 0;
+    for (int k = 0; k < m.players; ++k) {
+        const int row = 3 * k + 17;
+        const long pixels = field[static_cast<std::size_t>(k + 1)];
+        const std::string who = "player " + std::to_string(k + 1);
+        int count = -1;
+        if (s.at(75 * 8 + 1, row * 8 + 1) == 12) {
+            count = 0;  // the no-drops mark
+        } else {
+            const int tens = s.char_at(glyphs, 75, row, 7, " 123456789");
+            const int ones = s.char_at(glyphs, 76, row, 7, "0123456789");
+            if (tens >= 0 && ones >= 0) count = (tens == ' ' ? 0 : tens - '0') * 10 + ones - '0';
+        }
+        if (count < 0) {
+            faults.push_back(who + ": the panel count cannot be read");
+            continue;
+        }
+        if (count > 0) ++with_drops;
+        if (count > m.drops) faults.push_back(who + ": the panel counts " + std::to_string(count) + " drops");
+        if (k == winner) {
+            if (pixels < 1 || pixels > count) {
+                faults.push_back(who + " (the winner): " + std::to_string(pixels) + " drops on the field, the panel says " +
+                                 std::to_string(count));
+            }
+            if (pixels < count) ++stacked;
+        } else if (count != 0 || pixels != 0) {
+            faults.push_back(who + " (lost): " + std::to_string(pixels) + " drops on the field, the panel says " +
+                             std::to_string(count));
+        }
+    }
+    if (with_drops != 1) faults.push_back(std::to_string(with_drops) + " players with drops at the end");
+    return faults;
+}
+
+// --------------------------------------------------------------- the runs
+
+struct Running {
+    Match match;
+    pid_t pid;
+    Clock::time_point started;
+    std::string prefix;  // the match's files in the work folder
+};
+
+std::vector<std::string> game_args(const Match& m, const Settings& st, const std::string& round_folder = "") {
+    std::vector<std::string> a = {"--headless",
+                                  "--seed=" + std::to_string(m.seed),
+                                  "/P" + std::to_string(m.players),
+                                  "/D" + std::to_string(m.drops),
+                                  "--cpu=all",
+                                  "--until=" + std::to_string(st.bound_ms)};
+    if (m.round->name != "builtin") a.push_back("/R" + round_folder + m.round->name);
+    return a;
+}
+
+std::string replay_command(const Match& m, const Settings& st) {
+    std::string s = "cd " + st.build + " && ./gloobix";
+    for (const std::string& a : game_args(m, st, "rounds/")) s += " " + a;
+    return s + " --console=raw --shot-at-exit=end.png --report-time";
+}
+
+pid_t start(const Match& m, const Settings& st, const std::string& work, const std::string& prefix) {
+    std::vector<std::string> args = game_args(m, st);
+    args.push_back("--console=raw");
+    args.push_back("--shot-at-exit=" + prefix + ".png");
+    args.push_back("--report-time");
+    const std::string bin = st.build + "/gloobix";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open((prefix + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((prefix + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(bin.c_str()));
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+struct Outcome {
+    std::vector<std::string> faults;
+    std::uint64_t virtual_ms = 0;
+};
+
+Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings& st, const Glyphs& glyphs, int& stacked) {
+    Outcome o;
+    const std::string out = read_file(r.prefix + ".out");
+    const std::string err = read_file(r.prefix + ".err");
+    const std::string key = "gloobix: virtual time ";
+    if (const auto at = err.find(key); at != std::string::npos) {
+        o.virtual_ms = std::strtoull(err.c_str() + at + key.size(), nullptr, 10);
+    }
+    if (timed_out) {
+        o.faults.push_back("still running after " + std::to_string(st.wall_timeout_s) + " s of wall time");
+        return o;
+    }
+    if (WIFSIGNALED(wait_status)) {
+        o.faults.push_back("ended by signal " + std::to_string(WTERMSIG(wait_status)));
+        return o;
+    }
+    const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    if (status != 0) {
+        o.faults.push_back("exit status " + std::to_string(status) +
+                           (err.empty() ? "" : ": " + err.substr(0, err.find('\n'))));
+        return o;
+    }
+    if (out.find(kFarewell) == std::string::npos) {
+        o.faults.push_back(o.virtual_ms >= st.bound_ms
+                               ? "no end within " + std::to_string(st.bound_ms) + " ms of virtual time"
+                               : "no farewell of a finished match");
+        return o;
+    }
+    host::IndexedImage img;
+    if (std::string e = host::read_png(r.prefix + ".png", img); !e.empty()) {
+        o.faults.push_back("no picture at the end: " + e);
+        return o;
+    }
+    o.faults = check_end_picture(img, glyphs, r.match, stacked);
+    return o;
+}
+
+// --------------------------------------------------------------- set-up
+
+std::optional<Round> load_round_walls(const std::string& path, const std::string& name, std::string& why) {
+    const std::string f = read_file(path);
+    if (f.size() < 355 || f.compare(0, 15, "GLOOBROUNDDATA\x1A") != 0) {
+        why = path + " is not a round file";
+        return std::nullopt;
+    }
+    Round r;
+    r.name = name;
+    for (std::size_t row = 0; row < 40; ++row) {
+        for (std::size_t b = 0; b < 8; ++b) r.walls[row][b] = static_cast<std::uint8_t>(f[15 + row * 8 + b]);
+    }
+    return r;
+}
+
+bool parse_settings(int argc, char** argv, Settings& st) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto eq = a.find('=');
+        const std::string name = a.substr(0, eq), value = eq == std::string::npos ? "" : a.substr(eq + 1);
+        auto number = [&](std::uint64_t max) { return host::parse_decimal(value, max); };
+        std::optional<std::uint64_t> v;
+        if (name == "--matches" && (v = number(10000000)) && *v > 0) {
+            st.matches = static_cast<int>(*v);
+        } else if (name == "--jobs" && (v = number(8)) && *v > 0) {
+            st.jobs = static_cast<int>(*v);
+        } else if (name == "--seed" && (v = number(0xFFFFFFFFu))) {
+            st.seed = static_cast<unsigned>(*v);
+        } else if (name == "--bound-ms" && (v = number(1000ull * 60 * 60 * 24)) && *v > 0) {
+            st.bound_ms = *v;
+        } else if (name == "--wall-timeout" && (v = number(86400)) && *v > 0) {
+            st.wall_timeout_s = static_cast<int>(*v);
+        } else if (name == "--build" && !value.empty()) {
+            st.build = value;
+        } else if (name == "--keep" && !value.empty()) {
+            st.keep = value;
+        } else {
+            std::cerr << "gloobix-soak: " << a << ": unknown option or bad value\n"
+                      << "usage: gloobix-soak [--matches=N] [--jobs=1-8] [--seed=S] [--bound-ms=MS]"
+                         " [--wall-timeout=S] [--build=DIR] [--keep=DIR]\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings st;
+    st.jobs = std::clamp(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), 1, 8);
+    if (!parse_settings(argc, argv, st)) return 2;
+
+    const auto glyphs = load_glyphs(st.build + "/gloob.fnt");
+    if (!glyphs) {
+        std::cerr << "gloobix-soak: " << st.build << "/gloob.fnt: not an 8 x 8 font; build first\n";
+        return 2;
+    }
+    char work_template[] = "/tmp/gloobix-soak-XXXXXX";
+    if (!mkdtemp(work_template)) {
+        std::cerr << "gloobix-soak: cannot make a work folder\n";
+        return 2;
+    }
+    const std::string work = work_template;
+    const std::string font = read_file(st.build + "/gloob.fnt");
+    std::ofstream(work + "/gloob.fnt", std::ios::binary) << font;
+
+    std::vector<Round> rounds(1);
+    rounds[0].name = "builtin";
+    std::vector<std::string> names;
+    if (DIR* d = opendir((st.build + "/rounds").c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dat") == 0) names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string why;
+        auto r = load_round_walls(st.build + "/rounds/" + n, n, why);
+        if (!r) {
+            std::cerr << "gloobix-soak: " << why << "\n";
+            return 2;
+        }
+        std::ofstream(work + "/" + n, std::ios::binary) << read_file(st.build + "/rounds/" + n);
+        rounds.push_back(*r);
+    }
+
+    std::mt19937 gen(st.seed);
+    std::vector<Match> matches(static_cast<std::size_t>(st.matches));
+    for (int i = 0; i < st.matches; ++i) {
+        Match& m = matches[static_cast<std::size_t>(i)];
+        m.index = i;
+        m.round = &rounds[std::uniform_int_distribution<std::size_t>(0, rounds.size() - 1)(gen)];
+        m.players = std::uniform_int_distribution<int>(2, 4)(gen);
+        m.drops = std::uniform_int_distribution<int>(1, 16)(gen);
+        m.seed = std::uniform_int_distribution<unsigned>(0, 65535)(gen);
+    }
+
+    std::cout << "gloobix-soak: " << st.matches << " matches over " << rounds.size() << " rounds, " << st.jobs
+              << " at a time, soak seed " << st.seed << ", virtual bound " << st.bound_ms << " ms\n"
+              << std::flush;
+    const auto t0 = Clock::now();
+    std::vector<Running> running;
+    std::size_t next = 0;
+    int played = 0, failed = 0, stacked = 0;
+    std::uint64_t virtual_total = 0, virtual_max = 0;
+    std::map<std::string, int> per_round;
+    while (next < matches.size() || !running.empty()) {
+        while (running.size() < static_cast<std::size_t>(st.jobs) && next < matches.size()) {
+            const Match& m = matches[next++];
+            const std::string prefix = work + "/m" + std::to_string(m.index);
+            const pid_t pid = start(m, st, work, prefix);
+            if (pid < 0) {
+                std::cerr << "gloobix-soak: cannot start a process\n";
+                return 2;
+            }
+            running.push_back(Running{m, pid, Clock::now(), prefix});
+        }
+        int wait_status = 0;
+        pid_t done = waitpid(-1, &wait_status, WNOHANG);
+        bool timed_out = false;
+        if (done == 0) {
+            // Nothing ended yet: end the one that overran its wall time, if any.
+            for (const Running& r : running) {
+                if (Clock::now() - r.started > std::chrono::seconds(st.wall_timeout_s)) {
+                    kill(r.pid, SIGKILL);
+                    done = waitpid(r.pid, &wait_status, 0);
+                    timed_out = true;
+                    break;
+                }
+            }
+            if (done == 0) {
+                usleep(2000);
+                continue;
+            }
+        }
+        if (done < 0) break;
+        const auto it = std::find_if(running.begin(), running.end(), [done](const Running& r) { return r.pid == done; });
+        if (it == running.end()) continue;
+        const Running r = *it;
+        running.erase(it);
+        const Outcome o = judge(r, wait_status, timed_out, st, *glyphs, stacked);
+        ++played;
+        ++per_round[r.match.round->name];
+        virtual_total += o.virtual_ms;
+        virtual_max = std::max(virtual_max, o.virtual_ms);
+        if (!o.faults.empty()) {
+            ++failed;
+            std::cout << "FAIL match " << r.match.index << " (" << r.match.round->name << ", " << r.match.players
+                      << " players, " << r.match.drops << " drops, seed " << r.match.seed << "):";
+            for (const std::string& f : o.faults) std::cout << "\n    " << f;
+            std::cout << "\n    replay: " << replay_command(r.match, st) << "\n" << std::flush;
+            if (!st.keep.empty()) {
+                mkdir(st.keep.c_str(), 0755);
+                for (const char* ext : {".out", ".err", ".png"}) {
+                    std::ofstream(st.keep + "/m" + std::to_string(r.match.index) + ext, std::ios::binary)
+                        << read_file(r.prefix + ext);
+                }
+            }
+        }
+        for (const char* ext : {".out", ".err", ".png"}) std::remove((r.prefix + ext).c_str());
+        if (played % 250 == 0) {
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            std::cout << "  ... " << played << " played, " << failed << " failed, " << s << " s\n" << std::flush;
+        }
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::cout << "rounds:";
+    for (const auto& [name, n] : per_round) std::cout << " " << name << " " << n;
+    std::cout << "\nmatches played " << played << ", failures " << failed << ", " << wall << " s, "
+              << (wall > 0 ? played / wall : 0.0) << " matches per second\n"
+              << "virtual time per match: mean " << (played ? virtual_total / static_cast<std::uint64_t>(played) : 0)
+              << " ms, longest " << virtual_max << " ms; winners with drops sharing a pixel: " << stacked << "\n";
+    for (const Round& r : rounds) {
+        if (r.name != "builtin") std::remove((work + "/" + r.name).c_str());
+    }
+    std::remove((work + "/gloob.fnt").c_str());
+    rmdir(work.c_str());
+    return failed == 0 && played == st.matches ? 0 : 1;
+}
