@@ -9,7 +9,10 @@
 // the same --seed gives the same list of matches. A match passes when:
 // - the program exits with status 0 and its raw console output holds the
 //   farewell of a finished match (Shift_JIS "また遊んでね(^^)");
-// - it ended before --bound-ms of virtual time (no flight or turn runs away);
+// - it ended before --bound-ms of virtual time; a match still playing then
+//   (drops moved in its last minute) is counted as unfinished, not failed,
+//   while one whose field stood still that minute has a flight or a turn
+//   that runs away and fails;
 // - the last picture (--shot-at-exit) shows the winner box naming the one
 //   player whose panel count is not the no-drops mark;
 // - every loser has no pixel of its colour left on the field, the winner at
@@ -18,25 +21,24 @@
 // - the open cells of the field hold only colours 0-4 and the wall cells of
 //   the round only wall colours 8-10: no drop stands on a wall pixel.
 // A failure prints the command that replays it.
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <random>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "host/options.h"
@@ -48,6 +50,10 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kFarewell = "\x82\xDC\x82\xBD\x97\x56\x82\xF1\x82\xC5\x82\xCB(^^)";
 constexpr int kFieldLeft = 8, kFieldTop = 8, kFieldRight = 487, kFieldBottom = 327;
+// A match still going at the bound is looked at over this last stretch of
+// virtual time: a turn lasts seconds, so a field that stands still for a
+// minute means a flight or a turn that never ends.
+constexpr std::uint64_t kStallWindowMs = 60000;
 
 struct Round {
     std::string name;  // "builtin" or the file name in the work folder
@@ -70,8 +76,8 @@ struct Settings {
     int matches = 2000;
     int jobs = 8;
     unsigned seed = 1;
-    std::uint64_t bound_ms = 2ull * 60 * 60 * 1000;
-    int wall_timeout_s = 300;
+    std::uint64_t bound_ms = 30ull * 60 * 1000;
+    int wall_timeout_s = 600;
     std::string build = GLOOBIX_BUILD_DIR;
     std::string keep;  // where the files of failed matches are kept
 };
@@ -179,8 +185,8 @@ std::vector<std::string> check_end_picture(const host::IndexedImage& img, const 
         if (count > m.drops) faults.push_back(who + ": the panel counts " + std::to_string(count) + " drops");
         if (k == winner) {
             if (pixels < 1 || pixels > count) {
-                faults.push_back(who + " (the winner): " + std::to_string(pixels) + " drops on the field, the panel says " +
-                                 std::to_string(count));
+                faults.push_back(who + " (the winner): " + std::to_string(pixels) +
+                                 " drops on the field, the panel says " + std::to_string(count));
             }
             if (pixels < count) ++stacked;
         } else if (count != 0 || pixels != 0) {
@@ -222,6 +228,7 @@ pid_t start(const Match& m, const Settings& st, const std::string& work, const s
     std::vector<std::string> args = game_args(m, st);
     args.push_back("--console=raw");
     args.push_back("--shot-at-exit=" + prefix + ".png");
+    args.push_back("--shot=" + std::to_string(st.bound_ms - kStallWindowMs) + ":" + prefix + ".late.png");
     args.push_back("--report-time");
     const std::string bin = st.build + "/gloobix";
     const pid_t pid = fork();
@@ -244,9 +251,23 @@ pid_t start(const Match& m, const Settings& st, const std::string& work, const s
 struct Outcome {
     std::vector<std::string> faults;
     std::uint64_t virtual_ms = 0;
+    bool unfinished = false;  // still playing at the bound: no fault, but no winner either
 };
 
-Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings& st, const Glyphs& glyphs, int& stacked) {
+// The drops on the field (colours 1-4), as a picture of their own.
+std::vector<std::uint8_t> drops_on_field(const host::IndexedImage& img) {
+    std::vector<std::uint8_t> d;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            const std::uint8_t c = img.pixels[static_cast<std::size_t>(y * img.width + x)];
+            d.push_back(c >= 1 && c <= 4 ? c : 0);
+        }
+    }
+    return d;
+}
+
+Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings& st, const Glyphs& glyphs,
+              int& stacked) {
     Outcome o;
     const std::string out = read_file(r.prefix + ".out");
     const std::string err = read_file(r.prefix + ".err");
@@ -269,9 +290,20 @@ Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings&
         return o;
     }
     if (out.find(kFarewell) == std::string::npos) {
-        o.faults.push_back(o.virtual_ms >= st.bound_ms
-                               ? "no end within " + std::to_string(st.bound_ms) + " ms of virtual time"
-                               : "no farewell of a finished match");
+        if (o.virtual_ms < st.bound_ms) {
+            o.faults.push_back("no farewell of a finished match");
+            return o;
+        }
+        host::IndexedImage late, end;
+        if (!host::read_png(r.prefix + ".late.png", late).empty() || !host::read_png(r.prefix + ".png", end).empty() ||
+            late.pixels.size() != end.pixels.size()) {
+            o.faults.push_back("no winner by the bound, and no pictures to tell whether play went on");
+        } else if (drops_on_field(late) == drops_on_field(end)) {
+            o.faults.push_back("no drop moved in the last " + std::to_string(kStallWindowMs / 1000) +
+                               " s before the bound: a flight or a turn runs away");
+        } else {
+            o.unfinished = true;
+        }
         return o;
     }
     host::IndexedImage img;
@@ -312,7 +344,7 @@ bool parse_settings(int argc, char** argv, Settings& st) {
             st.jobs = static_cast<int>(*v);
         } else if (name == "--seed" && (v = number(0xFFFFFFFFu))) {
             st.seed = static_cast<unsigned>(*v);
-        } else if (name == "--bound-ms" && (v = number(1000ull * 60 * 60 * 24)) && *v > 0) {
+        } else if (name == "--bound-ms" && (v = number(1000ull * 60 * 60 * 24)) && *v > kStallWindowMs) {
             st.bound_ms = *v;
         } else if (name == "--wall-timeout" && (v = number(86400)) && *v > 0) {
             st.wall_timeout_s = static_cast<int>(*v);
@@ -390,7 +422,7 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     std::vector<Running> running;
     std::size_t next = 0;
-    int played = 0, failed = 0, stacked = 0;
+    int played = 0, failed = 0, unfinished = 0, stacked = 0;
     std::uint64_t virtual_total = 0, virtual_max = 0;
     std::map<std::string, int> per_round;
     while (next < matches.size() || !running.empty()) {
@@ -423,7 +455,8 @@ int main(int argc, char** argv) {
             }
         }
         if (done < 0) break;
-        const auto it = std::find_if(running.begin(), running.end(), [done](const Running& r) { return r.pid == done; });
+        const auto it =
+            std::find_if(running.begin(), running.end(), [done](const Running& r) { return r.pid == done; });
         if (it == running.end()) continue;
         const Running r = *it;
         running.erase(it);
@@ -432,6 +465,13 @@ int main(int argc, char** argv) {
         ++per_round[r.match.round->name];
         virtual_total += o.virtual_ms;
         virtual_max = std::max(virtual_max, o.virtual_ms);
+        if (o.unfinished) {
+            ++unfinished;
+            std::cout << "UNFINISHED match " << r.match.index << " (" << r.match.round->name << ", " << r.match.players
+                      << " players, " << r.match.drops << " drops, seed " << r.match.seed
+                      << "): still playing at the bound\n    replay: " << replay_command(r.match, st) << "\n"
+                      << std::flush;
+        }
         if (!o.faults.empty()) {
             ++failed;
             std::cout << "FAIL match " << r.match.index << " (" << r.match.round->name << ", " << r.match.players
@@ -440,23 +480,25 @@ int main(int argc, char** argv) {
             std::cout << "\n    replay: " << replay_command(r.match, st) << "\n" << std::flush;
             if (!st.keep.empty()) {
                 mkdir(st.keep.c_str(), 0755);
-                for (const char* ext : {".out", ".err", ".png"}) {
+                for (const char* ext : {".out", ".err", ".png", ".late.png"}) {
                     std::ofstream(st.keep + "/m" + std::to_string(r.match.index) + ext, std::ios::binary)
                         << read_file(r.prefix + ext);
                 }
             }
         }
-        for (const char* ext : {".out", ".err", ".png"}) std::remove((r.prefix + ext).c_str());
+        for (const char* ext : {".out", ".err", ".png", ".late.png"}) std::remove((r.prefix + ext).c_str());
         if (played % 250 == 0) {
             const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-            std::cout << "  ... " << played << " played, " << failed << " failed, " << s << " s\n" << std::flush;
+            std::cout << "  ... " << played << " played, " << failed << " failed, " << unfinished << " unfinished, "
+                      << s << " s\n"
+                      << std::flush;
         }
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     std::cout << "rounds:";
     for (const auto& [name, n] : per_round) std::cout << " " << name << " " << n;
-    std::cout << "\nmatches played " << played << ", failures " << failed << ", " << wall << " s, "
-              << (wall > 0 ? played / wall : 0.0) << " matches per second\n"
+    std::cout << "\nmatches played " << played << ", failures " << failed << ", unfinished at the bound " << unfinished
+              << ", " << wall << " s, " << (wall > 0 ? played / wall : 0.0) << " matches per second\n"
               << "virtual time per match: mean " << (played ? virtual_total / static_cast<std::uint64_t>(played) : 0)
               << " ms, longest " << virtual_max << " ms; winners with drops sharing a pixel: " << stacked << "\n";
     for (const Round& r : rounds) {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "host/screenshot.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/host_process.h"
 
 namespace {
 
-using testing_support::run_gloobix;
-using testing_support::ScratchDir;
+using testing_support::GameDir;
+using testing_support::run_game_in;
 
 // Keypad 0 opens the quit prompt while player 1 aims; RETURN confirms it,
 // and the prompt is taken off the panel again before the fade.
@@ -31,18 +31,19 @@ TEST(ExitShot, KeepsThePictureOfTheLastMomentBeforeTheEnd) {
         {"until", {"--until=20999"}, 0, "gloobix: virtual time 20999 ms\n", "--shot=20999:last.png"},
     };
     for (const auto& c : cases) {
-        ScratchDir dir;
+        GameDir dir;
         dir.write("quit.keys", kQuitScript);
         std::vector<std::string> args = {
             "--headless", "--seed=42", "--input=quit.keys", c.last, "--shot-at-exit=exit.png", "--report-time"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const auto r = run_gloobix(dir, args);
-        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
-        EXPECT_NE(r.err.find(c.time), std::string::npos) << c.name << ": " << r.err;
+        const auto r = run_game_in(dir, args);
+        const std::string err = dir.read("stderr.txt");
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << err;
+        EXPECT_NE(err.find(c.time), std::string::npos) << c.name << ": " << err;
 
         host::IndexedImage last, exit;
-        ASSERT_EQ(host::read_png(dir.file("last.png"), last), "") << c.name;
-        ASSERT_EQ(host::read_png(dir.file("exit.png"), exit), "") << c.name;
+        ASSERT_EQ(host::read_png(dir.path("last.png"), last), "") << c.name;
+        ASSERT_EQ(host::read_png(dir.path("exit.png"), exit), "") << c.name;
         EXPECT_TRUE(std::any_of(exit.pixels.begin(), exit.pixels.end(), [](std::uint8_t p) { return p != 0; }))
             << c.name << ": the cleared page was saved";
         EXPECT_EQ(exit.pixels, last.pixels) << c.name;
@@ -58,20 +59,21 @@ TEST(ExitShot, OptionsAreCheckedLikeTheOthers) {
         {"--shot-at-exit=", "needs a file name"},
         {"--report-time=1", "takes no value"},
     };
-    ScratchDir dir;
+    GameDir dir;
     for (const auto& c : cases) {
-        const auto r = run_gloobix(dir, {"--headless", c.arg});
+        const auto r = run_game_in(dir, {"--headless", c.arg});
         EXPECT_EQ(r.status, 2) << c.arg;
         EXPECT_EQ(r.out, "") << c.arg;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arg << ": " << r.err;
+        const std::string err = dir.read("stderr.txt");
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.arg << ": " << err;
     }
 }
 
 TEST(ExitShot, AnUnwritableFileIsSaidAndTheRunEndsAsItWould) {
-    ScratchDir dir;
-    const auto r = run_gloobix(dir, {"--headless", "--until=100", "--shot-at-exit=no/such/dir/x.png"});
+    GameDir dir;
+    const auto r = run_game_in(dir, {"--headless", "--until=100", "--shot-at-exit=no/such/dir/x.png"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("--shot-at-exit"), std::string::npos) << r.err;
+    EXPECT_NE(dir.read("stderr.txt").find("--shot-at-exit"), std::string::npos);
 }
 
 }  // namespace
