@@ -69,8 +69,8 @@ void run_benchmark(benchmark::State& state, const std::vector<std::string>& args
 
 // The scripted opening of a full match: shuffle plus eight turns.
 void BM_scripted_4x16(benchmark::State& state) {
-    run_benchmark(state, {"--headless", "/P4", "/D16", "--input=" GLOOBIX_SOURCE_DIR "/bench/match_4x16.keys",
-                          "--until=38000", "--report-time"});
+    const std::string keys = std::string("--input=") + GLOOBIX_SOURCE_DIR + "/bench/match_4x16.keys";
+    run_benchmark(state, {"--headless", "/P4", "/D16", keys, "--until=38000", "--report-time"});
 }
 BENCHMARK(BM_scripted_4x16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
