@@ -43,6 +43,83 @@ int run_game(int argc, char** argv) {
     }
 }
 
+// A host error: one line on stderr, status 2, and the game does not start.
+int host_error(const std::string& message) {
+    std::cerr << "gloobix: " << message << "\n";
+    return 2;
+}
+
+// Reads --input; an empty string or why it cannot be used.
+std::string load_key_script(const HostOptions& o, KeyScript& script) {
+    if (o.input.empty()) return "";
+    std::string text;
+    if (!read_file(o.input, text)) return "--input=" + o.input + ": cannot read the file";
+    KeyScriptResult ks = parse_key_script(text);
+    if (!ks.error.empty()) return "--input=" + o.input + ": " + ks.error;
+    script = std::move(ks.script);
+    return "";
+}
+
+pc98::MachineConfig machine_config(const HostOptions& o, const KeyScript& script, bool cpu_play) {
+    pc98::MachineConfig config;
+    config.calendar_start = std::time(nullptr);
+    config.seed_override = o.seed ? o.seed : script.seed;
+    // A recording must name the seed the run used, and the computer players'
+    // choices follow from it, so then it is fixed here to the value the game
+    // would have taken from the clock.
+    if (!config.seed_override && (!o.record.empty() || cpu_play)) {
+        config.seed_override = static_cast<std::uint16_t>(config.calendar_start & 0xFFFF);
+    }
+    return config;
+}
+
+void schedule_shots(pc98::Machine& m, const std::vector<Shot>& shots) {
+    for (const Shot& s : shots) {
+        m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [&m, s] {
+            if (std::string err = write_png(s.file, capture_shown_page(m)); !err.empty()) {
+                std::cerr << "gloobix: --shot: " << err << "\n";
+            }
+        });
+    }
+}
+
+// Headless, something must end a run that the game itself does not end.
+void set_stop_time(pc98::Machine& m, const HostOptions& o, bool cpu_play, std::uint64_t last_event_ms) {
+    if (o.until) {
+        m.clock.set_stop_time(*o.until * pc98::kMilli);
+    } else if (o.headless && !cpu_play) {
+        m.clock.set_stop_time((last_event_ms + kIdleStopMs) * pc98::kMilli);
+    } else if (o.headless) {
+        m.clock.set_stop_time(std::max(last_event_ms + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
+    }
+}
+
+struct RunEnd {
+    int status = 0;
+    int signal = 0;  // the host signal that ended the run, if any
+};
+
+// Plays the program to its end, however it comes.
+RunEnd play(int argc, char** argv, const HostOptions& o, bool cpu_play) {
+    RunEnd end;
+    try {
+        end.status = run_game(argc, argv);
+    } catch (const pc98::MachineStopped&) {
+        if (!o.until && cpu_play) {
+            std::cerr << "gloobix: stopped after " << kCpuStopMs / 3600000
+                      << " hours of machine time without the end of the match\n";
+        } else if (!o.until) {
+            std::cerr << "gloobix: stopped after " << kIdleStopMs / 1000 << " s of machine time without input\n";
+        }
+    } catch (const WindowClosed& closed) {
+        end.status = closed.status;
+    } catch (const StopSignal& stop) {
+        end.status = 128 + stop.signal;
+        end.signal = stop.signal;
+    }
+    return end;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -53,10 +130,7 @@ int run(int argc, char** argv) {
     }
     HostOptions& o = parsed.options;
     const CpuListResult cpu_list = o.cpu.empty() ? CpuListResult{} : parse_cpu_list(o.cpu);
-    if (!cpu_list.error.empty()) {
-        std::cerr << "gloobix: --cpu=" << o.cpu << ": " << cpu_list.error << "\n";
-        return 2;
-    }
+    if (!cpu_list.error.empty()) return host_error("--cpu=" + o.cpu + ": " + cpu_list.error);
     const bool cpu_play = cpu_list.seats.any();
     if (o.help) {
         std::cout << kHelpText;
@@ -68,39 +142,13 @@ int run(int argc, char** argv) {
     }
 
     KeyScript script;
-    if (!o.input.empty()) {
-        std::string text;
-        if (!read_file(o.input, text)) {
-            std::cerr << "gloobix: --input=" << o.input << ": cannot read the file\n";
-            return 2;
-        }
-        KeyScriptResult ks = parse_key_script(text);
-        if (!ks.error.empty()) {
-            std::cerr << "gloobix: --input=" << o.input << ": " << ks.error << "\n";
-            return 2;
-        }
-        script = std::move(ks.script);
-    }
+    if (std::string err = load_key_script(o, script); !err.empty()) return host_error(err);
 
     std::unique_ptr<Frontend> frontend = o.headless ? make_headless_frontend() : make_window_frontend();
-    if (!frontend) {
-        std::cerr << "gloobix: this build has no window; run it with --headless\n";
-        return 2;
-    }
-    if (std::string err = frontend->open(o); !err.empty()) {
-        std::cerr << "gloobix: " << err << "\n";
-        return 2;
-    }
+    if (!frontend) return host_error("this build has no window; run it with --headless");
+    if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
 
-    pc98::MachineConfig config;
-    config.calendar_start = std::time(nullptr);
-    config.seed_override = o.seed ? o.seed : script.seed;
-    // A recording must name the seed the run used, so it is fixed here to the
-    // value the game would have taken from the clock.
-    // So does a match of computer players, whose choices follow from it.
-    if (!config.seed_override && (!o.record.empty() || cpu_play)) {
-        config.seed_override = static_cast<std::uint16_t>(config.calendar_start & 0xFFFF);
-    }
+    const pc98::MachineConfig config = machine_config(o, script, cpu_play);
     pc98::Machine& m = pc98::machine();
     m.reset(config);
     m.set_file_store(std::make_shared<DirectoryFileStore>());
@@ -119,55 +167,22 @@ int run(int argc, char** argv) {
 
     KeyFeed& feed = key_feed();
     if (!o.record.empty() && !feed.start_recording(o.record, *config.seed_override)) {
-        std::cerr << "gloobix: --record=" << o.record << ": cannot write the file\n";
-        return 2;
+        return host_error("--record=" + o.record + ": cannot write the file");
     }
     feed.schedule(script);
     std::unique_ptr<CpuPlayers> cpu_players;
     if (cpu_play) {
         cpu_players = start_cpu_players(m, CpuSettings{cpu_list.seats, *config.seed_override, o.headless, o.cpu_stats});
     }
-
-    int shot_failures = 0;
-    for (const Shot& s : o.shots) {
-        m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [&m, s, &shot_failures] {
-            if (std::string err = write_png(s.file, capture_shown_page(m)); !err.empty()) {
-                std::cerr << "gloobix: --shot: " << err << "\n";
-                ++shot_failures;
-            }
-        });
-    }
-    if (o.until) {
-        m.clock.set_stop_time(*o.until * pc98::kMilli);
-    } else if (o.headless && !cpu_play) {
-        m.clock.set_stop_time((feed.last_event_ms() + kIdleStopMs) * pc98::kMilli);
-    } else if (o.headless) {
-        m.clock.set_stop_time(std::max(feed.last_event_ms() + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
-    }
-
+    schedule_shots(m, o.shots);
+    set_stop_time(m, o, cpu_play, feed.last_event_ms());
     ExitShot exit_shot;
     if (!o.exit_shot.empty()) exit_shot.attach(m);
 
     install_stop_signals();
     frontend->attach(m);
-    int status;
-    int stop_signal = 0;
-    try {
-        status = run_game(argc, argv);
-    } catch (const pc98::MachineStopped&) {
-        status = 0;
-        if (!o.until && cpu_play) {
-            std::cerr << "gloobix: stopped after " << kCpuStopMs / 3600000
-                      << " hours of machine time without the end of the match\n";
-        } else if (!o.until) {
-            std::cerr << "gloobix: stopped after " << kIdleStopMs / 1000 << " s of machine time without input\n";
-        }
-    } catch (const WindowClosed& closed) {
-        status = closed.status;
-    } catch (const StopSignal& stop) {
-        status = 128 + stop.signal;
-        stop_signal = stop.signal;
-    }
+    const RunEnd end = play(argc, argv, o, cpu_play);
+
     if (!o.exit_shot.empty()) {
         if (std::string err = exit_shot.write(m, o.exit_shot); !err.empty()) {
             std::cerr << "gloobix: --shot-at-exit: " << err << "\n";
@@ -184,9 +199,8 @@ int run(int argc, char** argv) {
     }
     m.console.set_sink(nullptr);
     restore_terminal();
-    (void)shot_failures;
-    if (stop_signal) die_by_signal(stop_signal);
-    return status;
+    if (end.signal) die_by_signal(end.signal);
+    return end.status;
 }
 
 }  // namespace host
