@@ -124,6 +124,31 @@ struct Screen {
     }
 };
 
+// Every pixel of a wall cell must keep a wall colour; while a turn is on,
+// the aiming marker (colour 5) may stand on one. Counts the colours of the
+// open cells into `field` when given.
+void wall_faults(const host::IndexedImage& img, const Round& round, bool marker_allowed,
+                 std::vector<std::string>& faults, std::array<long, 16>* field) {
+    const Screen s{img};
+    int reported = 0;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            const int c = s.at(x, y);
+            if (!round.wall_at(x, y)) {
+                if (field) ++(*field)[static_cast<std::size_t>(c)];
+                continue;
+            }
+            if ((c >= 8 && c <= 10) || (marker_allowed && c == 5)) continue;
+            if (reported++ < 5) {
+                std::ostringstream o;
+                o << "colour " << c << " at (" << x << ", " << y << ") inside a wall block"
+                  << (c >= 1 && c <= 4 ? ": a drop stands on a wall pixel" : "");
+                faults.push_back(o.str());
+            }
+        }
+    }
+}
+
 // Checks the picture at the end of a finished match; returns the faults.
 std::vector<std::string> check_end_picture(const host::IndexedImage& img, const Glyphs& glyphs, const Match& m,
                                            int& stacked) {
@@ -137,21 +162,7 @@ std::vector<std::string> check_end_picture(const host::IndexedImage& img, const 
     const int winner = winner_char < 0 ? -1 : winner_char - '1';
 
     std::array<long, 16> field{};  // pixels of each colour in the open cells
-    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            const int c = s.at(x, y);
-            if (m.round->wall_at(x, y)) {
-                if (c < 8 || c > 10) {
-                    std::ostringstream o;
-                    o << "colour " << c << " at (" << x << ", " << y << ") inside a wall block"
-                      << (c >= 1 && c <= 4 ? ": a drop stands on a wall pixel" : "");
-                    faults.push_back(o.str());
-                }
-            } else {
-                ++field[static_cast<std::size_t>(c)];
-            }
-        }
-    }
+    wall_faults(img, *m.round, false, faults, &field);
     for (int c = 5; c < 16; ++c) {
         if (field[static_cast<std::size_t>(c)] != 0) {
             faults.push_back(std::to_string(field[static_cast<std::size_t>(c)]) + " pixels of colour " +
@@ -176,6 +187,10 @@ std::vector<std::string> check_end_picture(const host::IndexedImage& img, const 
             const int tens = s.char_at(glyphs, 75, row, 7, " 123456789");
             const int ones = s.char_at(glyphs, 76, row, 7, "0123456789");
             if (tens >= 0 && ones >= 0) count = (tens == ' ' ? 0 : tens - '0') * 10 + ones - '0';
+            if (count == 0) {
+                faults.push_back(who + ": the panel shows 0 where the no-drops mark belongs");
+                continue;
+            }
         }
         if (count < 0) {
             faults.push_back(who + ": the panel count cannot be read");
@@ -298,12 +313,14 @@ Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings&
         if (!host::read_png(r.prefix + ".late.png", late).empty() || !host::read_png(r.prefix + ".png", end).empty() ||
             late.pixels.size() != end.pixels.size()) {
             o.faults.push_back("no winner by the bound, and no pictures to tell whether play went on");
-        } else if (drops_on_field(late) == drops_on_field(end)) {
+            return o;
+        }
+        wall_faults(end, *r.match.round, true, o.faults, nullptr);
+        if (drops_on_field(late) == drops_on_field(end)) {
             o.faults.push_back("no drop moved in the last " + std::to_string(kStallWindowMs / 1000) +
                                " s before the bound: a flight or a turn runs away");
-        } else {
-            o.unfinished = true;
         }
+        o.unfinished = o.faults.empty();
         return o;
     }
     host::IndexedImage img;
