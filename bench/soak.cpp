@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -47,6 +48,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Ctrl-C ends the soak early: the matches still running are ended and the
+// figures so far are printed.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void on_interrupt(int) { interrupted = 1; }
 
 const std::string kFarewell = "\x82\xDC\x82\xBD\x97\x56\x82\xF1\x82\xC5\x82\xCB(^^)";
 constexpr int kFieldLeft = 8, kFieldTop = 8, kFieldRight = 487, kFieldBottom = 327;
@@ -442,7 +448,18 @@ int main(int argc, char** argv) {
     int played = 0, failed = 0, unfinished = 0, stacked = 0;
     std::uint64_t virtual_total = 0, virtual_max = 0;
     std::map<std::string, int> per_round;
+    std::signal(SIGINT, on_interrupt);
     while (next < matches.size() || !running.empty()) {
+        if (interrupted) {
+            for (const Running& r : running) {
+                kill(r.pid, SIGKILL);
+                waitpid(r.pid, nullptr, 0);
+                for (const char* ext : {".out", ".err", ".png", ".late.png"}) std::remove((r.prefix + ext).c_str());
+            }
+            running.clear();
+            std::cout << "interrupted: the matches still running are not counted\n";
+            break;
+        }
         while (running.size() < static_cast<std::size_t>(st.jobs) && next < matches.size()) {
             const Match& m = matches[next++];
             const std::string prefix = work + "/m" + std::to_string(m.index);
