@@ -78,18 +78,20 @@ Point Path::landing(int power) const {
     return p;
 }
 
-Path trace(const Field& f, Point start, int angle, int max_power) {
-    Path path;
-    path.start = start;
+namespace {
+
+// Follows a flight step by step, handing each step to `visit`, which may stop
+// it by returning false. Returns false when the drop turned out walled in or
+// the flight ran past any length an open start allows.
+template <class Visit>
+bool walk(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
     int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
     int moves = 0, bounces_on_spot = 0;
+    std::size_t steps = 0;
     // The drop's own pixel is cleared at launch; it never was a wall to it.
     auto cls = [&](int x, int y) { return (x == start.x && y == start.y) ? open : class_of(f.at(x, y)); };
     for (int i = 1; i <= power;) {
-        if (path.steps.size() >= kMaxSteps) {
-            path.stuck = true;
-            break;
-        }
+        if (++steps > kMaxSteps) return false;
         const int c = cos256(a), s = sin256(a);
         const int bx = x0 + (((i - 1) * c) >> 8), by = y0 - (((i - 1) * s) >> 8);
         const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
@@ -105,14 +107,12 @@ Path trace(const Field& f, Point start, int angle, int max_power) {
         } else if ((xp == wall && yp == wall) || (xp == open && yp == open && g == wall)) {
             turned = a + 180;
         }
-        path.steps.push_back({static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
-                              static_cast<std::int16_t>(moves + 1), turned.has_value()});
+        if (!visit(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
+                        static_cast<std::int16_t>(moves + 1), turned.has_value()}))
+            return true;
         if (turned) {
             bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
-            if (bounces_on_spot >= kStuckBounces) {
-                path.stuck = true;
-                break;
-            }
+            if (bounces_on_spot >= kStuckBounces) return false;
             x0 = bx;
             y0 = by;
             a = normalise_angle(*turned);
@@ -124,7 +124,33 @@ Path trace(const Field& f, Point start, int angle, int max_power) {
             ++i;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+Path trace(const Field& f, Point start, int angle, int max_power) {
+    Path path;
+    path.start = start;
+    path.steps.reserve(static_cast<std::size_t>(std::max(max_power, 0)) + 8);
+    path.stuck = !walk(f, start, angle, max_power, [&](const Step& s) {
+        path.steps.push_back(s);
+        return true;
+    });
     return path;
+}
+
+int first_hit_need(const Field& f, Point start, int angle, int own, int max_power) {
+    int need = -1;
+    walk(f, start, angle, max_power, [&](const Step& s) {
+        const int g = f.at(s.x, s.y);
+        if (g >= 1 && g <= 4 && g != own && !(s.x == start.x && s.y == start.y)) {
+            need = s.need;
+            return false;
+        }
+        return true;
+    });
+    return need;
 }
 
 std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
@@ -156,9 +182,17 @@ std::vector<Point> drops_in(const Field& f, bool (*pick)(int, int), int own) {
 }
 
 bool is_own(int c, int own) { return c == own; }
+
+// Quiet shots are tried at every this many steps of power.
+constexpr int kQuietPowerStep = 8;
+
+// The gauge misses by more at small powers, where it is stopped on a later
+// sweep from a pace measured over fewer steps.
+int power_margin(const PlanOptions& opt, int need) { return need < 48 ? opt.power_margin + 4 : opt.power_margin; }
 bool is_enemy(int c, int own) { return c >= 1 && c <= 4 && c != own; }
 
 std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
+bool on_screen_field(Point p) { return p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight; }
 
 }  // namespace
 
@@ -179,6 +213,24 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own) {
         }
     }
     return threat;
+}
+
+std::vector<int> road_distance(const Field& f, int own) {
+    const int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
+    std::vector<Point> queue = drops_in(f, is_enemy, own);
+    for (const Point p : queue) dist[index_of(p)] = 0;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const Point p = queue[head];
+        const int d = dist[index_of(p)];
+        for (const Point n : {Point{p.x + 1, p.y}, Point{p.x - 1, p.y}, Point{p.x, p.y + 1}, Point{p.x, p.y - 1}}) {
+            if (n.x < kFieldLeft || n.x > kFieldRight || n.y < kFieldTop || n.y > kFieldBottom) continue;
+            if (class_of(f.at(n.x, n.y)) == wall || dist[index_of(n)] >= 0) continue;
+            dist[index_of(n)] = d + 1;
+            queue.push_back(n);
+        }
+    }
+    return dist;
 }
 
 PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& opt) {
@@ -224,7 +276,8 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
             const int last_need = l.path.steps.empty() ? 0 : l.path.steps.back().need;
             for (const Hit& h : l.hits) {
                 if (h.straight) result.straight_free = true;
-                const int power = std::min(255, h.need + opt.power_margin);
+                const int margin = power_margin(opt, h.need);
+                const int power = std::min(255, h.need + margin);
                 if (l.path.stuck && power > last_need) continue;
                 Shot s;
                 s.drop = d;
@@ -234,32 +287,61 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
                 s.landing = l.path.landing(power);
                 s.score = 1000L * s.hits - 4 * danger(s.landing) - h.need / 4;
                 if (s.hits >= enemies) s.score += 1000000;
-                // An aim one degree off still breaks something.
-                for (int side : {-1, 1}) {
-                    if (hits_within(lines[static_cast<std::size_t>(normalise_angle(a + side))], power) > 0)
-                        s.score += 150;
-                }
-                if (power - h.need < opt.power_margin) s.score -= 300L * (opt.power_margin - (power - h.need));
+                // A short gauge is the likelier miss: keep the full margin where it fits.
+                if (power - h.need < margin) s.score -= 300L * (margin - (power - h.need));
                 s.score += rng.below(30);
                 offer(s);
             }
             if (!l.hits.empty()) continue;
-            for (int power = 24; power <= 240; power += 24) {
+            for (int power = kQuietPowerStep; power <= 255 - kQuietPowerStep / 2; power += kQuietPowerStep) {
                 if (l.path.stuck && power > last_need) break;
                 Shot s;
                 s.drop = d;
                 s.angle = a;
                 s.power = power;
                 s.landing = l.path.landing(power);
-                // Nothing breaks: go where enemy lines run, since lines run
-                // both ways and standing off never ends a match.
-                s.score = 2 * danger(s.landing) + rng.below(30);
+                // Lines run both ways, near enough: where enemy lines run is
+                // where lines to the enemy start.
+                s.score = danger(s.landing);
                 quiet.push_back(s);
             }
         }
     }
-    if (!have) {
-        for (const Shot& s : quiet) offer(s);
+    if (!have && !quiet.empty()) {
+        // Nothing breaks anything now: go where the most shots will break
+        // something next turn, counted exactly for the likeliest spots; where
+        // no enemy line runs, the spots nearest the enemy by the open road.
+        const std::vector<int> road = road_distance(f, own);
+        auto far = [&](Point p) {
+            const int d = on_screen_field(p) ? road[index_of(p)] : -1;
+            return d < 0 ? 100000L : static_cast<long>(d);
+        };
+        for (Shot& q : quiet) q.score = q.score * 4096 - far(q.landing);
+        std::stable_sort(quiet.begin(), quiet.end(), [](const Shot& x, const Shot& y) { return x.score > y.score; });
+        std::vector<Point> looked;
+        Field moved = f;
+        for (const Shot& q : quiet) {
+            if (looked.size() >= static_cast<std::size_t>(opt.lookahead_spots)) break;
+            if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
+            looked.push_back(q.landing);
+            moved.set(q.drop.x, q.drop.y, 0);
+            moved.set(q.landing.x, q.landing.y, own);
+            int openings = 0;
+            for (int a = 0; a < 360; ++a) {
+                const int need = first_hit_need(moved, q.landing, a, own, 255);
+                openings += need > 0 && need + power_margin(opt, need) <= 255;
+            }
+            moved.set(q.landing.x, q.landing.y, f.at(q.landing.x, q.landing.y));
+            moved.set(q.drop.x, q.drop.y, own);
+            Shot s = q;
+            // Where nothing opens either, keep closing in on the enemy lines.
+            s.score = openings > 0 ? 100000000L + 1000L * openings - danger(s.landing)
+                                   : 4 * danger(s.landing) - 8 * far(s.landing);
+            s.score += rng.below(30);
+            s.hits = 0;
+            offer(s);
+        }
+        result.openings_looked = static_cast<int>(looked.size());
     }
     if (!have) {
         best.drop = mine.front();

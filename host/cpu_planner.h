@@ -61,6 +61,10 @@ struct Path {
 // The flight from `start` at `angle`, as far as `max_power` steps take it.
 Path trace(const Field& f, Point start, int angle, int max_power = 255);
 
+// Steps a flight needs to break its first enemy drop (not of colour `own`),
+// or -1 when it breaks none within `max_power` steps.
+int first_hit_need(const Field& f, Point start, int angle, int own, int max_power = 255);
+
 struct Hit {
     Point at;
     int colour;
@@ -84,10 +88,12 @@ struct PlanResult {
     Shot shot;
     bool straight_free = false;  // some drop of ours sees an enemy drop along an open line
     int candidates = 0;
+    int openings_looked = 0;  // landing spots whose next-turn shots were counted
 };
 
 struct PlanOptions {
-    int power_margin = 2;       // steps past the last hit, for the gauge's spread
+    int power_margin = 3;       // steps past the last hit, for the gauge's spread
+    int lookahead_spots = 40;   // landing spots whose next-turn shots are counted when nothing breaks now
     std::optional<Point> only;  // plan for this drop alone
 };
 
@@ -95,6 +101,10 @@ struct PlanOptions {
 // `f` must show the field as a flight will meet it (marker and highlight
 // taken off).
 PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& opt = {});
+
+// Steps along open pixels (four ways) from each pixel to the nearest enemy
+// drop; -1 where none leads.
+std::vector<int> road_distance(const Field& f, int own);
 
 // How many (enemy drop, angle) flights pass over each pixel: the danger of
 // standing there.

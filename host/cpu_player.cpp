@@ -105,6 +105,7 @@ private:
     void begin_turn(int player, const Screen& s);
     void act(const Screen& s);
     void press(std::uint8_t key, int hold_ms, Nanos settle);
+    void turn_one_degree(std::uint8_t key);
     void send_at(std::uint64_t ms, KeyEvent::Kind kind, std::uint8_t key);
     void aim_step(const Screen& s);
     void gauge_step(const Screen& s);
@@ -190,6 +191,18 @@ void Players::send_at(std::uint64_t ms, KeyEvent::Kind kind, std::uint8_t key) {
     m_.clock.schedule(ms * kMilli - 1, pc98::EventKind::observer, [kind, key] { key_feed().send_soon(kind, key); });
 }
 
+// One degree for sure. While the drop pulses, the pulse's timer holds the
+// aiming loop up until each second frame starts; its key senses then fall
+// 0.03, 5.07, 10.1 ... ms after such a frame, and 2.5, 7.5 ... ms after the
+// frame between. A hold from 1-2 ms to 6-7 ms after any frame start therefore
+// spans exactly one sense.
+void Players::turn_one_degree(std::uint8_t key) {
+    const std::uint64_t down = (now_ + 2 * kMilli - 1) / kMilli;
+    send_at(down, KeyEvent::down, key);
+    send_at(down + kAimPassMs, KeyEvent::up, key);
+    busy_until_ = (down + kAimPassMs) * kMilli + 6 * kMilli;
+}
+
 void Players::press(std::uint8_t key, int hold_ms, Nanos settle) {
     const std::uint64_t down = (now_ + kMilli - 1) / kMilli;
     send_at(down, KeyEvent::down, key);
@@ -223,6 +236,8 @@ void Players::on_frame() {
     if (cpu::winner_shown(s)) {
         if (!closing_sent_) {
             closing_sent_ = true;
+            // The shot that won the match counts like any other.
+            if (phase_ == Phase::flight) end_turn(s);
             for (int c = 1; c <= 4; ++c)
                 if (!s.find_in_field(c).empty()) winner_ = winner_ ? -1 : c;
             if (settings_.press_closing_key) key_feed().send_soon(KeyEvent::type, 13);
@@ -365,11 +380,13 @@ void Players::aim_step(const Screen& s) {
     const auto sel = highlight(s);
     if (!sel) return;
     const auto mk = marker(s);
-    auto fits = [&](int a) {
+    // Where the marker stands at an angle; off the screen it stands nowhere.
+    auto spot = [&](int a) {
         const Point off = cpu::marker_offset(a);
         const Point at{sel->x + off.x, sel->y + off.y};
-        return on_screen(at) ? (mk && *mk == at) : !mk;
+        return on_screen(at) ? std::optional<Point>(at) : std::nullopt;
     };
+    auto fits = [&](int a) { return spot(a) == mk; };
     int lo = lo_, hi = hi_;
     while (lo <= hi && !fits(lo)) ++lo;
     while (hi >= lo && !fits(hi)) --hi;
@@ -392,26 +409,54 @@ void Players::aim_step(const Screen& s) {
     }
     lo_ = lo;
     hi_ = hi;
-    const int est = last_dir_ > 0 ? hi_ : lo_;
-    int diff = cpu::normalise_angle(target_angle_ - est);
+    const int mid = (lo_ + hi_) / 2;
+    int diff = cpu::normalise_angle(target_angle_ - mid);
     if (diff > 180) diff -= 360;
-    if (diff == 0 || now_ - turn_started_ > kTurnBudget) {
+    const int t = mid + diff;  // the target, unwrapped next to what we know
+    // Adjacent angles can share a marker pixel. An aim not known exactly
+    // becomes known on stepping into the target's run of such angles from
+    // outside, one degree at a time.
+    int r0 = t, r1 = t;
+    while (r0 > t - 180 && spot(r0 - 1) == spot(t)) --r0;
+    while (r1 < t + 180 && spot(r1 + 1) == spot(t)) ++r1;
+    const int dir = t - r0 <= r1 - t ? 1 : -1;
+    auto done = [&] {
         phase_ = Phase::pause;
         deadline_ = now_ + static_cast<Nanos>(400 + rng_.below(400)) * kMilli;
-        return;
+    };
+    if (now_ - turn_started_ > kTurnBudget) return done();
+    auto turn = [&](int by) {  // by > 0 turns anticlockwise
+        const int n = std::abs(by);
+        const std::uint8_t key = by > 0 ? pc98::key::kp4 : pc98::key::kp6;
+        last_dir_ = by > 0 ? 1 : -1;
+        if (n == 1) {
+            lo_ += by;
+            hi_ += by;
+            return turn_one_degree(key);
+        }
+        // Six senses in every two frames, give or take one at either end of the hold.
+        const int hold = static_cast<int>((static_cast<Nanos>(n) * 2 * kFrame + 6 * kMilli - 1) / (6 * kMilli));
+        lo_ += by > 0 ? n - 2 : -(n + 1);
+        hi_ += by > 0 ? n + 1 : -(n - 2);
+        press(key, hold, 6 * kMilli);
+    };
+    if (lo_ == hi_) {
+        // Known exactly: single degrees keep it so.
+        const int gap = t - lo_;
+        if (gap == 0) return done();
+        if (std::abs(gap) <= 4) return turn(gap > 0 ? 1 : -1);
+        return turn(gap > 0 ? gap - 3 : gap + 3);
     }
-    const int n = std::min(std::abs(diff), 2);
-    const int fewest = n - 1;  // a press of 5n ms may miss one pass
-    if (diff > 0) {
-        lo_ += fewest;
-        hi_ += n;
-        last_dir_ = 1;
-    } else {
-        hi_ -= fewest;
-        lo_ -= n;
-        last_dir_ = -1;
+    const bool outside = dir > 0 ? hi_ < r0 : lo_ > r1;
+    if (outside) {
+        const int gap = dir > 0 ? r0 - hi_ : lo_ - r1;
+        // Far off: cover most of the way in one hold, then close in by single degrees.
+        if (gap > 4) return turn(dir * (gap - 3));
+        return turn(dir);
     }
-    press(diff > 0 ? pc98::key::kp4 : pc98::key::kp6, kAimPassMs * n, 6 * kMilli);
+    // Inside the run, or not known to be outside it: back off past its edge.
+    const int back = dir > 0 ? hi_ - r0 + 3 : r1 - lo_ + 3;
+    turn(-dir * std::min(back, 40));
 }
 
 // The gauge's steps follow one another at a steady pace: q steps after its
