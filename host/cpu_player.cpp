@@ -444,8 +444,10 @@ void Players::aim_step(const Screen& s) {
         // Known exactly: single degrees keep it so.
         const int gap = t - lo_;
         if (gap == 0) return done();
-        if (std::abs(gap) <= 4) return turn(gap > 0 ? 1 : -1);
-        return turn(gap > 0 ? gap - 3 : gap + 3);
+        // A long hold is not counted exactly: it must stop short of the run.
+        const int to_run = gap > 0 ? r0 - lo_ : lo_ - r1;
+        if (to_run > 4) return turn(gap > 0 ? to_run - 3 : 3 - to_run);
+        return turn(gap > 0 ? 1 : -1);
     }
     const bool outside = dir > 0 ? hi_ < r0 : lo_ > r1;
     if (outside) {

@@ -64,6 +64,34 @@ TEST_F(CpuMatch, PlaysToAWinnerAndDoesItTheSameWayTwice) {
     EXPECT_EQ(a.stats, b.stats);
 }
 
+// The figures of one seat from the stats file: the value after `key`.
+long figure(const std::string& stats, int player, const std::string& key) {
+    std::istringstream in(stats);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string w;
+        int p = 0;
+        if (!(words >> w) || w != "player" || !(words >> p) || p != player) continue;
+        while (words >> w) {
+            long v = 0;
+            if (w == key && words >> v) return v;
+        }
+    }
+    return -1;
+}
+
+TEST_F(CpuMatch, EveryBrokenDropIsCountedTheLastOneToo) {
+    // Only the full player breaks the random one's three drops, so a win
+    // means three broken, the shot that ended the match among them.
+    for (const char* seed : {"11", "12"}) {
+        const Run r = run(std::string("--cpu=1,2:random --seed=") + seed, std::string("s") + seed);
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_NE(r.stats.find("winner 1\n"), std::string::npos) << r.stats;
+        EXPECT_EQ(figure(r.stats, 1, "broken"), 3) << r.stats;
+        EXPECT_GE(figure(r.stats, 1, "breaking_shots"), 1) << r.stats;
+    }
+}
+
 TEST_F(CpuMatch, AMalformedListStopsTheRunBeforeTheGame) {
     const Run r = run("--cpu=2,7", "bad");
     EXPECT_EQ(r.status, 2);

@@ -160,4 +160,56 @@ TEST(CpuPlanner, BreakingTheLastEnemyWinsOverEverythingElse) {
     EXPECT_TRUE(breaks(f, r, 1, {170, 100}));
 }
 
+// Steps to the first enemy hit of the best shot from `from` next turn, or -1.
+int best_next_need(const Field& f, Point from, int own) {
+    int best = -1;
+    for (int a = 0; a < 360; ++a) {
+        const int n = first_hit_need(f, from, a, own);
+        if (n > 0 && (best < 0 || n < best)) best = n;
+    }
+    return best;
+}
+
+TEST(CpuPlanner, WithNothingToBreakItMovesWhereAShotWillBreakNextTurn) {
+    // A wall from the ceiling to y 295 parts the drops; the way round is
+    // longer than any shot, but one shot can reach a spot near the gap.
+    Field f = framed();
+    block(f, 240, 8, 247, 295);
+    f.set(150, 150, 1);
+    f.set(400, 250, 2);
+    ASSERT_EQ(best_next_need(f, {150, 150}, 1), -1);
+    XorShift rng(5);
+    const PlanResult r = plan_shot(f, 1, rng);
+    EXPECT_EQ(r.shot.hits, 0);
+    EXPECT_FALSE(r.straight_free);
+    Field after = f;
+    after.set(150, 150, 0);
+    after.set(r.shot.landing.x, r.shot.landing.y, 1);
+    const int next = best_next_need(after, r.shot.landing, 1);
+    EXPECT_GT(next, 0) << "lands at (" << r.shot.landing.x << ", " << r.shot.landing.y << ")";
+    EXPECT_LE(next, 250);
+    EXPECT_EQ(trace(f, r.shot.drop, r.shot.angle, r.shot.power).landing(r.shot.power), r.shot.landing);
+}
+
+TEST(CpuPlanner, FarFromAnyShotItFollowsTheRoadTowardsTheEnemy) {
+    // A winding road: three long walls, each open at alternate ends. The
+    // enemy is two turns and more away; the shot must shorten the road.
+    Field f = framed();
+    block(f, 8, 88, 439, 95);
+    block(f, 56, 168, 487, 175);
+    block(f, 8, 248, 439, 255);
+    f.set(30, 40, 1);
+    f.set(30, 300, 2);
+    const std::vector<int> road = road_distance(f, 1);
+    auto along = [&](Point p) { return road[static_cast<std::size_t>(p.y * 640 + p.x)]; };
+    ASSERT_GT(along({30, 40}), 1000);
+    EXPECT_EQ(along({30, 300}), 0);
+    EXPECT_EQ(along({100, 92}), -1) << "inside a wall";
+    XorShift rng(9);
+    const PlanResult r = plan_shot(f, 1, rng);
+    EXPECT_EQ(r.shot.hits, 0);
+    EXPECT_LT(along(r.shot.landing), along({30, 40}) - 150)
+        << "lands at (" << r.shot.landing.x << ", " << r.shot.landing.y << ")";
+}
+
 }  // namespace

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "host/cpu_planner.h"
+#include "src/match/aiming.h"
+#include "src/match/match_state.h"
+#include "src/match/power_gauge.h"
 #include "tests/support/fresh_machine.h"
+#include "tests/support/match_fixture.h"
 
 namespace {
 
@@ -145,6 +149,60 @@ TEST(CpuPlayer, AimsAndStopsTheGaugeForAShotThatBreaksTheEnemy) {
         for (const auto& h : host::cpu::hits_along(before, path, 1)) broke |= h.at == c.enemy && h.need <= t.power;
         EXPECT_TRUE(broke) << c.what << ": fired from (" << from.x << ", " << from.y << ") at " << t.angle << " with "
                            << t.power;
+    }
+}
+
+// Against the game's own aiming loop and gauge, whose pulse holds the loop up
+// every second frame: the degree and the power read back from the match, for
+// enemies that a shot a degree off misses.
+TEST(CpuPlayer, TheRealLoopsFireOnTheDegreeThatBreaks) {
+    const struct {
+        const char* what;
+        Point drop;
+        int angle, need;
+        bool sharp;  // a degree off misses
+    } cases[] = {
+        {"inside the run 4-7 of one marker pixel", {60, 200}, 5, 230, true},
+        {"the other end of that run", {60, 200}, 7, 230, true},
+        {"next to straight up", {240, 250}, 88, 200, true},
+        {"down-left", {400, 60}, 226, 220, true},
+        {"off the ceiling, the marker off the screen", {200, 10}, 100, 120, true},
+        {"off the left frame, the marker off the screen", {10, 160}, 150, 160, true},
+        {"short, on a late sweep of the gauge", {200, 200}, 300, 12, false},
+    };
+    for (const auto& c : cases) {
+        testing_support::fresh_match(2, 1);
+        testing_support::place_drop(0, 0, c.drop.x, c.drop.y);
+        const host::cpu::Field bare(host::cpu::Screen::capture(m()));
+        const host::cpu::Path line = host::cpu::trace(bare, c.drop, c.angle, c.need);
+        ASSERT_EQ(line.steps.back().need, c.need) << c.what;
+        const Point enemy{line.steps.back().x, line.steps.back().y};
+        testing_support::place_drop(1, 0, enemy.x, enemy.y);
+        const host::cpu::Field before(host::cpu::Screen::capture(m()));
+        std::vector<int> need(360, -1);  // by angle: steps to break the enemy
+        for (int a = 0; a < 360; ++a)
+            need[static_cast<std::size_t>(a)] = host::cpu::first_hit_need(before, c.drop, a, 1);
+        auto breaks = [&](int a, int power) {
+            const int n = need[static_cast<std::size_t>(host::cpu::normalise_angle(a))];
+            return n > 0 && n <= power;
+        };
+        ASSERT_TRUE(breaks(c.angle, 255)) << c.what;
+        if (c.sharp) {
+            ASSERT_FALSE(breaks(c.angle - 1, 255) || breaks(c.angle + 1, 255)) << c.what;
+        }
+
+        host::CpuSettings settings;
+        settings.seats.level[0] = host::CpuLevel::full;
+        settings.seed = 99;
+        const auto players = host::start_cpu_players(m(), settings);
+        put(65 * 8 + 3, 16 * 8 + 3, 14);  // player 1's turn marker
+        gloobix::match.shot_angle = 90;
+        gloobix::match.shot_power = 0;
+        ASSERT_EQ(gloobix::aim_shot(), gloobix::kAimFire) << c.what;
+        gloobix::run_power_gauge();
+        EXPECT_TRUE(breaks(gloobix::match.shot_angle, gloobix::match.shot_power))
+            << c.what << ": fired at " << gloobix::match.shot_angle << " with " << gloobix::match.shot_power;
+        EXPECT_LE(gloobix::match.shot_power, std::min(255, need[static_cast<std::size_t>(c.angle)] + 12)) << c.what;
     }
 }
 
