@@ -90,9 +90,9 @@ bool walk(const Field& f, Point start, int angle, int max_power, Visit&& visit) 
     std::size_t steps = 0;
     // The drop's own pixel is cleared at launch; it never was a wall to it.
     auto cls = [&](int x, int y) { return (x == start.x && y == start.y) ? open : class_of(f.at(x, y)); };
+    int c = cos256(a), s = sin256(a);
     for (int i = 1; i <= power;) {
         if (++steps > kMaxSteps) return false;
-        const int c = cos256(a), s = sin256(a);
         const int bx = x0 + (((i - 1) * c) >> 8), by = y0 - (((i - 1) * s) >> 8);
         const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
         const Class xp = tx != bx ? cls(tx, by) : open;
@@ -116,6 +116,8 @@ bool walk(const Field& f, Point start, int angle, int max_power, Visit&& visit) 
             x0 = bx;
             y0 = by;
             a = normalise_angle(*turned);
+            c = cos256(a);
+            s = sin256(a);
             power = power - i + 1;
             i = 1;
         } else {

@@ -166,19 +166,12 @@ int count_enemies(const Screen& s, int own) {
     return n;
 }
 
-std::optional<Point> find_one(const Screen& s, int c, int left, int top, int right, int bottom) {
-    const auto v = s.find(c, left, top, right, bottom);
-    if (v.empty()) return std::nullopt;
-    return v.front();
-}
-
 std::optional<Point> highlight(const Screen& s) {
-    return find_one(s, cpu::colour::highlight, cpu::kFieldLeft, cpu::kFieldTop, cpu::kFieldRight, cpu::kFieldBottom);
+    return s.first(cpu::colour::highlight, cpu::kFieldLeft, cpu::kFieldTop, cpu::kFieldRight, cpu::kFieldBottom);
 }
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.
-std::optional<Point> marker(const Screen& s) {
-    return find_one(s, cpu::colour::marker, 0, 0, 511, pc98::kScreenHeight - 1);
-}
+constexpr int kMarkerRight = cpu::kFieldRight + 16, kMarkerBottom = cpu::kFieldBottom + 16;
+std::optional<Point> marker(const Screen& s) { return s.first(cpu::colour::marker, 0, 0, kMarkerRight, kMarkerBottom); }
 
 bool on_screen(Point p) { return p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight; }
 
@@ -213,7 +206,7 @@ void Players::press(std::uint8_t key, int hold_ms, Nanos settle) {
 cpu::Field Players::flight_view(const Screen& s) const {
     cpu::Field f(s);
     for (const Point p : s.find_in_field(cpu::colour::highlight)) f.set(p.x, p.y, player_);
-    for (const Point p : s.find(cpu::colour::marker, 0, 0, 511, pc98::kScreenHeight - 1)) {
+    for (const Point p : s.find(cpu::colour::marker, 0, 0, kMarkerRight, kMarkerBottom)) {
         // Walls come in whole 8 x 8 blocks: a marker on one hides a wall pixel.
         int walls = 0;
         for (int y = p.y & ~7; y < (p.y & ~7) + 8; ++y)
@@ -245,7 +238,7 @@ void Players::on_frame() {
         return;
     }
     const bool aiming_shown = highlight(s).has_value();
-    if (!aiming_shown && !s.any(cpu::colour::marker, 0, 0, 511, pc98::kScreenHeight - 1)) clean_ = s;
+    if (!aiming_shown && !marker(s)) clean_ = s;
     if (phase_ == Phase::idle) {
         const int p = cpu::lit_turn_marker(s);
         if (p != 0 && aiming_shown) {

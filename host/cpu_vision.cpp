@@ -1,5 +1,7 @@
 #include "host/cpu_vision.h"
 
+#include <algorithm>
+
 namespace host::cpu {
 
 Screen::Screen() = default;
@@ -55,16 +57,22 @@ std::vector<Point> Screen::find(int c, int left, int top, int right, int bottom)
     return out;
 }
 
-bool Screen::any(int c, int left, int top, int right, int bottom) const {
+std::optional<Point> Screen::first(int c, int left, int top, int right, int bottom) const {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, pc98::kScreenWidth - 1);
+    bottom = std::min(bottom, pc98::kScreenHeight - 1);
     for (int y = top; y <= bottom; ++y) {
         for (int bx = left / 8; bx <= right / 8; ++bx) {
             std::uint8_t m = mask(c, y * pc98::kBytesPerRow + bx);
             if (bx == left / 8) m &= static_cast<std::uint8_t>(0xFF >> (left % 8));
             if (bx == right / 8) m &= static_cast<std::uint8_t>(0xFF << (7 - right % 8));
-            if (m) return true;
+            if (!m) continue;
+            for (int b = 0; b < 8; ++b)
+                if (m & (0x80 >> b)) return Point{bx * 8 + b, y};
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 namespace {

@@ -38,7 +38,11 @@ public:
 
     // Every pixel of one colour inside a box (inclusive), row by row.
     std::vector<Point> find(int c, int left, int top, int right, int bottom) const;
-    bool any(int c, int left, int top, int right, int bottom) const;
+    bool any(int c, int left, int top, int right, int bottom) const {
+        return first(c, left, top, right, bottom).has_value();
+    }
+    // The first pixel of one colour inside a box, row by row.
+    std::optional<Point> first(int c, int left, int top, int right, int bottom) const;
     std::vector<Point> find_in_field(int c) const { return find(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); }
 
 private:
