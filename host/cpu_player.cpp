@@ -79,6 +79,8 @@ constexpr int kAimPassMs = 5;
 constexpr Nanos kSelectSettle = 80 * kMilli;
 // A guess at the gauge's step time before it has been watched.
 constexpr Nanos kGaugeStepGuess = 1040 * pc98::kMicro;
+// What any gauge step could take: its 1 ms wait and a little more.
+constexpr double kPaceLo = 1000.0 * pc98::kMicro, kPaceHi = 1200.0 * pc98::kMicro;
 // From drawing a gauge column to sensing the key: the 1 ms wait and the flush.
 constexpr Nanos kGaugeSenseLag = 1030 * pc98::kMicro;
 // Turns that drag on this long are cut short by firing as things stand.
@@ -147,7 +149,7 @@ private:
     bool growing_target_ = true;
     int stopped_len_ = -1, stable_frames_ = 0;
     Nanos step_time_ = kGaugeStepGuess;
-    int step_time_span_ = 0;  // the longest run of steps it was measured over
+    double pace_lo_ = kPaceLo, pace_hi_ = kPaceHi;  // what the gauge's step time is known to lie within, ns
     double bias_ns_ = 0;
     bool closing_sent_ = false;
     int winner_ = 0;
@@ -461,21 +463,43 @@ void Players::gauge_step(const Screen& s) {
     const int len = cpu::gauge_length(s);
     if (gauge_seen_.empty() && len == 0) return;  // not begun yet
     if (!gauge_seen_.empty()) {
-        // The bar turns at either end: a shorter bar in a growing sweep, or a
-        // longer one in a shrinking sweep, means a new sweep.
+        // The bar turns at either end, and a frame can span the turn: 241
+        // then 252 may be 11 steps up or 14 up and 3 down. Take the reading
+        // nearer to the steps a frame holds.
         const bool grows = sweep_ % 2 == 0;
-        if ((grows && len < last_len_) || (!grows && len > last_len_)) ++sweep_;
+        const double expected = static_cast<double>(now_ - gauge_seen_.back().t) / static_cast<double>(step_time_);
+        const int same = grows ? len - last_len_ : last_len_ - len;
+        const int turned = grows ? (cpu::kGaugeMax - last_len_) + (cpu::kGaugeMax - len) : last_len_ + len;
+        if (same < 0 || std::abs(turned - expected) < std::abs(same - expected)) ++sweep_;
     }
     last_len_ = len;
     const int q = sweep_ % 2 == 0 ? 510 * (sweep_ / 2) + len : 510 * ((sweep_ + 1) / 2) - len;
     gauge_seen_.push_back({now_, q});
-    const Seen& first = gauge_seen_.front();
+    // Two sightings bound the pace: between them the bar made at least
+    // q_j - q_i - 1 and at most q_j - q_i + 1 steps. The pace never changes,
+    // so what one turn allows is kept and narrowed by the next.
+    double lo = kPaceLo, hi = kPaceHi;
     const Seen& last = gauge_seen_.back();
-    if (last.q - first.q > step_time_span_ && last.q - first.q >= 60) {
-        step_time_ = (last.t - first.t) / static_cast<Nanos>(last.q - first.q);
-        step_time_span_ = last.q - first.q;
+    for (const Seen& v : gauge_seen_) {
+        const int dq = last.q - v.q;
+        const auto dt = static_cast<double>(last.t - v.t);
+        if (dt <= 0) continue;
+        lo = std::max(lo, dt / (dq + 1));
+        if (dq > 1) hi = std::min(hi, dt / (dq - 1));
     }
-    if (step_time_span_ == 0 && gauge_seen_.size() < 2) return;  // the pace is not known yet
+    if (gauge_seen_.size() < 2) return;  // the pace is not known yet
+    if (lo <= hi) {
+        // What this turn shows, narrowed by what earlier turns showed where
+        // the two agree; where they do not, this turn's sightings win.
+        const double known_lo = std::max(lo, pace_lo_), known_hi = std::min(hi, pace_hi_);
+        if (known_lo <= known_hi) {
+            lo = known_lo;
+            hi = known_hi;
+        }
+        pace_lo_ = lo;
+        pace_hi_ = hi;
+        step_time_ = static_cast<Nanos>((lo + hi) / 2);
+    }
     const double T = static_cast<double>(step_time_);
     // Each sighting bounds the moment of step 0; take the middle of what all allow.
     double t0_lo = -1e300, t0_hi = 1e300, mid_sum = 0;

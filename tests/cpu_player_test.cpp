@@ -168,7 +168,10 @@ TEST(CpuPlayer, TheRealLoopsFireOnTheDegreeThatBreaks) {
         {"down-left", {400, 60}, 226, 220, true},
         {"off the ceiling, the marker off the screen", {200, 10}, 100, 120, true},
         {"off the left frame, the marker off the screen", {10, 160}, 150, 160, true},
+        // Short shots are stopped after the bar has turned at its far end.
         {"short, on a late sweep of the gauge", {200, 200}, 300, 12, false},
+        {"short", {200, 200}, 30, 33, false},
+        {"shortish", {200, 200}, 200, 45, false},
     };
     for (const auto& c : cases) {
         testing_support::fresh_match(2, 1);
@@ -202,7 +205,9 @@ TEST(CpuPlayer, TheRealLoopsFireOnTheDegreeThatBreaks) {
         gloobix::run_power_gauge();
         EXPECT_TRUE(breaks(gloobix::match.shot_angle, gloobix::match.shot_power))
             << c.what << ": fired at " << gloobix::match.shot_angle << " with " << gloobix::match.shot_power;
-        EXPECT_LE(gloobix::match.shot_power, std::min(255, need[static_cast<std::size_t>(c.angle)] + 12)) << c.what;
+        // A few steps past the hit, more for the short ones, and no further.
+        const int planned = need[static_cast<std::size_t>(c.angle)];
+        EXPECT_LE(gloobix::match.shot_power, std::min(255, planned + (planned < 48 ? 8 : 4))) << c.what;
     }
 }
 
