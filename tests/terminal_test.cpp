@@ -26,8 +26,10 @@ TEST(Terminal, SignalsEndTheRunWithTheCursorShownAndFilesClosed) {
         SCOPED_TRACE(sig);
         testing_support::GameDir dir;
         const auto r = testing_support::run_on_terminal(dir, {"--seed=7", "--wav=sound.wav", "--until=60000"},
-                                                        display.name(), sig, 1500);
-        // The exit banner: the game ended by itself before the signal came.
+                                                        display.name(), sig, 4000);
+        // Late enough that a loaded machine has opened the window and put its
+        // signal handlers in place; the exit banner would mean the game ended
+        // by itself before the signal came.
         if (r.out.find("Gloobix Ver") != std::string::npos) GTEST_SKIP() << "no match to interrupt in this build";
         EXPECT_EQ(r.status, 128 + sig);
         EXPECT_TRUE(ends_with_cursor_shown(r.out));
