@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -372,7 +373,9 @@ bool parse_settings(int argc, char** argv, Settings& st) {
         } else if (name == "--wall-timeout" && (v = number(86400)) && *v > 0) {
             st.wall_timeout_s = static_cast<int>(*v);
         } else if (name == "--build" && !value.empty()) {
-            st.build = value;
+            // Each match runs in a scratch directory of its own, so a
+            // relative build folder must be made absolute here.
+            st.build = std::filesystem::absolute(value).string();
         } else if (name == "--keep" && !value.empty()) {
             st.keep = value;
         } else {
