@@ -41,21 +41,21 @@ void restore_machine() {
     beep_default_tone();
 }
 
-}  // namespace
-
-const char* const credit_line = "Gloobix Ver 1.00  (c) 2026 the Gloobix developers";
+constexpr const char kCreditLine[] = "Gloobix Ver 1.00  (c) 2026 the Gloobix developers";
 
 void write_exit_banner(const char* farewell) {
     con_puts(kScreenRestore);
     con_puts(kLineEnd);
     con_puts(kYellow);
-    con_puts(credit_line);
+    con_puts(kCreditLine);
     con_puts(kLineEnd);
     con_puts(kNormal);
     con_puts(kLineEnd);
     con_puts(farewell);
     con_puts(kLineEnd);
 }
+
+}  // namespace
 
 void quit_game(const char* message) {
     // A tick still armed runs once more, finds the flag clear and stops, so

@@ -10,9 +10,4 @@ int main(int argc, char** argv);
 // farewell and ends the program with status 1.
 [[noreturn]] void quit_game(const char* message);
 
-// Writes the exit banner with the given farewell.
-void write_exit_banner(const char* farewell);
-
-extern const char* const credit_line;
-
 }  // namespace gloobix
