@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "host/wav_writer.h"
+#include "host/media/wav_writer.h"
 #include "tests/support/host_process.h"
 
 namespace {
@@ -35,7 +35,7 @@ TEST(Terminal, SignalsEndTheRunWithTheCursorShownAndFilesClosed) {
         EXPECT_TRUE(ends_with_cursor_shown(r.out));
         int rate = 0;
         std::vector<std::int16_t> samples;
-        ASSERT_TRUE(host::read_wav(dir.path("sound.wav"), rate, samples));
+        ASSERT_TRUE(host::media::read_wav(dir.path("sound.wav"), rate, samples));
         EXPECT_GT(samples.size(), 48000u) << "at least a second of the run";
     }
 }

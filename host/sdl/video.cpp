@@ -8,14 +8,14 @@
 
 #include "host/sdl/quiet_stderr.h"
 
-namespace host {
+namespace host::sdl {
 
 namespace {
 
 // Room left for the window's title bar and frame when the scale is chosen.
 constexpr int kDecorationAllowance = 48;
 
-int logical_height(Aspect aspect) { return aspect == Aspect::four_by_three ? 480 : kFrameHeight; }
+int logical_height(Aspect aspect) { return aspect == Aspect::four_by_three ? 480 : media::kFrameHeight; }
 
 }  // namespace
 
@@ -38,14 +38,14 @@ std::string Video::open(const HostOptions& o) {
     const int height = logical_height(o.aspect);
     int scale = o.scale;
     if (scale == 0) {
-        SDL_Rect usable{0, 0, kFrameWidth, height};
+        SDL_Rect usable{0, 0, media::kFrameWidth, height};
         SDL_GetDisplayUsableBounds(0, &usable);
-        scale = std::max(1, std::min(usable.w / kFrameWidth, (usable.h - kDecorationAllowance) / height));
+        scale = std::max(1, std::min(usable.w / media::kFrameWidth, (usable.h - kDecorationAllowance) / height));
     }
     fullscreen_ = o.fullscreen;
     window_ =
-        SDL_CreateWindow("Gloobix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth * scale, height * scale,
-                         SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        SDL_CreateWindow("Gloobix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, media::kFrameWidth * scale,
+                         height * scale, SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
         const std::string err = SDL_GetError();
         close();
@@ -55,8 +55,8 @@ std::string Video::open(const HostOptions& o) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth,
-                                     kFrameHeight);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     media::kFrameWidth, media::kFrameHeight);
     }
     if (!texture_) {
         const std::string err = SDL_GetError();
@@ -64,7 +64,7 @@ std::string Video::open(const HostOptions& o) {
         return "cannot draw into a window (" + err + "); use --headless to run without one";
     }
     logical_height_ = height;
-    SDL_RenderSetLogicalSize(renderer_, kFrameWidth, height);
+    SDL_RenderSetLogicalSize(renderer_, media::kFrameWidth, height);
     if (o.aspect == Aspect::square) {
         // Whole factors only: every machine pixel the same size, the rest border.
         SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
@@ -115,13 +115,13 @@ void Video::draw(const pc98::Machine& m) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        auto* out = static_cast<Xrgb*>(pixels);
-        const auto row = static_cast<std::size_t>(pitch) / sizeof(Xrgb);
+        auto* out = static_cast<media::Xrgb*>(pixels);
+        const auto row = static_cast<std::size_t>(pitch) / sizeof(media::Xrgb);
         // With the graphics display off the monitor shows no graphics at all.
         if (m.display.graphics_shown) {
-            frame_xrgb(m, out, row);
+            media::frame_xrgb(m, out, row);
         } else {
-            for (int y = 0; y < kFrameHeight; ++y) std::fill_n(out + y * row, kFrameWidth, 0xFF000000u);
+            for (int y = 0; y < media::kFrameHeight; ++y) std::fill_n(out + y * row, media::kFrameWidth, 0xFF000000u);
         }
         SDL_UnlockTexture(texture_);
     }
@@ -147,7 +147,7 @@ std::string Video::save_window(const pc98::Machine& m, const std::string& path) 
     // viewport is the whole window, and what was drawn stays.
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3);
-    SDL_RenderSetLogicalSize(renderer_, kFrameWidth, logical_height_);
+    SDL_RenderSetLogicalSize(renderer_, media::kFrameWidth, logical_height_);
     SDL_RenderPresent(renderer_);
     if (read != 0) return std::string("cannot read the window back: ") + SDL_GetError();
     return write_rgb_png(path, w, h, rgb);
@@ -179,4 +179,4 @@ std::string write_rgb_png(const std::string& path, int width, int height, const 
     return std::fclose(f) == 0 ? "" : "cannot write " + path;
 }
 
-}  // namespace host
+}  // namespace host::sdl

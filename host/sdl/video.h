@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_rgba.h"
+#include "host/media/frame_rgba.h"
 #include "host/options.h"
 #include "machine/machine.h"
 
-namespace host {
+namespace host::sdl {
 
 class Video {
 public:
@@ -43,7 +43,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool fullscreen_ = false;
-    int logical_height_ = kFrameHeight;
+    int logical_height_ = media::kFrameHeight;
     bool drawn_once_ = false;
     // What is on screen: the shown page's planes, the palette, whether the
     // graphics are shown at all.
@@ -55,4 +55,4 @@ private:
 // Writes 8-bit RGB rows (3 bytes a pixel) as a PNG.
 std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
 
-}  // namespace host
+}  // namespace host::sdl

@@ -1,0 +1,98 @@
+#include "host/media/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace host::media {
+
+IndexedImage capture_shown_page(const pc98::Machine& m) {
+    IndexedImage img;
+    img.width = pc98::kScreenWidth;
+    img.height = pc98::kScreenHeight;
+    img.pixels.resize(static_cast<std::size_t>(img.width * img.height));
+    const int page = m.gvram.display_page();
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            img.pixels[static_cast<std::size_t>(y * img.width + x)] = m.gvram.pixel(page, x, y);
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        const pc98::Rgb4& e = m.palette.entry(i);
+        img.rgb[i] = {static_cast<std::uint8_t>(e.red * 17), static_cast<std::uint8_t>(e.green * 17),
+                      static_cast<std::uint8_t>(e.blue * 17)};
+    }
+    return img;
+}
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace
+
+std::string write_png(const std::string& path, const IndexedImage& image) {
+    File f(std::fopen(path.c_str(), "wb"));
+    if (!f) return "cannot write " + path;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return "out of memory writing " + path;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return "cannot write " + path;
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = png_color{image.rgb[i][0], image.rgb[i][1], image.rgb[i][2]};
+    png_set_PLTE(png, info, colours, 16);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        png_write_row(png, image.pixels.data() + static_cast<std::size_t>(y * image.width));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return "";
+}
+
+std::string read_png(const std::string& path, IndexedImage& image) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) return "cannot open " + path;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return "out of memory reading " + path;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return "cannot read " + path;
+    }
+    png_init_io(png, f.get());
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return path + " is not an 8-bit indexed PNG";
+    }
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int n = 0;
+    png_get_PLTE(png, info, &colours, &n);
+    image.rgb = {};
+    for (int i = 0; i < n && i < 16; ++i) image.rgb[i] = {colours[i].red, colours[i].green, colours[i].blue};
+    image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
+    for (int y = 0; y < image.height; ++y) {
+        png_read_row(png, image.pixels.data() + static_cast<std::size_t>(y * image.width), nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return "";
+}
+
+}  // namespace host::media
