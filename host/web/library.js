@@ -1,0 +1,12 @@
+// The page's side of host/web/page_calls.h: each call goes to the hooks
+// the page's module (web/main.js) sets on the Module before a run.
+mergeInto(LibraryManager.library, {
+  gx_page_slice_end: function (fast) {
+    return Asyncify.handleAsync(function () { return Module['sliceEnd'](fast !== 0); });
+  },
+  gx_page_samples: function (samples, count) {
+    Module['samples'](HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+  },
+  gx_page_next_key: function () { return Module['nextKey'](); },
+  gx_page_now: function () { return performance.now(); },
+});

@@ -1,0 +1,185 @@
+// The functions the page calls: one run of the program with its command
+// line, the files it may open, the picture, the keys, a screenshot. The run
+// is the native program's, through the same Session; only its front end and
+// its files are the page's.
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/media/frame_rgba.h"
+#include "host/media/png.h"
+#include "host/options.h"
+#include "host/session.h"
+#include "host/web/keymap.h"
+#include "host/web/png_encoder.h"
+#include "host/web/round_check.h"
+#include "host/web/web_frontend.h"
+#include "machine/machine.h"
+
+namespace {
+
+// The DOS files the game may open: its font, the built rounds, a round the
+// player picked. They outlive a run, so "play again" finds them.
+std::shared_ptr<pc98::MemoryFileStore>& files() {
+    static auto store = std::make_shared<pc98::MemoryFileStore>();
+    return store;
+}
+std::map<std::string, std::vector<std::uint8_t>>& file_copies() {
+    static std::map<std::string, std::vector<std::uint8_t>> copies;
+    return copies;
+}
+
+std::string console_text;
+std::string note;
+std::vector<std::uint8_t> shot_png;
+std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight) + 48);
+
+// What the canvas holds now, to draw only when the machine's picture changed.
+struct Drawn {
+    bool once = false;
+    std::vector<std::uint8_t> planes = std::vector<std::uint8_t>(pc98::kPlanes * pc98::kPlaneBytes);
+    std::array<pc98::Rgb4, 16> palette{};
+    bool graphics = false;
+} drawn;
+std::vector<host::media::Xrgb> rgba(static_cast<std::size_t>(host::media::kFrameWidth * host::media::kFrameHeight));
+
+bool picture_changed(const pc98::Machine& m) {
+    const int page = m.gvram.display_page();
+    bool changed = !drawn.once || m.display.graphics_shown != drawn.graphics || m.palette.entries() != drawn.palette;
+    for (int p = 0; p < pc98::kPlanes; ++p) {
+        std::uint8_t* kept = drawn.planes.data() + static_cast<std::size_t>(p) * pc98::kPlaneBytes;
+        if (std::memcmp(m.gvram.plane(page, p).data(), kept, pc98::kPlaneBytes) != 0) {
+            std::memcpy(kept, m.gvram.plane(page, p).data(), pc98::kPlaneBytes);
+            changed = true;
+        }
+    }
+    drawn.once = true;
+    drawn.graphics = m.display.graphics_shown;
+    drawn.palette = m.palette.entries();
+    return changed;
+}
+
+std::vector<std::string> split_lines(const char* joined) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char* p = joined; *p; ++p) {
+        if (*p == '\n') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+int host_error(const std::string& message) {
+    std::cerr << "gloobix: " << message << "\n";
+    return 2;
+}
+
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+    host::ParseResult parsed = host::parse_host_options(argc, argv.data());
+    if (!parsed.error.empty()) {
+        std::cerr << parsed.error << "\n";
+        return 2;
+    }
+    const host::HostOptions& o = parsed.options;
+    host::Session session(o, args);
+    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
+    if (o.help || o.version) {
+        console_text += o.help ? host::kHelpText : host::kVersionText;
+        return 0;
+    }
+    if (std::string err = session.load(); !err.empty()) return host_error(err);
+    std::unique_ptr<host::Frontend> frontend = host::web::make_web_frontend();
+    if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
+    auto to_page = [](std::string_view text) { console_text.append(text); };
+    if (std::string err = session.start(*frontend, to_page, files()); !err.empty()) return host_error(err);
+    drawn.once = false;
+    const host::RunEnd end = session.play();
+    session.finish();
+    return end.status;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void gx_put_file(const char* name, const std::uint8_t* bytes, int size) {
+    files()->put(name, std::vector<std::uint8_t>(bytes, bytes + size));
+    file_copies()[name] = std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+// Empty, or why the game will not take the file as a round.
+EMSCRIPTEN_KEEPALIVE const char* gx_round_note(const char* name) {
+    const auto it = file_copies().find(name);
+    note = it == file_copies().end() ? "no such file" : host::web::round_file_problem(it->second);
+    return note.c_str();
+}
+
+// Runs the program with a command line of one argument a line, the program
+// name left out; returns its exit status.
+EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args) {
+    console_text.clear();
+    std::vector<std::string> args = split_lines(joined_args);
+    args.insert(args.begin(), "gloobix");
+    return run(std::move(args));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* gx_console() { return console_text.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE double gx_virtual_ms() {
+    return static_cast<double>(pc98::machine().clock.now()) / static_cast<double>(pc98::kMilli);
+}
+
+EMSCRIPTEN_KEEPALIVE int gx_page_key(const char* dom_code) {
+    const auto key = host::web::page_key_for(dom_code);
+    return key ? *key : -1;
+}
+
+// The shown page as RGBA for the canvas (black with the graphics display
+// off, as a monitor shows it), or null when it is what was drawn last.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_frame(int force) {
+    const pc98::Machine& m = pc98::machine();
+    if (!picture_changed(m) && !force) return nullptr;
+    if (!m.display.graphics_shown) {
+        std::fill(rgba.begin(), rgba.end(), 0xFF000000u);
+    } else {
+        host::media::frame_xrgb(m, rgba.data(), host::media::kFrameWidth);
+        // XRGB in a little-endian word is B, G, R, X in memory; the canvas takes R, G, B, A.
+        for (host::media::Xrgb& px : rgba) px = (px & 0xFF00FF00u) | (px >> 16 & 0xFFu) | (px & 0xFFu) << 16;
+    }
+    return reinterpret_cast<const std::uint8_t*>(rgba.data());
+}
+
+// The shown page as the screenshots hold it: 640 x 400 colour numbers, then
+// 16 red, green, blue triples.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_shown_page() {
+    const host::media::IndexedImage img = host::media::capture_shown_page(pc98::machine());
+    std::copy(img.pixels.begin(), img.pixels.end(), shown_page.begin());
+    for (int i = 0; i < 16; ++i) {
+        std::copy(img.rgb[i].begin(), img.rgb[i].end(), shown_page.begin() + static_cast<std::ptrdiff_t>(img.pixels.size()) + 3 * i);
+    }
+    return shown_page.data();
+}
+
+// A screenshot in the --shot format; its bytes are at gx_screenshot_bytes().
+EMSCRIPTEN_KEEPALIVE int gx_screenshot() {
+    shot_png = host::web::encode_png(host::media::capture_shown_page(pc98::machine()));
+    return static_cast<int>(shot_png.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_screenshot_bytes() { return shot_png.data(); }
+
+}  // extern "C"

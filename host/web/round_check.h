@@ -1,0 +1,13 @@
+#pragma once
+// Whether the game will play a round file or fall back on its built-in
+// round, which it does without a word: the page says so.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host::web {
+
+// Empty when the game takes the file, else why not, in a few words.
+std::string round_file_problem(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace host::web

@@ -1,0 +1,137 @@
+#include "host/web/web_frontend.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "host/input/key_feed.h"
+#include "host/media/beeper_stream.h"
+#include "host/web/keymap.h"
+#include "host/web/page_calls.h"
+
+namespace host::web {
+
+namespace {
+
+// How often the host gets a turn during one long wait of the machine (a note
+// of the victory tune is a single 120 ms delay), as in the native window.
+constexpr pc98::Nanos kTick = 4 * pc98::kMilli;
+// A paced slice that falls this far behind wall time ties the clocks anew.
+constexpr double kResyncMs = 250.0;
+// The longest a slice may hold the page, whatever the machine still owes.
+constexpr double kLongestSliceMs = 40.0;
+// A headless slice's share of the page's time before the browser's turn.
+constexpr double kFastSliceMs = 12.0;
+
+class WebFrontend : public Frontend {
+public:
+    std::string open(const HostOptions& o) override {
+        fast_ = o.headless;
+        if (!o.wav.empty()) {
+            if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
+                return "--wav=" + o.wav + ": " + err;
+            }
+        }
+        return "";
+    }
+
+    void attach(pc98::Machine& m) override {
+        machine_ = &m;
+        sound_.start(m);
+        slice_wall_ = gx_page_now();
+        origin_ms_ = slice_wall_ - ms_of(m.clock.now());
+        target_ = m.clock.now();
+        m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, pc98::kMilli);
+        schedule_tick(m.clock.now() + kTick);
+    }
+
+    void close() override {
+        if (machine_) {
+            hand_over_sound();
+            // The last picture stays on the page.
+            gx_page_slice_end(1);
+        }
+        sound_.wav.close();
+        machine_ = nullptr;
+    }
+
+private:
+    static double ms_of(pc98::Nanos t) { return static_cast<double>(t) / 1e6; }
+
+    // The host's turn at virtual time `now`.
+    void turn(pc98::Nanos now) {
+        last_turn_ = now;
+        if (!slice_over(now)) return;
+        do {
+            end_slice();
+            begin_slice(now);
+        } while (!fast_ && now >= target_);
+        read_keys();
+    }
+
+    bool slice_over(pc98::Nanos now) const {
+        const double spent = gx_page_now() - slice_wall_;
+        if (fast_) return spent >= kFastSliceMs;
+        return now >= target_ || spent >= kLongestSliceMs;
+    }
+
+    void end_slice() {
+        hand_over_sound();
+        gx_page_slice_end(fast_ ? 1 : 0);
+    }
+
+    // The slice runs the machine up to the present moment of wall time.
+    void begin_slice(pc98::Nanos now) {
+        slice_wall_ = gx_page_now();
+        if (fast_) return;
+        const double late = slice_wall_ - (origin_ms_ + ms_of(now));
+        // Behind after a hidden tab or a stall: no rush to catch up.
+        if (late > kResyncMs) origin_ms_ += late;
+        const double present = slice_wall_ - origin_ms_;
+        target_ = present <= 0 ? 0 : static_cast<pc98::Nanos>(present * 1e6);
+    }
+
+    void hand_over_sound() {
+        const std::vector<std::int16_t>& block = sound_.pump(*machine_);
+        if (!fast_ && !block.empty()) gx_page_samples(block.data(), static_cast<int>(block.size()));
+    }
+
+    void read_keys() {
+        input::KeyFeed& feed = input::key_feed();
+        for (int ev = gx_page_next_key(); ev != 0; ev = gx_page_next_key()) {
+            if (ev < 0) {
+                for (std::uint8_t code : held_.release_all()) feed.send_soon(input::KeyEvent::up, code);
+                continue;
+            }
+            const PageKey key = ev / 2 - 1;
+            if (ev % 2 == 1) {
+                if (auto code = held_.press(key)) feed.send_soon(input::KeyEvent::down, *code);
+            } else if (auto code = held_.release(key)) {
+                feed.send_soon(input::KeyEvent::up, *code);
+            }
+        }
+    }
+
+    void schedule_tick(pc98::Nanos at) {
+        machine_->clock.schedule(at, pc98::EventKind::observer, [this, at] {
+            // Only needed when nothing else has given the host a turn lately.
+            if (at - last_turn_ >= kTick) turn(at);
+            schedule_tick(at + kTick);
+        });
+    }
+
+    pc98::Machine* machine_ = nullptr;
+    media::BeeperStream sound_;
+    HeldKeys held_;
+    bool fast_ = false;
+    double origin_ms_ = 0;   // wall milliseconds at virtual time 0
+    double slice_wall_ = 0;  // wall milliseconds when the slice began
+    pc98::Nanos target_ = 0;
+    pc98::Nanos last_turn_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> make_web_frontend() { return std::make_unique<WebFrontend>(); }
+
+}  // namespace host::web

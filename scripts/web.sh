@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the web page into build-web/ and serves it on localhost:
+#   scripts/web.sh [--build-only] [PORT]
+# The page's module comes from emscripten (build-web/cmake); its font and
+# rounds from the native build's tools (build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_only=0
+port=8000
+for a in "$@"; do
+    case "$a" in
+        --build-only) build_only=1 ;;
+        *) port="$a" ;;
+    esac
+done
+scripts/ensure_packages.sh --web
+# Debian's emscripten finds its optimizer's parser among Debian's node modules.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target gloobix_font_file gloobix_rounds
+emcmake cmake -S . -B build-web/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web/cmake
+
+out=build-web
+mkdir -p "$out/rounds"
+cp web/index.html web/main.js web/audio-worklet.js "$out/"
+cp build-web/cmake/gloobix-core.js build-web/cmake/gloobix-core.wasm "$out/"
+cp build/gloob.fnt "$out/"
+rm -f "$out"/rounds/*.dat
+names=()
+for f in build/rounds/*.dat; do
+    cp "$f" "$out/rounds/"
+    names+=("\"$(basename "$f" .dat)\"")
+done
+(IFS=,; echo "[${names[*]}]") > "$out/rounds/index.json"
+echo "Built $out/index.html"
+[ "$build_only" -eq 1 ] && exit 0
+exec node scripts/web_server.mjs "$out" "$port"

@@ -1,0 +1,388 @@
+// The page around the game: the canvas, the sound, the keyboard, the form
+// before a match and the end after it. The game, its machine and the whole
+// run are the native program's, compiled to WebAssembly (host/web); this
+// module only shows, plays and passes keys on.
+import createGloobix from './gloobix-core.js';
+
+const WIDTH = 640;
+const HEIGHT = 400;
+const SAMPLE_RATE = 48000;
+// The sound queue's target and most, as the native window keeps its own,
+// with room for a slice (one animation frame) of samples arriving at once.
+const QUEUE_TARGET_MS = 20;
+const QUEUE_MOST_MS = 45;
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
+const ctx = canvas.getContext('2d', { alpha: false });
+const image = ctx.createImageData(WIDTH, HEIGHT);
+const params = new URLSearchParams(location.search);
+const loadStart = performance.now();
+
+// What tests and figures read (tests/web/): the runs so far and the moments.
+const api = {
+    runs: [],
+    running: false,
+    firstFrameMs: null,
+    pulledSamples: params.has('capture') ? [] : null,
+    screenshots: [],
+};
+window.gloobix = api;
+
+let mod = null;
+const errorLines = [];
+
+// ---- the picture ----------------------------------------------------------
+
+function draw(force) {
+    const ptr = mod._gx_frame(force ? 1 : 0);
+    if (!ptr) return;
+    image.data.set(mod.HEAPU8.subarray(ptr, ptr + WIDTH * HEIGHT * 4));
+    ctx.putImageData(image, 0, 0);
+    if (api.firstFrameMs === null) api.firstFrameMs = performance.now() - loadStart;
+}
+
+const view = { size: 'whole', aspect: 'square' };
+
+function layout() {
+    const stage = $('stage');
+    const shownHeight = view.aspect === '4:3' ? 480 : HEIGHT;
+    const w = stage.clientWidth;
+    const h = stage.clientHeight;
+    let k = Math.min(w / WIDTH, h / shownHeight);
+    // Whole factors keep every machine pixel the same size; the rest is border.
+    if (view.size === 'whole') k = Math.max(1, Math.floor(k));
+    canvas.style.width = `${Math.floor(WIDTH * k)}px`;
+    canvas.style.height = `${Math.floor(shownHeight * k)}px`;
+}
+
+function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else $('stage').requestFullscreen?.().catch(() => {});
+}
+
+// ---- the sound --------------------------------------------------------------
+
+const sound = { ctx: null, node: null, starting: null };
+
+// Browsers let a page make sound only after the user has done something.
+function startSound() {
+    if (sound.starting) return sound.starting;
+    sound.starting = (async () => {
+        const ac = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+        await ac.audioWorklet.addModule('audio-worklet.js');
+        const node = new AudioWorkletNode(ac, 'beeper-queue', {
+            numberOfInputs: 0,
+            outputChannelCount: [1],
+            processorOptions: {
+                target: Math.round((SAMPLE_RATE * QUEUE_TARGET_MS) / 1000),
+                most: Math.round((SAMPLE_RATE * QUEUE_MOST_MS) / 1000),
+                capture: params.has('capture'),
+            },
+        });
+        node.connect(ac.destination);
+        if (ac.state !== 'running') await ac.resume();
+        sound.ctx = ac;
+        sound.node = node;
+        $('sound').textContent = `Sound on (${ac.sampleRate} Hz).`;
+    })().catch((e) => {
+        $('sound').textContent = `No sound: ${e.message}`;
+    });
+    return sound.starting;
+}
+
+function takeSamples(int16) {
+    if (api.pulledSamples) api.pulledSamples.push(Int16Array.from(int16));
+    if (!sound.node) return;
+    const f = new Float32Array(int16.length);
+    for (let i = 0; i < int16.length; ++i) f[i] = int16[i] / 32768;
+    sound.node.port.postMessage({ type: 'samples', samples: f }, [f.buffer]);
+}
+
+// The samples the sound card was given, as the queue played them (tests).
+api.playedSamples = () =>
+    new Promise((resolve) => {
+        if (!sound.node) return resolve(null);
+        sound.node.port.onmessage = (e) => resolve(Array.from(e.data.samples, (v) => Math.round(v * 32768)));
+        sound.node.port.postMessage({ type: 'capture' });
+    });
+api.pulled = () => (api.pulledSamples ? api.pulledSamples.flatMap((b) => Array.from(b)) : null);
+
+// ---- the keyboard -------------------------------------------------------------
+
+const keyQueue = [];
+const pageKeys = new Map();
+
+function pageKey(code) {
+    if (!pageKeys.has(code)) pageKeys.set(code, mod.ccall('gx_page_key', 'number', ['string'], [code]));
+    return pageKeys.get(code);
+}
+
+function onKey(e, down) {
+    if (down) startSound();
+    if (down && (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')))) {
+        e.preventDefault();
+        if (!e.repeat) toggleFullscreen();
+        return;
+    }
+    if (e.code === 'F12') {
+        e.preventDefault();
+        if (down && !e.repeat) screenshot();
+        return;
+    }
+    if (!api.running || e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
+    if (e.metaKey) return;
+    const k = pageKey(e.code);
+    if (k < 0) return;
+    e.preventDefault();
+    if (down && e.repeat) return; // the machine makes its own repeats
+    keyQueue.push(2 * (k + 1) + (down ? 1 : 0));
+}
+
+function releaseAll() {
+    keyQueue.push(-1);
+}
+
+// ---- screenshots and files ----------------------------------------------------
+
+let shotNumber = 0;
+
+function download(name, bytes, type) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+    a.download = name;
+    a.textContent = name;
+    return a;
+}
+
+function screenshot() {
+    if (!mod) return;
+    const n = mod._gx_screenshot();
+    const ptr = mod._gx_screenshot_bytes();
+    const bytes = mod.HEAPU8.slice(ptr, ptr + n);
+    api.screenshots.push(bytes);
+    const name = `gloobix-${String(++shotNumber).padStart(3, '0')}.png`;
+    download(name, bytes, 'image/png').click();
+    say(`Saved ${name}.`);
+}
+
+// Files a run wrote (--record, --wav, --shot, --cpu-stats ...) live in the
+// module's memory; the end offers them for download.
+const systemEntries = new Set(['.', '..', 'tmp', 'home', 'dev', 'proc']);
+
+function writtenFiles() {
+    return mod.FS.readdir('/').filter((n) => !systemEntries.has(n) && mod.FS.isFile(mod.FS.stat('/' + n).mode));
+}
+
+api.file = (name) => {
+    try {
+        return Array.from(mod.FS.readFile('/' + name));
+    } catch {
+        return null;
+    }
+};
+api.shownPage = () => {
+    const ptr = mod._gx_shown_page();
+    const bytes = mod.HEAPU8.slice(ptr, ptr + WIDTH * HEIGHT + 48);
+    return { pixels: Array.from(bytes.subarray(0, WIDTH * HEIGHT)), palette: Array.from(bytes.subarray(WIDTH * HEIGHT)) };
+};
+api.canvasPixels = () => Array.from(ctx.getImageData(0, 0, WIDTH, HEIGHT).data);
+api.virtualMs = () => (mod ? mod._gx_virtual_ms() : 0);
+
+// ---- messages -----------------------------------------------------------------
+
+function say(text, error = false) {
+    const m = $('message');
+    m.textContent = text;
+    m.classList.toggle('error', error);
+}
+
+// The console as the terminal would show it, less the terminal's controls.
+function plainText(s) {
+    return s.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '').replace(/\x1b./g, '');
+}
+
+// ---- runs ---------------------------------------------------------------------
+
+let lastArgs = null;
+
+// The machine's turn ends: the picture is drawn and the browser gets its
+// turn, until the next animation frame (paced) or its pending events (fast).
+const channel = new MessageChannel();
+const waiting = [];
+channel.port1.onmessage = () => waiting.shift()?.();
+
+function sliceEnd(fast) {
+    draw(false);
+    return new Promise((resolve) => {
+        if (fast) {
+            waiting.push(resolve);
+            channel.port2.postMessage(0);
+        } else {
+            requestAnimationFrame(() => resolve());
+        }
+    });
+}
+
+async function run(args) {
+    lastArgs = args;
+    for (const name of writtenFiles()) mod.FS.unlink('/' + name);
+    errorLines.length = 0;
+    $('setup').hidden = true;
+    $('end').hidden = true;
+    canvas.focus();
+    api.running = true;
+    const status = await mod.ccall('gx_run', 'number', ['string'], [args.join('\n')], { async: true });
+    api.running = false;
+    draw(true);
+    const record = {
+        args,
+        status,
+        console: plainText(mod.UTF8ToString(mod._gx_console())),
+        errors: errorLines.slice(),
+        virtualMs: mod._gx_virtual_ms(),
+    };
+    api.runs.push(record);
+    showEnd(record);
+    return record;
+}
+api.run = run;
+
+function showEnd(r) {
+    const refused = r.status === 2 && r.errors.length > 0 && r.virtualMs === 0;
+    $('end-title').textContent = refused ? 'The game did not start' : `The program has ended (status ${r.status})`;
+    $('farewell').textContent = refused ? r.errors.join('\n') : r.console || ' ';
+    if (r.errors.length) say(r.errors[r.errors.length - 1], true);
+    const links = $('downloads');
+    links.textContent = '';
+    for (const name of writtenFiles()) links.append(download(name, mod.FS.readFile('/' + name), 'application/octet-stream'));
+    $('end').hidden = false;
+    $('again').focus();
+}
+
+// ---- the form -----------------------------------------------------------------
+
+function setupForm(rounds) {
+    const form = $('setup');
+    const select = form.elements.round;
+    for (const r of rounds) select.append(new Option(r, `rounds/${r}.dat`));
+    const seats = $('seats');
+    for (let p = 1; p <= 4; ++p) {
+        const label = document.createElement('label');
+        label.innerHTML = `<input type="checkbox" name="cpu${p}"> ${p} <select name="level${p}">` +
+            '<option value="">full</option><option value="random">random</option></select>';
+        seats.append(label);
+    }
+    const players = () => Number(form.elements.players.value);
+    const enable = () => {
+        for (let p = 1; p <= 4; ++p) {
+            form.elements[`cpu${p}`].disabled = p > players();
+            form.elements[`level${p}`].disabled = p > players();
+        }
+    };
+    form.elements.players.addEventListener('change', enable);
+    enable();
+    form.addEventListener('submit', async (e) => {
+        e.preventDefault();
+        startSound();
+        const f = form.elements;
+        const args = [`/P${players()}`, `/D${f.drops.value}`];
+        say('');
+        const picked = f.roundfile.files[0];
+        if (picked) {
+            const name = picked.name.replace(/[^A-Za-z0-9_.-]/g, '_').slice(0, 60) || 'picked.dat';
+            const bytes = new Uint8Array(await picked.arrayBuffer());
+            const ptr = mod._malloc(bytes.length || 1);
+            mod.HEAPU8.set(bytes, ptr);
+            mod.ccall('gx_put_file', null, ['string', 'number', 'number'], [name, ptr, bytes.length]);
+            mod._free(ptr);
+            const note = mod.ccall('gx_round_note', 'string', ['string'], [name]);
+            if (note) say(`${picked.name}: ${note}; the game plays its built-in round.`, true);
+            args.push(`/R${name}`);
+        } else if (f.round.value) {
+            args.push(`/R${f.round.value}`);
+        }
+        const cpu = [];
+        for (let p = 1; p <= players(); ++p) {
+            if (f[`cpu${p}`].checked) cpu.push(f[`level${p}`].value ? `${p}:${f[`level${p}`].value}` : `${p}`);
+        }
+        if (cpu.length) args.push(`--cpu=${cpu.join(',')}`);
+        if (f.seed.value.trim() !== '') args.push(`--seed=${f.seed.value.trim()}`);
+        run(args);
+    });
+}
+
+function showForm() {
+    $('end').hidden = true;
+    $('setup').hidden = false;
+}
+
+// ---- start --------------------------------------------------------------------
+
+async function fetchBytes(url) {
+    const r = await fetch(url);
+    if (!r.ok) throw new Error(`${url}: ${r.status}`);
+    return new Uint8Array(await r.arrayBuffer());
+}
+
+function putFile(name, bytes) {
+    const ptr = mod._malloc(bytes.length || 1);
+    mod.HEAPU8.set(bytes, ptr);
+    mod.ccall('gx_put_file', null, ['string', 'number', 'number'], [name, ptr, bytes.length]);
+    mod._free(ptr);
+}
+
+async function boot() {
+    const [m, font, rounds] = await Promise.all([
+        createGloobix({
+            print: (line) => console.log(line),
+            printErr: (line) => {
+                errorLines.push(line);
+                console.warn(line);
+            },
+        }),
+        fetchBytes('gloob.fnt'),
+        fetch('rounds/index.json').then((r) => r.json()),
+    ]);
+    mod = m;
+    mod.sliceEnd = sliceEnd;
+    mod.samples = takeSamples;
+    mod.nextKey = () => keyQueue.shift() ?? 0;
+    putFile('gloob.fnt', font);
+    await Promise.all(rounds.map(async (r) => putFile(`rounds/${r}.dat`, await fetchBytes(`rounds/${r}.dat`))));
+    draw(true);
+
+    setupForm(rounds);
+    for (const [id, key] of [['size', 'size'], ['aspect', 'aspect']]) {
+        $(id).addEventListener('change', (e) => {
+            view[key] = e.target.value;
+            layout();
+            canvas.focus();
+        });
+    }
+    if (params.get('aspect') === '4:3') $('aspect').value = view.aspect = '4:3';
+    $('fullscreen').addEventListener('click', toggleFullscreen);
+    $('shot').addEventListener('click', screenshot);
+    $('again').addEventListener('click', () => run(lastArgs));
+    $('change').addEventListener('click', showForm);
+    window.addEventListener('keydown', (e) => onKey(e, true));
+    window.addEventListener('keyup', (e) => onKey(e, false));
+    window.addEventListener('pointerdown', () => startSound());
+    window.addEventListener('blur', releaseAll);
+    document.addEventListener('visibilitychange', () => document.hidden && releaseAll());
+    window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', layout);
+    layout();
+
+    // A link may carry the command line: index.html?args=--seed=7 /P3 /D5 --cpu=2
+    if (params.has('args')) {
+        run(params.get('args').split(/\s+/).filter((a) => a !== ''));
+    } else {
+        showForm();
+    }
+}
+
+api.ready = boot().catch((e) => {
+    say(`The game could not be loaded: ${e.message}`, true);
+    throw e;
+});
