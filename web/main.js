@@ -113,8 +113,16 @@ api.pulled = () => (api.pulledSamples ? api.pulledSamples.flatMap((b) => Array.f
 const keyQueue = [];
 const pageKeys = new Map();
 
+// Called while the machine's run is put aside, so not through ccall, which
+// would take the call for part of the run and answer the run's promise.
 function pageKey(code) {
-    if (!pageKeys.has(code)) pageKeys.set(code, mod.ccall('gx_page_key', 'number', ['string'], [code]));
+    if (!pageKeys.has(code)) {
+        const bytes = new TextEncoder().encode(code + '\0');
+        const ptr = mod._malloc(bytes.length);
+        mod.HEAPU8.set(bytes, ptr);
+        pageKeys.set(code, mod._gx_page_key(ptr));
+        mod._free(ptr);
+    }
     return pageKeys.get(code);
 }
 
@@ -260,6 +268,8 @@ function showEnd(r) {
     $('again').focus();
 }
 
+const splitArgs = (text) => text.split(/\s+/).filter((a) => a !== '');
+
 // ---- the form -----------------------------------------------------------------
 
 function setupForm(rounds) {
@@ -308,6 +318,7 @@ function setupForm(rounds) {
         }
         if (cpu.length) args.push(`--cpu=${cpu.join(',')}`);
         if (f.seed.value.trim() !== '') args.push(`--seed=${f.seed.value.trim()}`);
+        args.push(...splitArgs(f.more.value));
         run(args);
     });
 }
@@ -376,7 +387,7 @@ async function boot() {
 
     // A link may carry the command line: index.html?args=--seed=7 /P3 /D5 --cpu=2
     if (params.has('args')) {
-        run(params.get('args').split(/\s+/).filter((a) => a !== ''));
+        run(splitArgs(params.get('args')));
     } else {
         showForm();
     }

@@ -1,0 +1,209 @@
+// The web page in a real browser against the native program: the same
+// pictures, the same sound, the same turn from the same keys, and the page's
+// own answers to a bad command line and a bad round file.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+    newPage,
+    openBrowser,
+    readIndexedPng,
+    readWav,
+    runNative,
+    runPage,
+    tempDir,
+    tones,
+    waitForRun,
+} from './support.mjs';
+
+let b;
+before(async () => {
+    b = await openBrowser();
+});
+after(async () => {
+    await b?.close();
+});
+
+// The page's picture against a native screenshot: the colour numbers and the
+// palette the page holds, and the canvas, each pixel lit through that palette.
+async function assertSamePicture(page, nativePng) {
+    const native = readIndexedPng(fs.readFileSync(nativePng));
+    const shown = await page.evaluate(() => window.gloobix.shownPage());
+    assert.deepEqual(shown.palette, native.palette, 'palette');
+    let differ = 0;
+    for (let i = 0; i < native.pixels.length; ++i) differ += shown.pixels[i] !== native.pixels[i];
+    assert.equal(differ, 0, 'pixels of the shown page that differ from the native screenshot');
+    const canvas = await page.evaluate(() => window.gloobix.canvasPixels());
+    let wrong = 0;
+    for (let i = 0; i < native.pixels.length; ++i) {
+        const c = native.pixels[i] * 3;
+        for (let k = 0; k < 3; ++k) wrong += canvas[4 * i + k] !== native.palette[c + k];
+    }
+    assert.equal(wrong, 0, 'canvas colour values that differ from the native screenshot');
+}
+
+describe('pictures', () => {
+    // A computer match at moments of its opening, its first flights and later turns.
+    const match = '--headless --seed=11 /P3 /D4 --cpu=all';
+    for (const ms of [1200, 5000, 16000]) {
+        test(`the canvas at ${ms} ms equals the native screenshot`, async () => {
+            const dir = tempDir();
+            const shot = path.join(dir, 'native.png');
+            const n = runNative([...match.split(' '), `--until=${ms}`, `--shot=${ms}:${shot}`]);
+            assert.equal(n.status, 0, n.stderr);
+            const { page, run } = await runPage(b, `${match} --until=${ms}`);
+            assert.equal(run.status, 0);
+            assert.equal(run.virtualMs, ms);
+            await assertSamePicture(page, shot);
+            assert.deepEqual(page.problems, []);
+            await page.close();
+        });
+    }
+
+    test('a computer match runs to the winner box, as natively, and again the same', async () => {
+        const dir = tempDir();
+        const args = '--headless --seed=3 /P2 /D2 --cpu=all --shot-at-exit=exit.png';
+        const n = runNative([...args.split(' ').slice(0, -1), `--shot-at-exit=${path.join(dir, 'exit.png')}`]);
+        assert.equal(n.status, 0, n.stderr);
+        const { page, run } = await runPage(b, args);
+        assert.equal(run.status, 0);
+        const farewell = n.stdout.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '').replace(/\x1b./g, '');
+        assert.equal(run.console, farewell);
+        assert.match(run.console, /Gloobix/);
+        const exitShot = async () => readIndexedPng(await page.evaluate(() => window.gloobix.file('exit.png')));
+        const native = readIndexedPng(fs.readFileSync(path.join(dir, 'exit.png')));
+        assert.deepEqual((await exitShot()).pixels, native.pixels, 'the winner box as natively');
+
+        await page.click('#again');
+        const second = await waitForRun(page, 2);
+        assert.equal(second.console, run.console);
+        assert.deepEqual((await exitShot()).pixels, native.pixels, 'the same match again');
+        assert.deepEqual(page.problems, []);
+        await page.close();
+    });
+
+    test('the screenshot button saves the shown page as an indexed PNG', async () => {
+        const { page } = await runPage(b, '--headless --seed=11 /P4 /D3 --until=3000');
+        await page.click('#shot');
+        const png = readIndexedPng(await page.evaluate(() => Array.from(window.gloobix.screenshots[0])));
+        const shown = await page.evaluate(() => window.gloobix.shownPage());
+        assert.equal(png.width, 640);
+        assert.equal(png.height, 400);
+        assert.deepEqual(Array.from(png.pixels), shown.pixels);
+        assert.deepEqual(png.palette, shown.palette);
+        await page.close();
+    });
+});
+
+describe('a turn played from the keyboard, paced', () => {
+    const until = 8000;
+    let page;
+    let run;
+    let dir;
+    before(async () => {
+        dir = tempDir();
+        page = await newPage(b);
+        await page.goto(b.url(`?args=${encodeURIComponent(`--seed=5 --until=${until} --record=keys.txt`)}&capture=1`));
+        await page.bringToFront(); // a tab behind others gets no animation frames
+        await page.waitForFunction(() => window.gloobix.running);
+        await page.mouse.click(5, 5); // lets the page make sound
+        // The aiming screen stands from about 1.5 s of machine time.
+        await page.waitForFunction(() => window.gloobix.virtualMs() > 2500, { timeout: 20000 });
+        for (let i = 0; i < 6; ++i) await page.keyboard.press('ArrowRight', { delay: 40 });
+        await page.keyboard.press('Numpad4', { delay: 40 });
+        await page.keyboard.press('Space', { delay: 40 }); // fire: the gauge starts
+        await new Promise((r) => setTimeout(r, 700));
+        await page.keyboard.press('Numpad5', { delay: 40 }); // stop the gauge: the drop flies
+        run = await waitForRun(page, 1, 30000);
+        fs.writeFileSync(path.join(dir, 'keys.txt'), Buffer.from(await page.evaluate(() => window.gloobix.file('keys.txt'))));
+    });
+    after(async () => page?.close());
+
+    test('the keys reached the machine as the native window maps them', () => {
+        assert.equal(run.status, 0);
+        assert.equal(run.virtualMs, until);
+        const keys = fs.readFileSync(path.join(dir, 'keys.txt'), 'utf8');
+        const downs = keys.split('\n').filter((l) => / down /.test(l)).map((l) => l.split(' ')[2]);
+        assert.deepEqual(downs, ['kp6', 'kp6', 'kp6', 'kp6', 'kp6', 'kp6', 'kp4', 'kp5', 'kp5']);
+    });
+
+    test('the picture after the turn equals the native run of the recorded keys', async () => {
+        const shot = path.join(dir, 'native.png');
+        const still = path.join(dir, 'still.png');
+        const keys = path.join(dir, 'keys.txt');
+        const n = runNative(['--headless', `--input=${keys}`, `--until=${until}`, `--shot=${until}:${shot}`]);
+        assert.equal(n.status, 0, n.stderr);
+        await assertSamePicture(page, shot);
+        // And the turn changed the field: without the keys it stands as it was.
+        runNative(['--headless', '--seed=5', `--until=${until}`, `--shot=${until}:${still}`]);
+        assert.notDeepEqual(readIndexedPng(fs.readFileSync(still)).pixels, readIndexedPng(fs.readFileSync(shot)).pixels);
+        assert.deepEqual(page.problems, []);
+    });
+
+    test('the sound played has the tones and lengths of the native --wav', async () => {
+        const wav = path.join(dir, 'native.wav');
+        const keys = path.join(dir, 'keys.txt');
+        assert.equal(runNative(['--headless', `--input=${keys}`, `--until=${until}`, `--wav=${wav}`]).status, 0);
+        const native = readWav(wav);
+        // The samples taken from the machine are the native ones exactly ...
+        const pulled = await page.evaluate(() => window.gloobix.pulled());
+        assert.equal(pulled.length, native.length);
+        assert.ok(pulled.every((v, i) => v === native[i]), 'pulled samples equal the native WAV');
+        // ... and what the sound card played sounds as they do, only later.
+        const played = tones(await page.evaluate(() => window.gloobix.playedSamples()));
+        const want = tones(native);
+        const fired = want.filter((t) => t.at > 2500);
+        assert.ok(fired.length > 0, 'the turn makes sounds');
+        const heard = played.slice(played.length - fired.length);
+        assert.equal(heard.length, fired.length);
+        for (let i = 0; i < fired.length; ++i) {
+            assert.ok(Math.abs(heard[i].ms - fired[i].ms) <= 1, `length of sound ${i}: ${heard[i].ms} vs ${fired[i].ms}`);
+            assert.ok(Math.abs(heard[i].hz - fired[i].hz) <= fired[i].hz * 0.01, `pitch of sound ${i}`);
+            if (i > 0) {
+                const gap = heard[i].at - heard[i - 1].at - (fired[i].at - fired[i - 1].at);
+                assert.ok(Math.abs(gap) <= 40, `sound ${i} keeps its distance from the one before (${gap} ms off)`);
+            }
+        }
+    });
+});
+
+describe('bad input on the page', () => {
+    test('a bad switch shows the native one-line message', async () => {
+        const n = runNative(['--headless', '--seed=70000']);
+        assert.equal(n.status, 2);
+        const { page, run } = await runPage(b, '--headless --seed=70000');
+        assert.equal(run.status, 2);
+        assert.deepEqual(run.errors, [n.stderr.trimEnd()]);
+        assert.equal(await page.$eval('#message', (e) => e.textContent), n.stderr.trimEnd());
+        assert.equal(await page.$eval('#end', (e) => e.hidden), false);
+        await page.close();
+    });
+
+    test('a bad round file picked in the form plays the built-in round and says so', async () => {
+        const dir = tempDir();
+        const bad = path.join(dir, 'broken.dat');
+        fs.writeFileSync(bad, 'GLOOBROUNDDATA\x1a but cut short');
+        const builtIn = path.join(dir, 'builtin.png');
+        assert.equal(runNative(['--headless', '--seed=9', '/P3', '--until=2500', `--shot=2500:${builtIn}`]).status, 0);
+
+        const page = await newPage(b);
+        await page.goto(b.url());
+        await page.waitForSelector('#setup:not([hidden])');
+        await page.select('select[name=players]', '3');
+        const input = await page.$('input[name=roundfile]');
+        await input.uploadFile(bad);
+        await page.type('input[name=seed]', '9');
+        await page.type('input[name=more]', '--headless --until=2500');
+        await page.click('#setup button[type=submit]');
+        const run = await waitForRun(page, 1);
+        assert.equal(run.status, 0);
+        assert.ok(run.args.includes('/Rbroken.dat'));
+        const note = await page.$eval('#message', (e) => (e.offsetParent ? e.textContent : ''));
+        assert.match(note, /broken\.dat: the round file is cut short .*built-in round/);
+        await assertSamePicture(page, builtIn);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+    });
+});

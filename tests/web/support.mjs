@@ -1,0 +1,192 @@
+// Shared helpers of the page's tests: the served page in the system's
+// Chromium, the native program run headless beside it, and readers for the
+// PNG and WAV files both write.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+import puppeteer from 'puppeteer-core';
+
+import { serve } from '../../scripts/web_server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+const pageDir = process.env.GLOOBIX_WEB_DIR || path.join(root, 'build-web');
+const nativeDir = process.env.GLOOBIX_BUILD_DIR || path.join(root, 'build');
+
+export function tempDir() {
+    return fs.mkdtempSync(path.join(os.tmpdir(), 'gloobix-web-'));
+}
+
+// One browser and one server for a test file.
+export async function openBrowser() {
+    const profile = tempDir();
+    const args = [
+        '--headless',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--no-first-run',
+        '--disable-sync',
+        `--user-data-dir=${profile}`,
+    ];
+    // Chromium's sandbox refuses to run as root; nowhere else is it left out.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    const browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args,
+    });
+    const server = await serve(pageDir);
+    return {
+        browser,
+        url: (query = '') => `http://localhost:${server.port}/index.html${query}`,
+        async close() {
+            await browser.close();
+            server.close();
+            fs.rmSync(profile, { recursive: true, force: true });
+        },
+    };
+}
+
+// A page whose errors fail the test that reads them.
+export async function newPage(b) {
+    const page = await b.browser.newPage();
+    page.problems = [];
+    page.on('pageerror', (e) => page.problems.push(e.message));
+    return page;
+}
+
+export const argsQuery = (args, extra = '') => `?args=${encodeURIComponent(args)}${extra}`;
+
+// Loads the page with a command line and waits for the run's end.
+export async function runPage(b, args, { extra = '', timeout = 60000 } = {}) {
+    const page = await newPage(b);
+    await page.goto(b.url(argsQuery(args, extra)));
+    const run = await waitForRun(page, 1, timeout);
+    return { page, run };
+}
+
+export async function waitForRun(page, n, timeout = 60000) {
+    await page.waitForFunction((k) => window.gloobix && window.gloobix.runs.length >= k, { timeout }, n);
+    return page.evaluate((k) => window.gloobix.runs[k - 1], n);
+}
+
+// The native program, headless, from its build folder (where gloob.fnt and
+// rounds/ are); files named in `args` should be absolute.
+export function runNative(args) {
+    try {
+        const stdout = execFileSync(path.join(nativeDir, 'gloobix'), args, { cwd: nativeDir, stdio: 'pipe' });
+        return { status: 0, stdout: stdout.toString('utf8'), stderr: '' };
+    } catch (e) {
+        if (typeof e.status !== 'number') throw e;
+        return { status: e.status, stdout: e.stdout.toString('utf8'), stderr: e.stderr.toString('utf8') };
+    }
+}
+
+// An 8-bit indexed PNG: its colour numbers and its palette.
+export function readIndexedPng(bytes) {
+    const buf = Buffer.from(bytes);
+    if (buf.subarray(0, 8).toString('binary') !== '\x89PNG\r\n\x1a\n') throw new Error('not a PNG');
+    let pos = 8;
+    let width = 0;
+    let height = 0;
+    let palette = [];
+    const idat = [];
+    while (pos < buf.length) {
+        const n = buf.readUInt32BE(pos);
+        const type = buf.subarray(pos + 4, pos + 8).toString('binary');
+        const body = buf.subarray(pos + 8, pos + 8 + n);
+        if (zlib.crc32 && zlib.crc32(buf.subarray(pos + 4, pos + 8 + n)) !== buf.readUInt32BE(pos + 8 + n)) {
+            throw new Error(`bad CRC in ${type}`);
+        }
+        if (type === 'IHDR') {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            if (body[8] !== 8 || body[9] !== 3) throw new Error('not an 8-bit indexed PNG');
+        } else if (type === 'PLTE') {
+            palette = Array.from(body);
+        } else if (type === 'IDAT') {
+            idat.push(body);
+        }
+        pos += 12 + n;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(idat));
+    const pixels = new Uint8Array(width * height);
+    const stride = width + 1;
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * stride];
+        for (let x = 0; x < width; ++x) {
+            const a = x > 0 ? pixels[y * width + x - 1] : 0;
+            const up = y > 0 ? pixels[(y - 1) * width + x] : 0;
+            const c = x > 0 && y > 0 ? pixels[(y - 1) * width + x - 1] : 0;
+            let v = raw[y * stride + 1 + x];
+            if (filter === 1) v += a;
+            else if (filter === 2) v += up;
+            else if (filter === 3) v += (a + up) >> 1;
+            else if (filter === 4) {
+                const p = a + up - c;
+                const pa = Math.abs(p - a);
+                const pb = Math.abs(p - up);
+                const pc = Math.abs(p - c);
+                v += pa <= pb && pa <= pc ? a : pb <= pc ? up : c;
+            }
+            pixels[y * width + x] = v & 0xff;
+        }
+    }
+    return { width, height, pixels, palette };
+}
+
+// A 16-bit mono WAV file's samples.
+export function readWav(file) {
+    const b = fs.readFileSync(file);
+    let pos = 12;
+    while (pos < b.length) {
+        const id = b.subarray(pos, pos + 4).toString('binary');
+        const n = b.readUInt32LE(pos + 4);
+        if (id === 'data') {
+            const s = new Int16Array(n / 2);
+            for (let i = 0; i < s.length; ++i) s[i] = b.readInt16LE(pos + 8 + 2 * i);
+            return s;
+        }
+        pos += 8 + n + (n & 1);
+    }
+    throw new Error(`${file}: no data chunk`);
+}
+
+// The sounds in a stream of samples at 48 kHz: where each begins and how
+// long it lasts (ms), and its pitch from the rising zero crossings (Hz).
+export function tones(samples, rate = 48000) {
+    const loud = (v) => Math.abs(v) > 1000;
+    const gap = Math.round(rate / 500); // 2 ms of quiet ends a sound
+    const out = [];
+    let i = 0;
+    while (i < samples.length) {
+        if (!loud(samples[i])) {
+            ++i;
+            continue;
+        }
+        const start = i;
+        let last = i;
+        while (i < samples.length && i - last <= gap) {
+            if (loud(samples[i])) last = i;
+            ++i;
+        }
+        let crossings = 0;
+        let first = -1;
+        let lastCrossing = -1;
+        for (let k = start + 1; k <= last; ++k) {
+            if (samples[k - 1] < 0 && samples[k] >= 0) {
+                if (first < 0) first = k;
+                lastCrossing = k;
+                ++crossings;
+            }
+        }
+        const hz = crossings > 1 ? ((crossings - 1) * rate) / (lastCrossing - first) : 0;
+        out.push({ at: (start * 1000) / rate, ms: ((last - start) * 1000) / rate, hz });
+    }
+    return out;
+}
