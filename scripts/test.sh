@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then a second build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzz runs and
-# the formatting and clang-tidy checks.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the web page in a real
+# browser, then short fuzz runs and the formatting and clang-tidy checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure_packages.sh
+scripts/ensure_packages.sh --web
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -17,6 +17,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOOBIX_SANITIZE=ON
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The web page, built with emscripten and driven in the system's Chromium
+# against the native build; the driver comes from npm, as locked.
+scripts/web.sh --build-only >/dev/null
+if [ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]; then
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+node --test tests/web/page.test.mjs
 
 # Short fuzz runs over the committed seed corpora (FUZZ_SECONDS=600 for longer).
 fuzz/run_short.sh

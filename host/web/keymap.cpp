@@ -14,16 +14,22 @@ struct Entry {
 // By key script name, so that whatever the page sends can be recorded and
 // replayed, as the native window does.
 constexpr Entry kTable[] = {
-    {"Numpad0", "kp0"},     {"Numpad1", "kp1"},      {"Numpad2", "kp2"},     {"Numpad3", "kp3"},
-    {"Numpad4", "kp4"},     {"Numpad5", "kp5"},      {"Numpad6", "kp6"},     {"Numpad7", "kp7"},
-    {"Numpad8", "kp8"},     {"Numpad9", "kp9"},      {"Enter", "return"},    {"NumpadEnter", "return"},
-    {"ArrowUp", "kp8"},     {"ArrowDown", "kp2"},    {"ArrowLeft", "kp4"},   {"ArrowRight", "kp6"},
-    {"Space", "kp5"},       {"Escape", "kp0"},       {"Backspace", "kp0"},   {"ControlLeft", "ctrl"},
-    {"ControlRight", "ctrl"}, {"Pause", "stop"},     {"PrintScreen", "copy"}, {"KeyA", "a"},
-    {"KeyB", "b"}, {"KeyC", "c"}, {"KeyD", "d"}, {"KeyE", "e"}, {"KeyF", "f"}, {"KeyG", "g"},
-    {"KeyH", "h"}, {"KeyI", "i"}, {"KeyJ", "j"}, {"KeyK", "k"}, {"KeyL", "l"}, {"KeyM", "m"},
-    {"KeyN", "n"}, {"KeyO", "o"}, {"KeyP", "p"}, {"KeyQ", "q"}, {"KeyR", "r"}, {"KeyS", "s"},
-    {"KeyT", "t"}, {"KeyU", "u"}, {"KeyV", "v"}, {"KeyW", "w"}, {"KeyX", "x"}, {"KeyY", "y"},
+    {"Numpad0", "kp0"},    {"Numpad1", "kp1"},      {"Numpad2", "kp2"},
+    {"Numpad3", "kp3"},    {"Numpad4", "kp4"},      {"Numpad5", "kp5"},
+    {"Numpad6", "kp6"},    {"Numpad7", "kp7"},      {"Numpad8", "kp8"},
+    {"Numpad9", "kp9"},    {"Enter", "return"},     {"NumpadEnter", "return"},
+    {"ArrowUp", "kp8"},    {"ArrowDown", "kp2"},    {"ArrowLeft", "kp4"},
+    {"ArrowRight", "kp6"}, {"Space", "kp5"},        {"Escape", "kp0"},
+    {"Backspace", "kp0"},  {"ControlLeft", "ctrl"}, {"ControlRight", "ctrl"},
+    {"Pause", "stop"},     {"PrintScreen", "copy"}, {"KeyA", "a"},
+    {"KeyB", "b"},         {"KeyC", "c"},           {"KeyD", "d"},
+    {"KeyE", "e"},         {"KeyF", "f"},           {"KeyG", "g"},
+    {"KeyH", "h"},         {"KeyI", "i"},           {"KeyJ", "j"},
+    {"KeyK", "k"},         {"KeyL", "l"},           {"KeyM", "m"},
+    {"KeyN", "n"},         {"KeyO", "o"},           {"KeyP", "p"},
+    {"KeyQ", "q"},         {"KeyR", "r"},           {"KeyS", "s"},
+    {"KeyT", "t"},         {"KeyU", "u"},           {"KeyV", "v"},
+    {"KeyW", "w"},         {"KeyX", "x"},           {"KeyY", "y"},
     {"KeyZ", "z"},
 };
 constexpr int kTableSize = static_cast<int>(sizeof kTable / sizeof kTable[0]);

@@ -2,9 +2,8 @@
 // line, the files it may open, the picture, the keys, a screenshot. The run
 // is the native program's, through the same Session; only its front end and
 // its files are the page's.
-#include <emscripten/emscripten.h>
-
 #include <cstring>
+#include <emscripten/emscripten.h>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -37,7 +36,7 @@ std::map<std::string, std::vector<std::uint8_t>>& file_copies() {
 std::string console_text;
 std::string note;
 std::vector<std::uint8_t> shot_png;
-std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight) + 48);
+std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth* pc98::kScreenHeight) + 48);
 
 // What the canvas holds now, to draw only when the machine's picture changed.
 struct Drawn {
@@ -46,7 +45,7 @@ struct Drawn {
     std::array<pc98::Rgb4, 16> palette{};
     bool graphics = false;
 } drawn;
-std::vector<host::media::Xrgb> rgba(static_cast<std::size_t>(host::media::kFrameWidth * host::media::kFrameHeight));
+std::vector<host::media::Xrgb> rgba(static_cast<std::size_t>(host::media::kFrameWidth* host::media::kFrameHeight));
 
 bool picture_changed(const pc98::Machine& m) {
     const int page = m.gvram.display_page();
@@ -169,7 +168,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_shown_page() {
     const host::media::IndexedImage img = host::media::capture_shown_page(pc98::machine());
     std::copy(img.pixels.begin(), img.pixels.end(), shown_page.begin());
     for (int i = 0; i < 16; ++i) {
-        std::copy(img.rgb[i].begin(), img.rgb[i].end(), shown_page.begin() + static_cast<std::ptrdiff_t>(img.pixels.size()) + 3 * i);
+        std::copy(img.rgb[i].begin(), img.rgb[i].end(),
+                  shown_page.begin() + static_cast<std::ptrdiff_t>(img.pixels.size()) + 3 * i);
     }
     return shown_page.data();
 }

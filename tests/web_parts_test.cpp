@@ -1,0 +1,199 @@
+// The web front end's parts that need no browser: its keyboard map against
+// the native window's, its PNG writer read back by libpng, and its word on
+// round files. The page itself is tested in a browser (tests/web/).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/input/key_script.h"
+#include "host/media/png.h"
+#include "host/web/keymap.h"
+#include "host/web/png_encoder.h"
+#include "host/web/round_check.h"
+#include "machine/keyboard.h"
+#if GLOOBIX_HAVE_SDL
+#include "host/sdl/keymap.h"
+#endif
+
+namespace {
+
+namespace web = host::web;
+
+std::string machine_key_name(const char* dom_code) {
+    const auto key = web::page_key_for(dom_code);
+    return key ? host::input::key_name(web::pc98_key_of(*key)) : "";
+}
+
+TEST(WebKeyMap, PageKeysStandForTheMachineKeysTheNativeWindowGives) {
+    const struct {
+        const char* dom;
+        const char* machine;  // key script name, "" for none
+#if GLOOBIX_HAVE_SDL
+        SDL_Scancode native;
+#endif
+    } table[] = {
+#if GLOOBIX_HAVE_SDL
+#define ROW(dom, machine, sdl) {dom, machine, SDL_SCANCODE_##sdl}
+#else
+#define ROW(dom, machine, sdl) \
+    { dom, machine }
+#endif
+        ROW("Numpad0", "kp0", KP_0),
+        ROW("Numpad5", "kp5", KP_5),
+        ROW("Numpad9", "kp9", KP_9),
+        ROW("Enter", "return", RETURN),
+        ROW("NumpadEnter", "return", KP_ENTER),
+        ROW("ArrowUp", "kp8", UP),
+        ROW("ArrowDown", "kp2", DOWN),
+        ROW("ArrowLeft", "kp4", LEFT),
+        ROW("ArrowRight", "kp6", RIGHT),
+        ROW("Space", "kp5", SPACE),
+        ROW("Escape", "kp0", ESCAPE),
+        ROW("Backspace", "kp0", BACKSPACE),
+        ROW("ControlLeft", "ctrl", LCTRL),
+        ROW("ControlRight", "ctrl", RCTRL),
+        ROW("KeyA", "a", A),
+        ROW("KeyC", "c", C),
+        ROW("KeyZ", "z", Z),
+        ROW("Pause", "stop", PAUSE),
+        ROW("PrintScreen", "copy", PRINTSCREEN),
+        // Keys with no machine twin a script could name, or the page's own.
+        ROW("F1", "", F1),
+        ROW("F11", "", F11),
+        ROW("F12", "", F12),
+        ROW("AltLeft", "", LALT),
+        ROW("ShiftLeft", "", LSHIFT),
+        ROW("Tab", "", TAB),
+        ROW("NumpadAdd", "", KP_PLUS),
+        ROW("Digit1", "", 1),
+#undef ROW
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(machine_key_name(row.dom), row.machine) << row.dom;
+#if GLOOBIX_HAVE_SDL
+        const auto native = host::sdl::pc98_key_for(row.native);
+        const auto key = web::page_key_for(row.dom);
+        EXPECT_EQ(key ? std::optional<std::uint8_t>(web::pc98_key_of(*key)) : std::nullopt, native) << row.dom;
+#endif
+    }
+    EXPECT_EQ(web::page_key_for(""), std::nullopt);
+    EXPECT_EQ(web::page_key_for("numpad0"), std::nullopt) << "DOM codes are matched exactly";
+}
+
+TEST(WebKeyMap, AMachineKeyIsHeldWhileAnyOfItsPageKeysIs) {
+    const auto key = [](const char* code) { return *web::page_key_for(code); };
+    web::HeldKeys held;
+    EXPECT_EQ(held.press(key("Escape")), pc98::key::kp0);
+    EXPECT_EQ(held.press(key("Escape")), std::nullopt);
+    EXPECT_EQ(held.press(key("Backspace")), std::nullopt);
+    EXPECT_EQ(held.release(key("Escape")), std::nullopt);
+    EXPECT_EQ(held.release(key("Escape")), std::nullopt);
+    EXPECT_EQ(held.release(key("Backspace")), pc98::key::kp0);
+    EXPECT_EQ(held.release(-1), std::nullopt) << "a key the page does not have";
+    EXPECT_EQ(held.press(1000), std::nullopt);
+
+    EXPECT_EQ(held.press(key("Space")), pc98::key::kp5);
+    EXPECT_EQ(held.press(key("Numpad5")), std::nullopt);
+    EXPECT_EQ(held.press(key("ControlLeft")), pc98::key::ctrl);
+    EXPECT_EQ(held.release_all(), (std::vector<std::uint8_t>{pc98::key::kp5, pc98::key::ctrl}));
+    EXPECT_EQ(held.release(key("Space")), std::nullopt);
+    EXPECT_EQ(held.press(key("Space")), pc98::key::kp5);
+}
+
+class TempFile {
+public:
+    TempFile() : path_(std::filesystem::temp_directory_path() / ("gloobix-web-" + std::to_string(std::rand()))) {}
+    ~TempFile() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+host::media::IndexedImage picture(int width, int height, int noise_rows) {
+    host::media::IndexedImage img;
+    img.width = width;
+    img.height = height;
+    img.pixels.resize(static_cast<std::size_t>(width * height));
+    std::mt19937 rng(7);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Walls in blocks, a field of one colour, and rows of noise that match nothing.
+            const bool wall = (x / 8 + y / 8) % 5 == 0;
+            std::uint8_t v = wall ? 8 : 0;
+            if (y < noise_rows) v = static_cast<std::uint8_t>(rng() % 16);
+            img.pixels[static_cast<std::size_t>(y * width + x)] = v;
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        img.rgb[i] = {static_cast<std::uint8_t>(17 * i), static_cast<std::uint8_t>(255 - 17 * i),
+                      static_cast<std::uint8_t>(i * 5)};
+    }
+    return img;
+}
+
+TEST(WebPng, WhatItWritesLibpngReadsBackAsTheSamePicture) {
+    const struct {
+        int width, height, noise_rows;
+    } cases[] = {{640, 400, 0}, {640, 400, 37}, {1, 1, 1}, {700, 3, 3}, {3, 700, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const host::media::IndexedImage img = picture(c.width, c.height, c.noise_rows);
+        const std::vector<std::uint8_t> bytes = web::encode_png(img);
+        TempFile file;
+        std::ofstream(file.path(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        host::media::IndexedImage back;
+        ASSERT_EQ(host::media::read_png(file.path(), back), "");
+        EXPECT_EQ(back.width, img.width);
+        EXPECT_EQ(back.height, img.height);
+        EXPECT_EQ(back.pixels, img.pixels);
+        EXPECT_EQ(back.rgb, img.rgb);
+    }
+    // The game's kind of picture packs small, not as the 256 000 bytes it holds.
+    EXPECT_LT(web::encode_png(picture(640, 400, 0)).size(), 16000u);
+}
+
+std::vector<std::uint8_t> built_round() {
+    std::ifstream in(GLOOBIX_BUILD_DIR "/rounds/walls.dat", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(WebRoundCheck, SaysWhyTheGameWillPlayItsBuiltInRoundInstead) {
+    const std::vector<std::uint8_t> good = built_round();
+    ASSERT_EQ(good.size(), 355u);
+    std::vector<std::uint8_t> bad_magic = good;
+    bad_magic[3] ^= 1;
+    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + 354);
+    const std::vector<std::uint8_t> magic_only(good.begin(), good.begin() + 15);
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* problem;  // a word of the note, "" when the game takes it
+    } table[] = {
+        {"a built round", good, ""},
+        {"a longer file (the game reads 355 bytes)", longer, ""},
+        {"a wrong magic", bad_magic, "not a round file"},
+        {"one byte short", cut, "cut short (354 of 355"},
+        {"the magic alone", magic_only, "cut short (15 of 355"},
+        {"an empty file", {}, "not a round file"},
+    };
+    for (const auto& row : table) {
+        const std::string note = web::round_file_problem(row.bytes);
+        if (std::string(row.problem).empty()) {
+            EXPECT_EQ(note, "") << row.what;
+        } else {
+            EXPECT_NE(note.find(row.problem), std::string::npos) << row.what << ": " << note;
+        }
+    }
+}
+
+}  // namespace
