@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "host/input/key_script.h"
+#include "host/media/frame_rgba.h"
 #include "host/media/png.h"
+#include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
 #include "host/web/png_encoder.h"
 #include "host/web/round_check.h"
 #include "machine/keyboard.h"
+#include "tests/support/fresh_machine.h"
 #if GLOOBIX_HAVE_SDL
 #include "host/sdl/keymap.h"
 #endif
@@ -194,6 +197,74 @@ TEST(WebRoundCheck, SaysWhyTheGameWillPlayItsBuiltInRoundInstead) {
             EXPECT_NE(note.find(row.problem), std::string::npos) << row.what << ": " << note;
         }
     }
+}
+
+void set_pixel(pc98::Machine& m, int x, int y, int colour) {
+    const auto offset = static_cast<std::size_t>(y * pc98::kBytesPerRow + x / 8);
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+    for (int p = 0; p < pc98::kPlanes; ++p) {
+        auto& byte = m.gvram.plane(m.gvram.display_page(), p)[offset];
+        byte = static_cast<std::uint8_t>((colour >> p & 1) ? byte | bit : byte & ~bit);
+    }
+}
+
+void set_colour(pc98::Machine& m, int entry, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    m.palette.write_index(static_cast<std::uint8_t>(entry));
+    m.palette.write_red(r, 0);
+    m.palette.write_green(g, 0);
+    m.palette.write_blue(b, 0);
+}
+
+// The canvas's bytes are the window's picture, R, G, B, A.
+void expect_window_picture(const web::CanvasFrame& canvas, const pc98::Machine& m) {
+    std::vector<host::media::Xrgb> window(static_cast<std::size_t>(640 * 400));
+    host::media::frame_xrgb(m, window.data(), 640);
+    const std::uint8_t* rgba = canvas.rgba();
+    int differ = 0;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        const host::media::Xrgb px = m.display.graphics_shown ? window[i] : 0xFF000000u;
+        differ += rgba[4 * i] != (px >> 16 & 0xFF) || rgba[4 * i + 1] != (px >> 8 & 0xFF) ||
+                  rgba[4 * i + 2] != (px & 0xFF) || rgba[4 * i + 3] != 0xFF;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// Only what changed is handed to the canvas: a palette entry's pixels, a
+// plane's byte, everything when the display goes off, nothing when nothing did.
+TEST(WebCanvas, HandsOverTheRectangleThatChangedAndPaintsAsTheWindowDoes) {
+    testing_support::fresh_machine();
+    pc98::Machine& m = pc98::machine();
+    m.display.graphics_shown = true;
+    set_colour(m, 3, 15, 0, 0);
+    set_colour(m, 11, 0, 9, 15);
+    set_pixel(m, 100, 50, 11);
+    set_pixel(m, 300, 200, 11);
+    set_pixel(m, 10, 390, 3);
+    const auto rect = [](const web::Rect& r) { return std::vector<int>{r.x, r.y, r.width, r.height}; };
+
+    web::CanvasFrame canvas;
+    EXPECT_EQ(rect(canvas.update(m, false)), (std::vector<int>{0, 0, 640, 400})) << "the first picture";
+    expect_window_picture(canvas, m);
+    EXPECT_TRUE(canvas.update(m, false).empty()) << "nothing changed";
+
+    set_colour(m, 11, 15, 15, 0);
+    EXPECT_EQ(rect(canvas.update(m, false)), (std::vector<int>{100, 50, 201, 151})) << "entry 11's pixels";
+    expect_window_picture(canvas, m);
+    set_colour(m, 7, 1, 2, 3);
+    EXPECT_TRUE(canvas.update(m, false).empty()) << "an entry no pixel shows";
+
+    set_pixel(m, 631, 7, 3);
+    set_pixel(m, 629, 8, 3);
+    EXPECT_EQ(rect(canvas.update(m, false)), (std::vector<int>{629, 7, 3, 2})) << "two pixels drawn";
+    expect_window_picture(canvas, m);
+
+    m.display.graphics_shown = false;
+    EXPECT_EQ(rect(canvas.update(m, false)), (std::vector<int>{10, 7, 622, 384})) << "the lit pixels go black";
+    expect_window_picture(canvas, m);
+    EXPECT_EQ(rect(canvas.update(m, true)), (std::vector<int>{0, 0, 640, 400})) << "all of it when asked";
+    m.display.graphics_shown = true;
+    canvas.update(m, false);
+    expect_window_picture(canvas, m);
 }
 
 }  // namespace

@@ -11,13 +11,14 @@ const SAMPLE_RATE = 48000;
 // with room for a slice (one animation frame) of samples arriving at once.
 const QUEUE_TARGET_MS = 20;
 const QUEUE_MOST_MS = 45;
+// A paced slice a machine frame (56.42 a second), as the window presents one.
+const SLICE_MS = 1000 / 56.42;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const ctx = canvas.getContext('2d', { alpha: false });
 const image = ctx.createImageData(WIDTH, HEIGHT);
 const params = new URLSearchParams(location.search);
-const loadStart = performance.now();
 
 // What tests and figures read (tests/web/): the runs so far and the moments.
 const api = {
@@ -37,9 +38,15 @@ const errorLines = [];
 function draw(force) {
     const ptr = mod._gx_frame(force ? 1 : 0);
     if (!ptr) return;
-    image.data.set(mod.HEAPU8.subarray(ptr, ptr + WIDTH * HEIGHT * 4));
-    ctx.putImageData(image, 0, 0);
-    if (api.firstFrameMs === null) api.firstFrameMs = performance.now() - loadStart;
+    const [x, y, w, h] = mod.HEAP32.subarray(mod._gx_frame_rect() >> 2, (mod._gx_frame_rect() >> 2) + 4);
+    if (w === 0) return;
+    for (let row = y; row < y + h; ++row) {
+        const from = ptr + 4 * (row * WIDTH + x);
+        image.data.set(mod.HEAPU8.subarray(from, from + 4 * w), 4 * (row * WIDTH + x));
+    }
+    ctx.putImageData(image, 0, 0, x, y, w, h);
+    // From the start of the page's navigation to the first picture of a run.
+    if (api.firstFrameMs === null && api.running) api.firstFrameMs = performance.now();
 }
 
 const view = { size: 'whole', aspect: 'square' };
@@ -215,10 +222,32 @@ function plainText(s) {
 let lastArgs = null;
 
 // The machine's turn ends: the picture is drawn and the browser gets its
-// turn, until the next animation frame (paced) or its pending events (fast).
+// turn until the next slice, one a machine frame (paced) or as soon as its
+// pending events are done (fast). Paced slices come from a timer rather
+// than from animation frames: headless Chromium asks for frames at 150 Hz,
+// and an animation frame loop alone costs it 4 % of a core. A hidden tab
+// gets no slices at all; the machine waits, and on its return the clocks are
+// tied anew (host/web/web_frontend.cpp).
 const channel = new MessageChannel();
 const waiting = [];
 channel.port1.onmessage = () => waiting.shift()?.();
+const pacing = { resume: null, timer: null, last: 0 };
+
+function nextSlice() {
+    pacing.timer = null;
+    if (document.hidden || !pacing.resume) return;
+    const resume = pacing.resume;
+    pacing.resume = null;
+    pacing.last = performance.now();
+    resume();
+}
+
+function schedulePaced() {
+    if (document.hidden || pacing.timer !== null) return;
+    pacing.timer = setTimeout(nextSlice, Math.max(0, pacing.last + SLICE_MS - performance.now()));
+}
+
+document.addEventListener('visibilitychange', () => pacing.resume && schedulePaced());
 
 function sliceEnd(fast) {
     draw(false);
@@ -227,7 +256,8 @@ function sliceEnd(fast) {
             waiting.push(resolve);
             channel.port2.postMessage(0);
         } else {
-            requestAnimationFrame(() => resolve());
+            pacing.resume = resolve;
+            schedulePaced();
         }
     });
 }

@@ -2,18 +2,19 @@
 // line, the files it may open, the picture, the keys, a screenshot. The run
 // is the native program's, through the same Session; only its front end and
 // its files are the page's.
+#include <array>
 #include <cstring>
 #include <emscripten/emscripten.h>
 #include <iostream>
+#include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "host/media/frame_rgba.h"
 #include "host/media/png.h"
 #include "host/options.h"
 #include "host/session.h"
+#include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
 #include "host/web/png_encoder.h"
 #include "host/web/round_check.h"
@@ -38,30 +39,8 @@ std::string note;
 std::vector<std::uint8_t> shot_png;
 std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth* pc98::kScreenHeight) + 48);
 
-// What the canvas holds now, to draw only when the machine's picture changed.
-struct Drawn {
-    bool once = false;
-    std::vector<std::uint8_t> planes = std::vector<std::uint8_t>(pc98::kPlanes * pc98::kPlaneBytes);
-    std::array<pc98::Rgb4, 16> palette{};
-    bool graphics = false;
-} drawn;
-std::vector<host::media::Xrgb> rgba(static_cast<std::size_t>(host::media::kFrameWidth* host::media::kFrameHeight));
-
-bool picture_changed(const pc98::Machine& m) {
-    const int page = m.gvram.display_page();
-    bool changed = !drawn.once || m.display.graphics_shown != drawn.graphics || m.palette.entries() != drawn.palette;
-    for (int p = 0; p < pc98::kPlanes; ++p) {
-        std::uint8_t* kept = drawn.planes.data() + static_cast<std::size_t>(p) * pc98::kPlaneBytes;
-        if (std::memcmp(m.gvram.plane(page, p).data(), kept, pc98::kPlaneBytes) != 0) {
-            std::memcpy(kept, m.gvram.plane(page, p).data(), pc98::kPlaneBytes);
-            changed = true;
-        }
-    }
-    drawn.once = true;
-    drawn.graphics = m.display.graphics_shown;
-    drawn.palette = m.palette.entries();
-    return changed;
-}
+host::web::CanvasFrame canvas;
+std::array<int, 4> canvas_rect{};
 
 std::vector<std::string> split_lines(const char* joined) {
     std::vector<std::string> out;
@@ -105,7 +84,6 @@ int run(std::vector<std::string> args) {
     if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
     auto to_page = [](std::string_view text) { console_text.append(text); };
     if (std::string err = session.start(*frontend, to_page, files()); !err.empty()) return host_error(err);
-    drawn.once = false;
     const host::RunEnd end = session.play();
     session.finish();
     return end.status;
@@ -147,20 +125,15 @@ EMSCRIPTEN_KEEPALIVE int gx_page_key(const char* dom_code) {
     return key ? *key : -1;
 }
 
-// The shown page as RGBA for the canvas (black with the graphics display
-// off, as a monitor shows it), or null when it is what was drawn last.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_frame(int force) {
-    const pc98::Machine& m = pc98::machine();
-    if (!picture_changed(m) && !force) return nullptr;
-    if (!m.display.graphics_shown) {
-        std::fill(rgba.begin(), rgba.end(), 0xFF000000u);
-    } else {
-        host::media::frame_xrgb(m, rgba.data(), host::media::kFrameWidth);
-        // XRGB in a little-endian word is B, G, R, X in memory; the canvas takes R, G, B, A.
-        for (host::media::Xrgb& px : rgba) px = (px & 0xFF00FF00u) | (px >> 16 & 0xFFu) | (px & 0xFFu) << 16;
-    }
-    return reinterpret_cast<const std::uint8_t*>(rgba.data());
+// The shown page as RGBA for the canvas, or null when it is what was drawn
+// last; only the rectangle at gx_frame_rect() (x, y, width, height) changed.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_frame(int whole) {
+    const host::web::Rect r = canvas.update(pc98::machine(), whole != 0);
+    canvas_rect = {r.x, r.y, r.width, r.height};
+    return r.empty() ? nullptr : canvas.rgba();
 }
+
+EMSCRIPTEN_KEEPALIVE const int* gx_frame_rect() { return canvas_rect.data(); }
 
 // The shown page as the screenshots hold it: 640 x 400 colour numbers, then
 // 16 red, green, blue triples.

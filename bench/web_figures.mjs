@@ -1,0 +1,107 @@
+// The web page's figures, taken in the system's headless Chromium on a
+// built page (scripts/web.sh --build-only; tests/web's npm packages):
+//   node bench/web_figures.mjs [RUNS]
+// - load to first frame: navigation start to the first picture of a match
+//   started from a link, on localhost (median of RUNS loads);
+// - the module's size, plain and gzipped;
+// - CPU of the page at an idle aiming screen (the tab's renderer process and
+//   all of Chromium, from /proc over 10 s);
+// - headless speed: one computer match in the page (headless, unpaced)
+//   against the same match in the native program, virtual time over wall time.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { newPage, openBrowser, root, waitForRun } from '../tests/web/support.mjs';
+
+const runs = Number(process.argv[2] || 10);
+const pageDir = path.join(root, 'build-web');
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const b = await openBrowser();
+
+// ---- load to first frame
+const firstFrames = [];
+for (let i = 0; i < runs; ++i) {
+    const page = await newPage(b);
+    await page.goto(b.url(`?args=${encodeURIComponent('--seed=7 /P3 /D5 --cpu=2')}&n=${i}`));
+    await page.waitForFunction(() => window.gloobix.firstFrameMs !== null);
+    firstFrames.push(await page.evaluate(() => window.gloobix.firstFrameMs));
+    await page.close();
+}
+console.log(`load to first frame: median ${median(firstFrames).toFixed(0)} ms, ` +
+    `range ${Math.min(...firstFrames).toFixed(0)}-${Math.max(...firstFrames).toFixed(0)} ms over ${runs} loads`);
+
+// ---- sizes
+let raw = 0;
+let packed = 0;
+for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html']) {
+    const bytes = fs.readFileSync(path.join(pageDir, f));
+    raw += bytes.length;
+    packed += zlib.gzipSync(bytes, { level: 9 }).length;
+    console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
+}
+console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
+
+// ---- idle CPU at the aiming screen
+function cpuTicks(pid) {
+    const f = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+    return Number(f[11]) + Number(f[12]); // utime + stime
+}
+function chromiumPids(browserPid) {
+    const all = execFileSync('ps', ['-o', 'pid=,ppid=,args=', '-A']).toString().trim().split('\n');
+    const rows = all.map((l) => l.trim().match(/^(\d+)\s+(\d+)\s+(.*)$/)).map(([, pid, ppid, args]) => ({ pid: +pid, ppid: +ppid, args }));
+    const family = new Set([browserPid]);
+    for (let grew = true; grew;) {
+        grew = false;
+        for (const r of rows) if (family.has(r.ppid) && !family.has(r.pid)) family.add(r.pid), (grew = true);
+    }
+    return rows.filter((r) => family.has(r.pid));
+}
+{
+    const page = await newPage(b);
+    await page.bringToFront();
+    await page.goto(b.url(`?args=${encodeURIComponent('--seed=5 /P2 /D3')}`));
+    await page.waitForFunction(() => window.gloobix.virtualMs() > 3000, { timeout: 20000 });
+    const procs = chromiumPids(b.browser.process().pid);
+    const renderers = procs.filter((p) => /--type=renderer/.test(p.args));
+    const ticks = () => procs.map((p) => { try { return cpuTicks(p.pid); } catch { return 0; } });
+    const v0 = await page.evaluate(() => window.gloobix.virtualMs());
+    const before = ticks();
+    const seconds = 10;
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const after = ticks();
+    const v1 = await page.evaluate(() => window.gloobix.virtualMs());
+    const hz = Number(execFileSync('getconf', ['CLK_TCK']).toString());
+    const share = (sel) => procs.reduce((s, p, i) => s + (sel(p) ? after[i] - before[i] : 0), 0) / hz / seconds;
+    const busiest = Math.max(...renderers.map((p) => (after[procs.indexOf(p)] - before[procs.indexOf(p)]) / hz / seconds));
+    for (const p of procs) {
+        const i = procs.indexOf(p);
+        console.log(`  ${(p.args.match(/--type=([a-z-]+)/) || [, 'browser'])[1]}: ${(((after[i] - before[i]) / hz / seconds) * 100).toFixed(1)} %`);
+    }
+    console.log(`idle aiming screen: renderer ${(busiest * 100).toFixed(1)} % of a core, ` +
+        `all of Chromium ${(share(() => true) * 100).toFixed(1)} %; the machine ran ${((v1 - v0) / 1000).toFixed(1)} s in ${seconds} s`);
+    await page.close();
+}
+
+// ---- headless speed, page against native
+{
+    const args = '--headless --seed=7 /P4 /D8 --cpu=all';
+    const t0 = process.hrtime.bigint();
+    execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
+    const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
+    const page = await newPage(b);
+    await page.goto(b.url(`?args=${encodeURIComponent(args)}`));
+    await page.waitForFunction(() => window.gloobix.running);
+    const start = await page.evaluate(() => performance.now());
+    const run = await waitForRun(page, 1, 600000);
+    const end = await page.evaluate(() => performance.now());
+    const pageMs = end - start;
+    console.log(`headless match of ${(run.virtualMs / 1000).toFixed(1)} s of machine time: native ${nativeMs.toFixed(0)} ms, ` +
+        `page ${pageMs.toFixed(0)} ms (${(run.virtualMs / nativeMs).toFixed(0)}x and ${(run.virtualMs / pageMs).toFixed(0)}x real time; ` +
+        `the page takes ${(pageMs / nativeMs).toFixed(2)} times as long)`);
+    await page.close();
+}
+
+await b.close();
