@@ -264,8 +264,14 @@ function sliceEnd(fast) {
 
 async function run(args) {
     lastArgs = args;
+    // The window's own option for the pixels' shape serves the canvas too.
+    if (args.includes('--aspect=4:3') || args.includes('--aspect=square')) {
+        $('aspect').value = view.aspect = args.includes('--aspect=4:3') ? '4:3' : 'square';
+        layout();
+    }
     for (const name of writtenFiles()) mod.FS.unlink('/' + name);
     errorLines.length = 0;
+    keyQueue.length = 0; // keys of the last run's end are not this run's
     $('setup').hidden = true;
     $('end').hidden = true;
     canvas.focus();
@@ -401,7 +407,6 @@ async function boot() {
             canvas.focus();
         });
     }
-    if (params.get('aspect') === '4:3') $('aspect').value = view.aspect = '4:3';
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('shot').addEventListener('click', screenshot);
     $('again').addEventListener('click', () => run(lastArgs));

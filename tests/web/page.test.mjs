@@ -169,6 +169,28 @@ describe('a turn played from the keyboard, paced', () => {
     });
 });
 
+test('a hidden tab holds the machine, which goes on where it stopped when shown', async () => {
+    const page = await newPage(b);
+    await page.goto(b.url(`?args=${encodeURIComponent('--seed=5')}`));
+    await page.bringToFront();
+    await page.waitForFunction(() => window.gloobix.virtualMs() > 500);
+    const ms = () => page.evaluate(() => window.gloobix.virtualMs());
+    const other = await b.browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden);
+    const hidden = await ms();
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.ok((await ms()) - hidden < 20, 'the machine waits while the tab is hidden');
+    await page.bringToFront();
+    const shown = Date.now();
+    await page.waitForFunction(() => !document.hidden);
+    await new Promise((r) => setTimeout(r, 500));
+    const ran = (await ms()) - hidden;
+    assert.ok(ran > 200 && ran < Date.now() - shown + 300, `ran ${ran} ms: its own pace again, no rush to catch up`);
+    await other.close();
+    await page.close();
+});
+
 describe('bad input on the page', () => {
     test('a bad switch shows the native one-line message', async () => {
         const n = runNative(['--headless', '--seed=70000']);
