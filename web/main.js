@@ -16,7 +16,10 @@ const SLICE_MS = 1000 / 56.42;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
-const ctx = canvas.getContext('2d', { alpha: false });
+// A desynchronized canvas goes to the screen without waiting for the rest of
+// the page: in headless Chromium it halves what the idle aiming screen
+// costs (its highlight pulses, a few pixels every other frame).
+const ctx = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const image = ctx.createImageData(WIDTH, HEIGHT);
 const params = new URLSearchParams(location.search);
 
