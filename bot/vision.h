@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "bot/screen_layout.h"
+#include "host/media/shown_page.h"
 #include "machine/machine.h"
 
 namespace bot {
@@ -16,15 +18,6 @@ struct Point {
     int y = 0;
     friend bool operator==(const Point&, const Point&) = default;
 };
-
-// The playfield's pixel bounds, inclusive.
-constexpr int kFieldLeft = 8, kFieldTop = 8, kFieldRight = 487, kFieldBottom = 327;
-// Where the power gauge's bar grows from, and its first pixel row.
-constexpr int kGaugeX = 128, kGaugeY = 360, kGaugeMax = 255;
-
-namespace colour {
-constexpr int marker = 5, gauge = 6, text = 7, wall_first = 8, highlight = 11, turn = 14, winner = 15;
-}
 
 class Screen {
 public:
@@ -47,7 +40,7 @@ public:
 
 private:
     std::uint8_t mask(int c, int plane_byte_offset) const;
-    std::array<std::array<std::uint8_t, pc98::kPlaneBytes>, pc98::kPlanes> planes_{};
+    host::media::ShownPage page_;
 };
 
 // Player number (1-4) whose turn marker is lit, or 0.

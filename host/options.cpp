@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "host/input/decimal.h"
+#include "host/version.h"
 
 namespace host {
 
-const char* const kVersionText = "gloobix 1.00 (emulated PC-9801 host 1.0)\n";
+const char* const kVersionText = "gloobix " GLOOBIX_VERSION " (the game's Ver 1.00 on an emulated PC-9801)\n";
 
 const char* const kHelpText =
     "usage: gloobix [/Pn] [/Dn] [/Rname] [host options]\n"

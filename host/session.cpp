@@ -41,7 +41,7 @@ pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript&
 void schedule_shots(pc98::Machine& m, const std::vector<Shot>& shots) {
     for (const Shot& s : shots) {
         m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [&m, s] {
-            if (std::string err = media::write_png(s.file, media::capture_shown_page(m)); !err.empty()) {
+            if (std::string err = media::write_png(s.file, media::ShownPage::capture(m).indexed()); !err.empty()) {
                 std::cerr << "gloobix: --shot: " << err << "\n";
             }
         });

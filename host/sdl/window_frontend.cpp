@@ -167,7 +167,7 @@ private:
             std::cerr << "gloobix: no free screenshot name in this directory\n";
             return;
         }
-        if (std::string err = media::write_png(name, media::capture_shown_page(*machine_)); !err.empty()) {
+        if (std::string err = media::write_png(name, media::ShownPage::capture(*machine_).indexed()); !err.empty()) {
             std::cerr << "gloobix: screenshot: " << err << "\n";
         } else {
             std::cerr << "gloobix: saved " << name << "\n";
