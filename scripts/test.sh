@@ -4,10 +4,10 @@
 # the formatting and clang-tidy checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure_packages.sh
+scripts/ensure_packages.sh test
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DGLOOBIX_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
