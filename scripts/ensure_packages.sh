@@ -14,7 +14,7 @@ play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-de
 # The test suite, the sanitizer and fuzz builds, the benchmarks, the style
 # checks, the windowed tests on a virtual display and the man page check.
 test_packages=("${play_packages[@]}" clang clang-format clang-tidy libclang-rt-14-dev
-               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth man-db)
+               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth man-db desktop-file-utils)
 
 [ $# -eq 0 ] && set -- test
 packages=()
