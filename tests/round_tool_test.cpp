@@ -287,7 +287,10 @@ TEST_F(RoundToolTest, WrongUsageShowsHowToCallIt) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args), 2);
         EXPECT_NE(read_all(dir / "err").find("usage:"), std::string::npos);
-    }
+    }  // Asked for, the same text with the input limits goes to standard output.
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(read_all(dir / "out").find("usage:"), std::string::npos);
+    EXPECT_NE(read_all(dir / "out").find("at most 1 MiB"), std::string::npos);
 }
 
 // Our rounds are played, so each must load in the game and let every
