@@ -114,6 +114,7 @@ TEST(RoundTextTest, RejectionsNameLineAndColumn) {
         return m.str();
     };
     const std::string good = MapText().str();
+    const std::string long_word_says = "unknown line '" + std::string(32, 'x') + "...' (expected";
     const Case cases[] = {
         {"row too wide", edit([](MapText& m) { m.rows[3] += "."; }), 9, 61, "61 cells wide"},
         {"row too narrow", edit([](MapText& m) { m.rows[7].pop_back(); }), 13, 60, "59 cells wide"},
@@ -143,6 +144,7 @@ TEST(RoundTextTest, RejectionsNameLineAndColumn) {
         {"player number out of range", edit([](MapText& m) { m.head[3] = "colour 5 blue=1 red=1 green=1"; }), 4, 8,
          "not 1-4"},
         {"unknown line", "colur 1 blue=1 red=1 green=1\n" + good, 1, 1, "unknown line 'colur'"},
+        {"long unknown word quoted short", std::string(5000, 'x') + "\n" + good, 1, 1, long_word_says.c_str()},
         {"no map", "colour 1 blue=1 red=1 green=1\n", 2, 1, "no map block"},
         {"map not closed", good.substr(0, good.size() - 4), 5, 1, "not closed"},
         {"second map", good + "map\n", 47, 1, "second map block"},
