@@ -51,6 +51,35 @@ std::uint8_t Machine::in(std::uint16_t port) {
     }
 }
 
+std::uint8_t Machine::wait_port(std::uint16_t port, std::uint8_t mask, std::uint8_t want) {
+    const bool display_port = port == 0x60 || port == 0xA0;
+    for (;;) {
+        if (display_port) {
+            // Between events and pacer calls the status is a function of the
+            // time alone, so the reads that come before the first match or
+            // the first wake can be stepped over: the k-th read from t0 is at
+            // t0 + k * kPortCost.
+            const Nanos t0 = clock.now();
+            const Nanos wake = clock.next_wake();
+            // The first read at or after a moment (always after t0).
+            auto read_at_or_after = [t0](Nanos at) { return at <= t0 + kPortCost ? Nanos{1} : (at - t0 - 1) / kPortCost + 1; };
+            const Nanos wake_read = read_at_or_after(wake);
+            Nanos k = 1;
+            while (k < wake_read) {
+                const Nanos t = t0 + k * kPortCost;
+                const std::uint8_t v = port == 0x60 ? display.text_status(t) : display.graphics_status(t);
+                if ((v & mask) == want) break;
+                k = std::min(wake_read, read_at_or_after(display.next_change(t)));
+            }
+            // Read k is done for real: it is the match, or an event or the
+            // pacer precedes it and may change what it reads.
+            clock.pass_quietly(t0 + (k - 1) * kPortCost);
+        }
+        const std::uint8_t v = in(port);
+        if ((v & mask) == want) return v;
+    }
+}
+
 void Machine::out(std::uint16_t port, std::uint8_t v) {
     clock.advance(kPortCost);
     const Nanos t = clock.now();

@@ -55,6 +55,12 @@ public:
     // Ports (each access costs kPortCost).
     std::uint8_t in(std::uint16_t port);
     void out(std::uint16_t port, std::uint8_t value);
+    // The poll loop `do v = in(port); while ((v & mask) != want);`, returning
+    // the last value read. It ends at the same moment, with the same events
+    // run at the same moments and the pacer called as often, but for the
+    // display status ports it reads only where something could differ: at
+    // a blank's edge, where an event or the pacer is due, and the final read.
+    std::uint8_t wait_port(std::uint16_t port, std::uint8_t mask, std::uint8_t want);
 
     // CPU memory accesses to graphics memory by segment and offset.
     std::uint8_t read_memory(std::uint16_t segment, std::uint32_t offset) const;
