@@ -25,6 +25,23 @@ TEST(Clock, RunsEventsInTimeOrderAsTimePasses) {
     EXPECT_EQ(m().clock.now(), 7 * kMilli);
 }
 
+// A cancelled event neither runs nor holds the next wake back, and one
+// scheduled while time passes quietly still runs on time.
+TEST(Clock, CancelledEventsAreSkippedAndNewOnesWakeTheClock) {
+    testing_support::fresh_machine();
+    std::vector<int> ran;
+    const auto first = m().clock.schedule(1 * kMilli, pc98::EventKind::interrupt, [&] { ran.push_back(1); });
+    m().clock.schedule(4 * kMilli, pc98::EventKind::interrupt, [&] { ran.push_back(4); });
+    m().clock.cancel(first);
+    EXPECT_EQ(m().clock.next_wake(), 4 * kMilli);
+    m().clock.pass_quietly(3 * kMilli);
+    m().clock.schedule(3 * kMilli + 500, pc98::EventKind::observer, [&] { ran.push_back(3); });
+    m().clock.pass_quietly(5 * kMilli);  // past a wake: passes the ordinary way
+    EXPECT_EQ(ran, (std::vector<int>{3, 4}));
+    EXPECT_EQ(m().clock.next_wake(), pc98::kNever);
+    EXPECT_EQ(m().clock.now(), 5 * kMilli);
+}
+
 TEST(Clock, HoldsInterruptsBackWhileAHandlerRuns) {
     testing_support::fresh_machine();
     std::vector<std::string> log;
