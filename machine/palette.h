@@ -39,6 +39,12 @@ public:
     std::uint8_t mode() const { return mode_; }
     std::uint8_t border() const { return border_; }
 
+    // Advanced by every write that changes an entry's value (a write of
+    // the value already there changes nothing); each entry keeps the
+    // generation of its last change. Stamps only grow, across resets too.
+    std::uint64_t generation() const { return generation_; }
+    std::uint64_t entry_generation(int i) const { return entry_generation_[i & 15]; }
+
     // Logging is off by default: a long run writes entry 11 many times a second.
     void set_logging(bool on) { logging_ = on; }
     const std::vector<Write>& log() const { return log_; }
@@ -48,6 +54,8 @@ private:
     void set(Nanos at, char channel, std::uint8_t v);
 
     std::array<Rgb4, 16> entries_{};
+    std::uint64_t generation_ = 0;
+    std::array<std::uint64_t, 16> entry_generation_{};
     std::uint8_t index_ = 0;
     std::uint8_t mode_ = 0;
     std::uint8_t border_ = 0;
