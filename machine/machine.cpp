@@ -33,8 +33,7 @@ void Machine::reset(const MachineConfig& config) {
     vectors.install_system(0x23, 0x0030, default_break_handler);
     hardcopies = 0;
     break_pending = false;
-    timer_event_ = 0;
-    timer_due_ = 0;
+    timer.reset();
     frame_listeners_.clear();
     frames_scheduled_ = false;
     files_.reset();
@@ -125,12 +124,8 @@ void Machine::int18(Regs& r) {
 void Machine::int1c(Regs& r) {
     clock.advance(kBiosCallCost);
     if (r.ah() != 0x02) return;
-    // One request at a time: a new one replaces the one pending.
-    if (timer_event_) clock.cancel(timer_event_);
     const FarPtr handler{r.bx, r.es};
-    timer_due_ = clock.now() + Nanos{r.cx} * 10 * kMilli;
-    timer_event_ = clock.schedule(timer_due_, EventKind::interrupt, [this, handler] {
-        timer_event_ = 0;
+    timer.request(r.cx, [this, handler] {
         if (Routine fn = vectors.routine_at(handler)) fn();
     });
 }

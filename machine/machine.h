@@ -14,6 +14,7 @@
 #include "machine/disk.h"
 #include "machine/display_status.h"
 #include "machine/graphics_memory.h"
+#include "machine/interval_timer.h"
 #include "machine/keyboard.h"
 #include "machine/palette.h"
 #include "machine/vectors.h"
@@ -89,8 +90,8 @@ public:
     std::time_t calendar_time() const;
 
     // The interval timer's pending request, for tests.
-    bool timer_armed() const { return timer_event_ != 0; }
-    Nanos timer_due() const { return timer_due_; }
+    bool timer_armed() const { return timer.armed(); }
+    Nanos timer_due() const { return timer.due(); }
 
     // DOS file handles (functions 3Dh, 3Fh, 3Eh); names pass as text
     // rather than through DS:DX. Each call costs a DOS call.
@@ -100,6 +101,7 @@ public:
     void set_file_store(std::shared_ptr<FileStore> store) { files_ = std::move(store); }
 
     Clock clock;
+    IntervalTimer timer{clock};
     GraphicsMemory gvram;
     Palette palette;
     DisplayStatus display;
@@ -118,8 +120,6 @@ private:
     void frame_event();
 
     MachineConfig config_;
-    std::uint64_t timer_event_ = 0;
-    Nanos timer_due_ = 0;
     std::vector<std::function<void(Machine&)>> frame_listeners_;
     bool frames_scheduled_ = false;
     std::shared_ptr<FileStore> files_;
