@@ -89,10 +89,10 @@ void Machine::out(std::uint16_t port, std::uint8_t v) {
         case 0x7E: gvram.write_charger_tile(v); break;
         case 0xA4: gvram.select_display_page(v); break;
         case 0xA6: gvram.select_drawing_page(v); break;
-        case 0xA8: palette.write_index(v); break;
-        case 0xAA: palette.write_green(v, t); break;
-        case 0xAC: palette.write_red(v, t); break;
-        case 0xAE: palette.write_blue(v, t); break;
+        case 0xA8:
+        case 0xAA:
+        case 0xAC:
+        case 0xAE: palette.write_port(port, v, t); break;
         case 0x37: beeper.write_port_c_control(v, t); break;
         case 0x3FDB: beeper.write_counter(v, t); break;
         default: break;

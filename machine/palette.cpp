@@ -4,10 +4,36 @@ namespace pc98 {
 
 void Palette::reset() {
     entries_ = {};
+    digital_ = {};
     entry_generation_.fill(++generation_);
     index_ = mode_ = border_ = 0;
+    analog_ = false;
     logging_ = false;
     log_.clear();
+}
+
+void Palette::write_mode(std::uint8_t v) {
+    mode_ = v;
+    if ((v & 0xFE) != 0) return;
+    const bool analog = (v & 1) != 0;
+    if (analog != analog_) ++generation_;
+    analog_ = analog;
+}
+
+void Palette::write_port(std::uint16_t port, std::uint8_t v, Nanos at) {
+    if (!analog_) {
+        std::uint8_t& reg = digital_[(port - 0xA8) / 2 & 3];
+        if (reg != v) ++generation_;
+        reg = v;
+        return;
+    }
+    switch (port) {
+        case 0xA8: write_index(v); break;
+        case 0xAA: write_green(v, at); break;
+        case 0xAC: write_red(v, at); break;
+        case 0xAE: write_blue(v, at); break;
+        default: break;
+    }
 }
 
 void Palette::set(Nanos at, char channel, std::uint8_t v) {

@@ -188,6 +188,7 @@ TEST(GraphicsMemory, WritesThatChangeABytePageAndRowAdvanceTheGeneration) {
 
 TEST(Palette, WritesThatChangeAnEntryAdvanceTheGeneration) {
     testing_support::fresh_machine();
+    testing_support::choose_16_colours();
     const pc98::Palette& p = m().palette;
     const std::uint64_t start = p.generation();
     m().out(0xA8, 11);
@@ -207,16 +208,46 @@ TEST(Palette, WritesThatChangeAnEntryAdvanceTheGeneration) {
     EXPECT_GT(p.entry_generation(11), start + 2);
 }
 
-TEST(Palette, IndexThenGreenRedBlue) {
+TEST(Palette, IndexThenGreenRedBlueIn16ColourMode) {
     testing_support::fresh_machine();
+    m().out(0x6A, 1);
     m().out(0xA8, 11);
     m().out(0xAA, 3);
     m().out(0xAC, 4);
     m().out(0xAE, 0x1F);  // only four bits are kept
     EXPECT_EQ(m().palette.entry(11), (pc98::Rgb4{3, 4, 15}));
-    m().out(0x6A, 1);
     m().out(0x6C, 0);
     EXPECT_EQ(m().palette.mode(), 1);
+    EXPECT_TRUE(m().palette.analog());
+}
+
+// The machine starts in 8-colour mode, where the same ports are the digital
+// registers; only flip-flop 0 of port 6Ah switches between the two.
+TEST(Palette, In8ColourModeThePortsAreTheDigitalRegisters) {
+    testing_support::fresh_machine();
+    EXPECT_FALSE(m().palette.analog());
+    const std::uint64_t start = m().palette.generation();
+    m().out(0xA8, 0x37);
+    m().out(0xAA, 0x26);
+    m().out(0xAC, 0x15);
+    m().out(0xAE, 0x04);
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(m().palette.entry(e), pc98::Rgb4{}) << "entry " << e;
+    EXPECT_EQ(m().palette.index(), 0);
+    const std::uint8_t want[] = {0x37, 0x26, 0x15, 0x04};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(m().palette.digital(r), want[r]);
+    EXPECT_EQ(m().palette.generation(), start + 4) << "what the 8-colour screen shows changed";
+
+    m().out(0x6A, 0x03);  // another flip-flop, set
+    EXPECT_FALSE(m().palette.analog());
+    m().out(0x6A, 0x01);
+    EXPECT_TRUE(m().palette.analog());
+    EXPECT_EQ(m().palette.generation(), start + 5);
+    m().out(0xA8, 2);
+    m().out(0xAC, 9);
+    EXPECT_EQ(m().palette.entry(2).red, 9);
+    EXPECT_EQ(m().palette.digital(0), 0x37) << "the digital registers keep their values";
+    m().out(0x6A, 0x00);
+    EXPECT_FALSE(m().palette.analog());
 }
 
 TEST(Beeper, DivisorLowThenHighGateThroughPortCBit3) {

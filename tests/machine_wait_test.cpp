@@ -93,6 +93,7 @@ Outcome play(const Scenario& s, bool literal) {
     g_literal = literal;
     g_rearms = 2;
     g_trace.clear();
+    testing_support::choose_16_colours();
     m().palette.set_logging(true);
     m().vectors.set(0x06, m().vectors.address_of(on_stop));
 
