@@ -61,7 +61,9 @@ std::uint8_t Machine::wait_port(std::uint16_t port, std::uint8_t mask, std::uint
             const Nanos t0 = clock.now();
             const Nanos wake = clock.next_wake();
             // The first read at or after a moment (always after t0).
-            auto read_at_or_after = [t0](Nanos at) { return at <= t0 + kPortCost ? Nanos{1} : (at - t0 - 1) / kPortCost + 1; };
+            auto read_at_or_after = [t0](Nanos at) {
+                return at <= t0 + kPortCost ? Nanos{1} : (at - t0 - 1) / kPortCost + 1;
+            };
             const Nanos wake_read = read_at_or_after(wake);
             Nanos k = 1;
             while (k < wake_read) {

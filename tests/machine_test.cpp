@@ -148,18 +148,27 @@ TEST(GraphicsMemory, WritesThatChangeABytePageAndRowAdvanceTheGeneration) {
         {"another plane, same place", write(0xE000, 85, 0x81), 0, 1},
         {"past the plane's end", write(0xB000, 32000, 0xFF), -1, 0},
         {"the last row", write(0xB800, 31999, 0x01), 0, 399},
-        {"the other drawing page", [] { m().out(0xA6, 1); m().write_memory(0xA800, 0, 0x01); }, 1, 0},
+        {"the other drawing page",
+         [] {
+             m().out(0xA6, 1);
+             m().write_memory(0xA800, 0, 0x01);
+         },
+         1, 0},
         {"showing the other page", [] { m().out(0xA4, 1); }, -1, 0},
-        {"charger tile write over zeros", [] {
+        {"charger tile write over zeros",
+         [] {
              m().out(0x7C, 0x80);
              for (int i = 0; i < 4; ++i) m().out(0x7E, 0x00);
              m().write_memory(0xA800, 200, 0xFF);
-         }, -1, 0},
-        {"charger read-modify-write that sets a bit", [] {
+         },
+         -1, 0},
+        {"charger read-modify-write that sets a bit",
+         [] {
              m().out(0x7C, 0xC0);
              for (int t : {0x00, 0xFF, 0x00, 0x00}) m().out(0x7E, static_cast<std::uint8_t>(t));
              m().write_memory(0xA800, 200, 0x10);
-         }, 1, 2},
+         },
+         1, 2},
     };
     testing_support::fresh_machine();
     const pc98::GraphicsMemory& g = m().gvram;

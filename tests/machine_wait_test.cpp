@@ -31,7 +31,7 @@ void note(const std::string& what) { g_trace.emplace_back(what, m().clock.now())
 
 void wait(std::uint16_t port, std::uint8_t mask, std::uint8_t want) {
     if (g_literal) {
-        while ((m().in(port) & mask) != want) {
+        while ((m().in(port)&mask) != want) {
         }
     } else {
         m().wait_port(port, mask, want);
@@ -162,8 +162,9 @@ TEST(PortWait, EndsWhereThePollLoopEndsWithTheSameEventsOnTheWay) {
                 {20 * pc98::kFrameTime + phase, d, d, kMilli, 4 * kMilli + d},
             };
             for (const Scenario& s : scenarios) {
-                SCOPED_TRACE(testing::Message() << "start " << s.start << " timer +" << s.timer_after << " key +"
-                                                << s.key_after << " pace " << s.pace_every << " stop +" << s.stop_after);
+                SCOPED_TRACE(testing::Message()
+                             << "start " << s.start << " timer +" << s.timer_after << " key +" << s.key_after
+                             << " pace " << s.pace_every << " stop +" << s.stop_after);
                 const Outcome literal = play(s, true);
                 const Outcome service = play(s, false);
                 ASSERT_EQ(service.trace, literal.trace);
