@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "host/frame_rgba.h"
+#include "host/media/frame_rgba.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ void BM_frame_xrgb(benchmark::State& state) {
     pc98::Machine& m = pc98::machine();
     m.reset();
     fill_random(m, 7);
-    std::vector<host::Xrgb> out(host::kFrameWidth * host::kFrameHeight);
+    std::vector<host::media::Xrgb> out(host::media::kFrameWidth * host::media::kFrameHeight);
     for (auto _ : state) {
-        host::frame_xrgb(m, out.data(), host::kFrameWidth);
+        host::media::ShownPage::capture(m).to_xrgb(out.data(), host::media::kFrameWidth);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -40,12 +40,12 @@ void BM_frame_by_pixel(benchmark::State& state) {
     pc98::Machine& m = pc98::machine();
     m.reset();
     fill_random(m, 7);
-    std::vector<host::Xrgb> out(host::kFrameWidth * host::kFrameHeight);
+    std::vector<host::media::Xrgb> out(host::media::kFrameWidth * host::media::kFrameHeight);
     for (auto _ : state) {
-        const host::XrgbPalette lut = host::palette_xrgb(m.palette);
-        for (int y = 0; y < host::kFrameHeight; ++y) {
-            for (int x = 0; x < host::kFrameWidth; ++x) {
-                out[static_cast<std::size_t>(y * host::kFrameWidth + x)] = lut[m.gvram.pixel(0, x, y)];
+        const host::media::XrgbPalette lut = host::media::palette_xrgb(m.palette.entries());
+        for (int y = 0; y < host::media::kFrameHeight; ++y) {
+            for (int x = 0; x < host::media::kFrameWidth; ++x) {
+                out[static_cast<std::size_t>(y * host::media::kFrameWidth + x)] = lut[m.gvram.pixel(0, x, y)];
             }
         }
         benchmark::DoNotOptimize(out.data());

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/wall_pacer.h"
+#include "host/sdl/wall_pacer.h"
 #include "machine/machine.h"
 #include "src/platform/delay.h"
 
@@ -14,7 +14,7 @@ namespace {
 void BM_paced_delay(benchmark::State& state) {
     pc98::Machine& m = pc98::machine();
     m.reset();
-    host::WallPacer pacer;
+    host::sdl::WallPacer pacer;
     pacer.start(m.clock.now());
     m.clock.set_pacer([&pacer](pc98::Nanos now) { pacer.wait_until(now); }, pc98::kMilli);
     const auto ms = static_cast<std::uint16_t>(state.range(0));

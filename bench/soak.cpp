@@ -43,8 +43,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/options.h"
-#include "host/screenshot.h"
+#include "bot/screen_layout.h"
+#include "host/input/decimal.h"
+#include "host/media/png.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ volatile std::sig_atomic_t interrupted = 0;
 extern "C" void on_interrupt(int) { interrupted = 1; }
 
 const std::string kFarewell = "\x82\xDC\x82\xBD\x97\x56\x82\xF1\x82\xC5\x82\xCB(^^)";
-constexpr int kFieldLeft = 8, kFieldTop = 8, kFieldRight = 487, kFieldBottom = 327;
+using bot::kFieldBottom;
+using bot::kFieldLeft;
+using bot::kFieldRight;
+using bot::kFieldTop;
 // A match still going at the bound is looked at over this last stretch of
 // virtual time: a turn lasts seconds, so a field that stands still for a
 // minute means a flight or a turn that never ends.
@@ -111,7 +115,7 @@ std::optional<Glyphs> load_glyphs(const std::string& path) {
 }
 
 struct Screen {
-    const host::IndexedImage& img;
+    const host::media::IndexedImage& img;
     int at(int x, int y) const { return img.pixels[static_cast<std::size_t>(y * img.width + x)]; }
 
     // The character drawn opaque in `colour` at byte column col, cell row row, or -1.
@@ -134,7 +138,7 @@ struct Screen {
 // Every pixel of a wall cell must keep a wall colour; while a turn is on,
 // the aiming marker (colour 5) may stand on one. Counts the colours of the
 // open cells into `field` when given.
-void wall_faults(const host::IndexedImage& img, const Round& round, bool marker_allowed,
+void wall_faults(const host::media::IndexedImage& img, const Round& round, bool marker_allowed,
                  std::vector<std::string>& faults, std::array<long, 16>* field) {
     const Screen s{img};
     int reported = 0;
@@ -157,7 +161,7 @@ void wall_faults(const host::IndexedImage& img, const Round& round, bool marker_
 }
 
 // Checks the picture at the end of a finished match; returns the faults.
-std::vector<std::string> check_end_picture(const host::IndexedImage& img, const Glyphs& glyphs, const Match& m,
+std::vector<std::string> check_end_picture(const host::media::IndexedImage& img, const Glyphs& glyphs, const Match& m,
                                            int& stacked) {
     std::vector<std::string> faults;
     if (img.width != 640 || img.height != 400) return {"the picture at the end is not 640 x 400"};
@@ -277,7 +281,7 @@ struct Outcome {
 };
 
 // The drops on the field (colours 1-4), as a picture of their own.
-std::vector<std::uint8_t> drops_on_field(const host::IndexedImage& img) {
+std::vector<std::uint8_t> drops_on_field(const host::media::IndexedImage& img) {
     std::vector<std::uint8_t> d;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
         for (int x = kFieldLeft; x <= kFieldRight; ++x) {
@@ -316,9 +320,9 @@ Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings&
             o.faults.push_back("no farewell of a finished match");
             return o;
         }
-        host::IndexedImage late, end;
-        if (!host::read_png(r.prefix + ".late.png", late).empty() || !host::read_png(r.prefix + ".png", end).empty() ||
-            late.pixels.size() != end.pixels.size()) {
+        host::media::IndexedImage late, end;
+        if (!host::media::read_png(r.prefix + ".late.png", late).empty() ||
+            !host::media::read_png(r.prefix + ".png", end).empty() || late.pixels.size() != end.pixels.size()) {
             o.faults.push_back("no winner by the bound, and no pictures to tell whether play went on");
             return o;
         }
@@ -330,8 +334,8 @@ Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings&
         o.unfinished = o.faults.empty();
         return o;
     }
-    host::IndexedImage img;
-    if (std::string e = host::read_png(r.prefix + ".png", img); !e.empty()) {
+    host::media::IndexedImage img;
+    if (std::string e = host::media::read_png(r.prefix + ".png", img); !e.empty()) {
         o.faults.push_back("no picture at the end: " + e);
         return o;
     }
@@ -360,7 +364,7 @@ bool parse_settings(int argc, char** argv, Settings& st) {
         const std::string a = argv[i];
         const auto eq = a.find('=');
         const std::string name = a.substr(0, eq), value = eq == std::string::npos ? "" : a.substr(eq + 1);
-        auto number = [&](std::uint64_t max) { return host::parse_decimal(value, max); };
+        auto number = [&](std::uint64_t max) { return host::input::parse_decimal(value, max); };
         std::optional<std::uint64_t> v;
         if (name == "--matches" && (v = number(10000000)) && *v > 0) {
             st.matches = static_cast<int>(*v);

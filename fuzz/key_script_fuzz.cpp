@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/key_script.h"
+#include "host/input/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const host::KeyScriptResult r = host::parse_key_script(text);
+    const host::input::KeyScriptResult r = host::input::parse_key_script(text);
     if (!r.error.empty() && r.error.rfind("line ", 0) != 0) std::abort();
     for (std::size_t i = 1; i < r.script.events.size(); ++i) {
         if (r.script.events[i].ms < r.script.events[i - 1].ms) std::abort();

@@ -1,7 +1,8 @@
 #pragma once
-// What the program is shown on: nothing (headless) or a window with sound.
-// A frontend hooks itself onto the machine's frames and pacing.
-#include <memory>
+// What the program is shown on: nothing (headless), a window with sound, a
+// web page. A front end hooks itself onto the machine's frames and onto its
+// pacing, the hook through which the machine's clock waits for wall time:
+// that is where a front end gets its turn, whatever drives it.
 #include <string>
 
 #include "host/options.h"
@@ -12,6 +13,13 @@ namespace host {
 // The window was closed: the machine is switched off.
 struct WindowClosed {
     int status;
+};
+
+// The front end was asked to end the run (a host signal, by its number):
+// thrown from the machine's pacing so the run ends at the machine's next
+// moment and files are closed as on any other ending.
+struct StopRequest {
+    int signal;
 };
 
 // The status a run ends with when its window is closed: as for a quit, the
@@ -28,9 +36,5 @@ public:
     virtual void attach(pc98::Machine& m) = 0;
     virtual void close() = 0;
 };
-
-std::unique_ptr<Frontend> make_headless_frontend();
-// nullptr when the build has no window support.
-std::unique_ptr<Frontend> make_window_frontend();
 
 }  // namespace host

@@ -1,3 +1,3 @@
-#include "host/run.h"
+#include "host/process.h"
 
 int main(int argc, char** argv) { return host::run(argc, argv); }

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "host/input/decimal.h"
+#include "host/version.h"
+
 namespace host {
 
-const char* const kVersionText = "gloobix 1.00 (emulated PC-9801 host 1.0)\n";
+const char* const kVersionText = "gloobix " GLOOBIX_VERSION " (the game's Ver 1.00 on an emulated PC-9801)\n";
 
 const char* const kHelpText =
     "usage: gloobix [/Pn] [/Dn] [/Rname] [host options]\n"
@@ -41,17 +44,6 @@ const char* const kHelpText =
     "  A-Z                 the machine's letter keys (any key ends the winner screen)\n"
     "Window: Alt+Enter or F11 full screen, F12 saves gloobix-NNN.png (as --shot) here.\n"
     "Closing the window switches the machine off: exit status 1.\n";
-
-std::optional<std::uint64_t> parse_decimal(const std::string& s, std::uint64_t max) {
-    if (s.empty() || s.size() > 19) return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (v > max) return std::nullopt;
-    return v;
-}
 
 namespace {
 
@@ -92,7 +84,7 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "report-time") {
             o.report_time = true;
         } else if (name == "seed") {
-            auto v = parse_decimal(value, 65535);
+            auto v = input::parse_decimal(value, 65535);
             if (!v) return fail("the seed must be a number from 0 to 65535");
             o.seed = static_cast<std::uint16_t>(*v);
         } else if (name == "input" || name == "record" || name == "wav") {
@@ -104,12 +96,12 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "shot" || name == "window-shot") {
             const auto colon = value.find(':');
             if (colon == std::string::npos) return fail("expected MS:FILE");
-            auto ms = parse_decimal(value.substr(0, colon), kMaxMs);
+            auto ms = input::parse_decimal(value.substr(0, colon), kMaxMs);
             if (!ms) return fail("the time must be milliseconds, a whole number");
             if (colon + 1 == value.size()) return fail("needs a file name after the colon");
             (name == "shot" ? o.shots : o.window_shots).push_back(Shot{*ms, value.substr(colon + 1)});
         } else if (name == "until") {
-            auto ms = parse_decimal(value, kMaxMs);
+            auto ms = input::parse_decimal(value, kMaxMs);
             if (!ms) return fail("the time must be milliseconds, a whole number");
             o.until = *ms;
         } else if (name == "console") {
@@ -127,7 +119,7 @@ ParseResult parse_host_options(int argc, char** argv) {
             if (value.empty()) return fail("needs a file name");
             o.cpu_stats = value;
         } else if (name == "scale") {
-            auto v = parse_decimal(value, 16);
+            auto v = input::parse_decimal(value, 16);
             if (!v || *v == 0) return fail("the scale must be a whole number from 1 to 16");
             o.scale = static_cast<int>(*v);
         } else if (name == "aspect") {

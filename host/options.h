@@ -44,9 +44,6 @@ struct ParseResult {
 
 ParseResult parse_host_options(int argc, char** argv);
 
-// Decimal digits only, within [0, max].
-std::optional<std::uint64_t> parse_decimal(const std::string& s, std::uint64_t max);
-
 extern const char* const kHelpText;
 extern const char* const kVersionText;
 

@@ -44,7 +44,7 @@ void install_stop_signals() {
 }
 
 void check_stop_signal() {
-    if (g_signal != 0) throw StopSignal{g_signal};
+    if (g_signal != 0) throw StopRequest{g_signal};
 }
 
 void note_console_output(const std::string& text) {

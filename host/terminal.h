@@ -4,15 +4,12 @@
 // machine's next moment, so that files are closed as on any other ending.
 #include <string>
 
+#include "host/frontend.h"
+
 namespace host {
 
-// Thrown from the machine's pacing when SIGINT or SIGTERM has arrived.
-struct StopSignal {
-    int signal;
-};
-
 void install_stop_signals();
-// Throws StopSignal when a signal has asked the run to end.
+// Throws StopRequest when a signal has asked the run to end.
 void check_stop_signal();
 
 // Tells what the console translation has done to the terminal's cursor.

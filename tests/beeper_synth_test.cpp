@@ -1,4 +1,4 @@
-#include "host/beeper_synth.h"
+#include "host/media/beeper_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/wav_writer.h"
+#include "host/media/wav_writer.h"
 #include "tests/support/sound_measure.h"
 
 namespace {
@@ -18,17 +18,17 @@ using Change = pc98::Beeper::Change;
 using pc98::kMilli;
 
 constexpr double kClock = pc98::kCounterClock5MHz;
-constexpr double kRate = host::kSampleRate;
+constexpr double kRate = host::media::kSampleRate;
 
 std::vector<std::int16_t> render(const std::vector<Change>& changes, pc98::Nanos until,
                                  std::uint16_t divisor_at_start = 1229) {
-    host::BeeperSynth synth(kClock, divisor_at_start);
+    host::media::BeeperSynth synth(kClock, divisor_at_start);
     std::vector<std::int16_t> out;
     synth.render(changes, until, out);
     return out;
 }
 
-std::size_t at_sample(pc98::Nanos t) { return static_cast<std::size_t>(t * host::kSampleRate / 1000000000ull); }
+std::size_t at_sample(pc98::Nanos t) { return static_cast<std::size_t>(t * host::media::kSampleRate / 1000000000ull); }
 
 double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
     return testing_support::crossing_frequency(s, from, to);
@@ -36,7 +36,7 @@ double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size
 
 // Where the sound is louder than a tenth of its level: its start and end.
 std::pair<double, double> audible_span_ms(const std::vector<std::int16_t>& s) {
-    const int threshold = static_cast<int>(32767 * host::kBeeperLevel / 10);
+    const int threshold = static_cast<int>(32767 * host::media::kBeeperLevel / 10);
     std::size_t first = s.size(), last = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (std::abs(s[i]) > threshold) {
@@ -139,7 +139,7 @@ TEST(BeeperSynth, GateChangesDoNotClick) {
             (i + 96 > at_sample(on) && i < at_sample(on) + 96) || (i + 96 > at_sample(off) && i < at_sample(off) + 96);
         if (near_gate) steepest = std::max(steepest, std::abs(s[i] - s[i - 1]));
     }
-    const double full = 32767 * host::kBeeperLevel;
+    const double full = 32767 * host::media::kBeeperLevel;
     EXPECT_LT(steepest, full / 20) << "a gate change jumps by " << steepest;
     EXPECT_EQ(s.back(), 0) << "silence settles to zero";
 }
@@ -151,7 +151,7 @@ TEST(BeeperSynth, SlicedRenderingGivesTheSameSamples) {
     const pc98::Nanos end = 100 * kMilli;
     const auto whole = render(changes, end);
     for (const pc98::Nanos slice : {pc98::Nanos{17 * pc98::kMicro}, kMilli, pc98::Nanos{17723200}}) {
-        host::BeeperSynth synth(kClock, 1229);
+        host::media::BeeperSynth synth(kClock, 1229);
         std::vector<std::int16_t> out;
         std::vector<Change> log = changes;
         for (pc98::Nanos t = slice;; t += slice) {
@@ -170,18 +170,18 @@ TEST(WavWriter, WritesPcmMonoThatReadsBack) {
     const std::string path = testing::TempDir() + "/gloobix_wav_test.wav";
     const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
     {
-        host::WavWriter w;
+        host::media::WavWriter w;
         ASSERT_EQ(w.open(path, 48000), "");
         w.write(samples.data(), 2);
         w.write(samples.data() + 2, samples.size() - 2);
     }
     int rate = 0;
     std::vector<std::int16_t> back;
-    ASSERT_TRUE(host::read_wav(path, rate, back));
+    ASSERT_TRUE(host::media::read_wav(path, rate, back));
     EXPECT_EQ(rate, 48000);
     EXPECT_EQ(back, samples);
     std::remove(path.c_str());
-    host::WavWriter w;
+    host::media::WavWriter w;
     EXPECT_NE(w.open(testing::TempDir() + "/no/such/dir/x.wav", 48000), "");
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "host/screenshot.h"
+#include "host/media/png.h"
 #include "tests/support/host_process.h"
 
 namespace {
@@ -41,9 +41,9 @@ TEST(ExitShot, KeepsThePictureOfTheLastMomentBeforeTheEnd) {
         EXPECT_EQ(r.status, c.status) << c.name << ": " << err;
         EXPECT_NE(err.find(c.time), std::string::npos) << c.name << ": " << err;
 
-        host::IndexedImage last, exit;
-        ASSERT_EQ(host::read_png(dir.path("last.png"), last), "") << c.name;
-        ASSERT_EQ(host::read_png(dir.path("exit.png"), exit), "") << c.name;
+        host::media::IndexedImage last, exit;
+        ASSERT_EQ(host::media::read_png(dir.path("last.png"), last), "") << c.name;
+        ASSERT_EQ(host::media::read_png(dir.path("exit.png"), exit), "") << c.name;
         EXPECT_TRUE(std::any_of(exit.pixels.begin(), exit.pixels.end(), [](std::uint8_t p) { return p != 0; }))
             << c.name << ": the cleared page was saved";
         EXPECT_EQ(exit.pixels, last.pixels) << c.name;

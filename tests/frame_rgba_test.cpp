@@ -1,11 +1,11 @@
-#include "host/frame_rgba.h"
+#include "host/media/frame_rgba.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "host/screenshot.h"
+#include "host/media/png.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {
@@ -23,13 +23,13 @@ TEST(FrameRgba, PaletteLightsEachIntensityAsSeventeenTimesItInItsOwnChannel) {
     struct Case {
         int index;
         std::uint8_t g, r, b;
-        host::Xrgb want;
+        host::media::Xrgb want;
     } cases[] = {
         {0, 0, 0, 0, 0xFF000000u},  {1, 15, 0, 0, 0xFF00FF00u}, {2, 0, 15, 0, 0xFFFF0000u},
         {3, 0, 0, 15, 0xFF0000FFu}, {4, 10, 1, 6, 0xFF11AA66u}, {15, 15, 15, 15, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) set_entry(m, c.index, c.g, c.r, c.b);
-    const host::XrgbPalette lut = host::palette_xrgb(m.palette);
+    const host::media::XrgbPalette lut = host::media::palette_xrgb(m.palette.entries());
     for (const Case& c : cases) EXPECT_EQ(lut[c.index], c.want) << "entry " << c.index;
 }
 
@@ -50,23 +50,25 @@ TEST(FrameRgba, EveryPixelIsItsColourNumberThroughThePaletteOfTheShownPage) {
                   static_cast<std::uint8_t>(gen() & 15));
     }
     m.gvram.select_display_page(1);
+    m.display.graphics_shown = true;
 
-    constexpr std::size_t kPitch = host::kFrameWidth + 3;
-    constexpr host::Xrgb kUntouched = 0x12345678u;
-    std::vector<host::Xrgb> out(kPitch * host::kFrameHeight, kUntouched);
-    host::frame_xrgb(m, out.data(), kPitch);
+    constexpr std::size_t kPitch = host::media::kFrameWidth + 3;
+    constexpr host::media::Xrgb kUntouched = 0x12345678u;
+    std::vector<host::media::Xrgb> out(kPitch * host::media::kFrameHeight, kUntouched);
+    host::media::ShownPage::capture(m).to_xrgb(out.data(), kPitch);
 
-    const host::IndexedImage shot = host::capture_shown_page(m);
+    const host::media::IndexedImage shot = host::media::ShownPage::capture(m).indexed();
     int wrong = 0;
-    for (int y = 0; y < host::kFrameHeight; ++y) {
-        for (int x = 0; x < host::kFrameWidth; ++x) {
-            const auto& rgb = shot.rgb[shot.pixels[static_cast<std::size_t>(y * host::kFrameWidth + x)]];
-            const host::Xrgb want = 0xFF000000u | host::Xrgb{rgb[0]} << 16 | host::Xrgb{rgb[1]} << 8 | rgb[2];
+    for (int y = 0; y < host::media::kFrameHeight; ++y) {
+        for (int x = 0; x < host::media::kFrameWidth; ++x) {
+            const auto& rgb = shot.rgb[shot.pixels[static_cast<std::size_t>(y * host::media::kFrameWidth + x)]];
+            const host::media::Xrgb want =
+                0xFF000000u | host::media::Xrgb{rgb[0]} << 16 | host::media::Xrgb{rgb[1]} << 8 | rgb[2];
             if (out[static_cast<std::size_t>(y) * kPitch + static_cast<std::size_t>(x)] != want && ++wrong < 5) {
                 ADD_FAILURE() << "pixel " << x << "," << y;
             }
         }
-        for (std::size_t x = host::kFrameWidth; x < kPitch; ++x) {
+        for (std::size_t x = host::media::kFrameWidth; x < kPitch; ++x) {
             ASSERT_EQ(out[static_cast<std::size_t>(y) * kPitch + x], kUntouched) << "row " << y << " padding";
         }
     }

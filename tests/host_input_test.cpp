@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host/input/key_script.h"
 #include "host/options.h"
 #include "machine/keyboard.h"
 
@@ -43,7 +43,7 @@ TEST(HostOptions, MalformedOptionsNameThemselves) {
 }
 
 TEST(KeyScript, ReadsSeedEventsCommentsAndBlankLines) {
-    const auto r = host::parse_key_script(
+    const auto r = host::input::parse_key_script(
         "# a match\n"
         "seed 4711\n"
         "\n"
@@ -55,10 +55,10 @@ TEST(KeyScript, ReadsSeedEventsCommentsAndBlankLines) {
     EXPECT_EQ(r.script.seed, 4711);
     ASSERT_EQ(r.script.events.size(), 4u);
     EXPECT_EQ(r.script.events[0].ms, 120000u);
-    EXPECT_EQ(r.script.events[0].kind, host::KeyEvent::down);
+    EXPECT_EQ(r.script.events[0].kind, host::input::KeyEvent::down);
     EXPECT_EQ(r.script.events[0].value, pc98::key::kp5);
-    EXPECT_EQ(r.script.events[1].kind, host::KeyEvent::up);
-    EXPECT_EQ(r.script.events[2].kind, host::KeyEvent::type);
+    EXPECT_EQ(r.script.events[1].kind, host::input::KeyEvent::up);
+    EXPECT_EQ(r.script.events[2].kind, host::input::KeyEvent::type);
     EXPECT_EQ(r.script.events[2].value, 13);
     EXPECT_EQ(r.script.events[3].value, pc98::key::ctrl);
 }
@@ -77,7 +77,7 @@ TEST(KeyScript, MalformedLinesAreNamedByNumber) {
         {"-5 down kp5\n", "line 1"},
     };
     for (auto [text, line] : bad) {
-        const auto r = host::parse_key_script(text);
+        const auto r = host::input::parse_key_script(text);
         EXPECT_EQ(r.error.rfind(line, 0), 0u) << text << " -> " << r.error;
     }
 }
@@ -89,7 +89,7 @@ TEST(KeyScript, EveryKeyNameRoundTrips) {
     for (const auto& n : names) {
         const auto code = pc98::key_code_for_name(n);
         ASSERT_TRUE(code) << n;
-        EXPECT_EQ(host::key_name(*code), n);
+        EXPECT_EQ(host::input::key_name(*code), n);
     }
 }
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #if GLOOBIX_HAVE_SDL
-#include "host/key_script.h"
+#include "host/input/key_script.h"
 #include "host/sdl/keymap.h"
 #include "machine/keyboard.h"
 
@@ -43,8 +43,8 @@ TEST(KeyMap, HostKeysStandForTheMachineKeysTheirUsersExpect) {
         {SDL_SCANCODE_1, ""},
     };
     for (const auto& row : table) {
-        const auto got = host::pc98_key_for(row.host);
-        const std::string name = got ? host::key_name(*got) : "";
+        const auto got = host::sdl::pc98_key_for(row.host);
+        const std::string name = got ? host::input::key_name(*got) : "";
         EXPECT_EQ(name, row.machine) << SDL_GetScancodeName(row.host);
         // Whatever is sent can be written to a recording and read back.
         if (got) {
@@ -57,7 +57,7 @@ TEST(KeyMap, HostKeysStandForTheMachineKeysTheirUsersExpect) {
 // last of them is let go, a key's own repeats change nothing, and losing the
 // keyboard lets go of everything.
 TEST(KeyMap, AMachineKeyIsHeldWhileAnyOfItsHostKeysIs) {
-    host::HeldKeys held;
+    host::sdl::HeldKeys held;
     EXPECT_EQ(held.press(SDL_SCANCODE_ESCAPE), pc98::key::kp0);
     EXPECT_EQ(held.press(SDL_SCANCODE_ESCAPE), std::nullopt);
     EXPECT_EQ(held.press(SDL_SCANCODE_BACKSPACE), std::nullopt);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/screenshot.h"
+#include "host/media/png.h"
 #include "tests/support/host_process.h"
 
 namespace {
@@ -117,8 +117,8 @@ TEST(Program, UntilStopsAfterItsShotsWithStatus0) {
     GameDir dir;
     const auto r = run_game_in(dir, {"--headless", "--seed=7", "--shot=3000:a.png", "--until=3000"});
     EXPECT_EQ(r.status, 0);
-    host::IndexedImage img;
-    ASSERT_EQ(host::read_png(dir.path("a.png"), img), "");
+    host::media::IndexedImage img;
+    ASSERT_EQ(host::media::read_png(dir.path("a.png"), img), "");
     EXPECT_EQ(img.width, 640);
     EXPECT_EQ(img.height, 400);
     // The board is up: the frame's top-left pixel is wall colour 8, shown grey.

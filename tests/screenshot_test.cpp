@@ -1,9 +1,8 @@
-#include "host/screenshot.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "host/media/png.h"
 #include "machine/machine.h"
 #include "src/gfx/palette.h"
 #include "src/gfx/planes.h"
@@ -45,11 +44,11 @@ TEST_F(ScreenshotTest, APngDecodesBackToTheShownIndicesAndPalette) {
     gloobix::clear_planes(15);
     gv.select_drawing_page(0);
 
-    const host::IndexedImage shot = host::capture_shown_page(pc98::machine());
+    const host::media::IndexedImage shot = host::media::ShownPage::capture(pc98::machine()).indexed();
     const std::string path = temp_file("shot.png");
-    ASSERT_EQ(host::write_png(path, shot), "");
-    host::IndexedImage back;
-    ASSERT_EQ(host::read_png(path, back), "");
+    ASSERT_EQ(host::media::write_png(path, shot), "");
+    host::media::IndexedImage back;
+    ASSERT_EQ(host::media::read_png(path, back), "");
 
     ASSERT_EQ(back.width, 640);
     ASSERT_EQ(back.height, 400);
@@ -69,9 +68,9 @@ TEST_F(ScreenshotTest, APngDecodesBackToTheShownIndicesAndPalette) {
 }
 
 TEST_F(ScreenshotTest, PathsThatCannotBeUsedGiveAReason) {
-    host::IndexedImage image = host::capture_shown_page(pc98::machine());
-    EXPECT_NE(host::write_png(temp_file("no_such_dir/x/shot.png"), image), "");
-    EXPECT_NE(host::read_png(temp_file("never_written.png"), image), "");
+    host::media::IndexedImage image = host::media::ShownPage::capture(pc98::machine()).indexed();
+    EXPECT_NE(host::media::write_png(temp_file("no_such_dir/x/shot.png"), image), "");
+    EXPECT_NE(host::media::read_png(temp_file("never_written.png"), image), "");
 }
 
 }  // namespace

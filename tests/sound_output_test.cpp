@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/beeper_stream.h"
-#include "host/wav_writer.h"
+#include "host/media/beeper_stream.h"
+#include "host/media/wav_writer.h"
 #include "src/sound/beeper.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/host_process.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kRate = host::kSampleRate;
+constexpr double kRate = host::media::kSampleRate;
 constexpr double kClock = pc98::kCounterClock5MHz;
 
 double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
@@ -32,7 +32,7 @@ int loudest(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to
 TEST(SoundOutput, TheVictoryTuneSoundsItsNotesForTheirLengths) {
     testing_support::fresh_machine();
     pc98::Machine& m = pc98::machine();
-    host::BeeperStream stream;
+    host::media::BeeperStream stream;
     stream.start(m);
     const pc98::Nanos start = m.clock.now();
     gloobix::play_tune("D2C2F1. F2. F2. D2C2F1. F2. F2. ", 0, 120);
@@ -68,7 +68,7 @@ TEST(SoundOutput, TheLaunchChirpInTheWavFile) {
     ASSERT_EQ(r.status, 0);
     int rate = 0;
     std::vector<std::int16_t> s;
-    ASSERT_TRUE(host::read_wav(dir.path("run.wav"), rate, s));
+    ASSERT_TRUE(host::media::read_wav(dir.path("run.wav"), rate, s));
     std::size_t first = 0;
     while (first < s.size() && std::abs(int{s[first]}) < 1000) ++first;
     if (first == s.size()) GTEST_SKIP() << "no match in this build plays a sound";

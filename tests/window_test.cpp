@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/screenshot.h"
-#include "host/wav_writer.h"
+#include "host/media/png.h"
+#include "host/media/wav_writer.h"
 #include "tests/support/host_process.h"
 
 namespace {
@@ -88,8 +88,8 @@ testing_support::ProcessResult WindowRun::windowed_, WindowRun::replayed_;
 TEST_F(WindowRun, TheWindowShowsThePageThroughThePaletteScaledByWholePixels) {
     for (const char* t : {"2500", "3900"}) {
         SCOPED_TRACE(t);
-        host::IndexedImage shot;
-        ASSERT_EQ(host::read_png(dir_->path(std::string("h") + t + ".png"), shot), "");
+        host::media::IndexedImage shot;
+        ASSERT_EQ(host::media::read_png(dir_->path(std::string("h") + t + ".png"), shot), "");
         RgbImage window;
         ASSERT_TRUE(read_rgb_png(dir_->path(std::string("window") + t + ".png"), window));
         ASSERT_EQ(window.width, 640 * kScale);
@@ -115,9 +115,9 @@ TEST_F(WindowRun, TheRecordingReplaysHeadlessToTheSameScreens) {
     EXPECT_NE(dir_->read("recorded.txt").find("seed 4711\n2000 down kp4\n2300 up kp4\n3000 down kp5\n"),
               std::string::npos);
     for (const char* t : {"2500", "3900"}) {
-        host::IndexedImage windowed, headless;
-        ASSERT_EQ(host::read_png(dir_->path(std::string("w") + t + ".png"), windowed), "");
-        ASSERT_EQ(host::read_png(dir_->path(std::string("h") + t + ".png"), headless), "");
+        host::media::IndexedImage windowed, headless;
+        ASSERT_EQ(host::media::read_png(dir_->path(std::string("w") + t + ".png"), windowed), "");
+        ASSERT_EQ(host::media::read_png(dir_->path(std::string("h") + t + ".png"), headless), "");
         EXPECT_EQ(windowed.pixels, headless.pixels) << t;
         EXPECT_EQ(windowed.rgb, headless.rgb) << t;
     }
@@ -129,8 +129,8 @@ TEST_F(WindowRun, TheRecordingReplaysHeadlessToTheSameScreens) {
 TEST_F(WindowRun, TheSoundCardAndTheWavFilesGetTheSameSamples) {
     int rate = 0;
     std::vector<std::int16_t> windowed, headless;
-    ASSERT_TRUE(host::read_wav(dir_->path("windowed.wav"), rate, windowed));
-    ASSERT_TRUE(host::read_wav(dir_->path("headless.wav"), rate, headless));
+    ASSERT_TRUE(host::media::read_wav(dir_->path("windowed.wav"), rate, windowed));
+    ASSERT_TRUE(host::media::read_wav(dir_->path("headless.wav"), rate, headless));
     EXPECT_EQ(rate, 48000);
     EXPECT_EQ(windowed.size(), 6u * 48000u);
     EXPECT_TRUE(windowed == headless);

@@ -4,7 +4,7 @@
 
 #include "host/sdl/quiet_stderr.h"
 
-namespace host {
+namespace host::sdl {
 
 std::string AudioOut::open(int sample_rate) {
     QuietStderr quiet;
@@ -56,4 +56,4 @@ void AudioOut::queue(const std::vector<std::int16_t>& block) {
     }
 }
 
-}  // namespace host
+}  // namespace host::sdl

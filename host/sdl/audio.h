@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace host::sdl {
 
 class AudioOut {
 public:
@@ -37,4 +37,4 @@ constexpr int kAudioMostMs = 30;
 // The device's own buffer, in samples (5.3 ms at 48 kHz).
 constexpr int kAudioDeviceSamples = 256;
 
-}  // namespace host
+}  // namespace host::sdl

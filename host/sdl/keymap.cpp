@@ -2,7 +2,7 @@
 
 #include "machine/keyboard.h"
 
-namespace host {
+namespace host::sdl {
 
 std::optional<std::uint8_t> pc98_key_for(SDL_Scancode s) {
     namespace k = pc98::key;
@@ -65,4 +65,4 @@ std::vector<std::uint8_t> HeldKeys::release_all() {
     return released;
 }
 
-}  // namespace host
+}  // namespace host::sdl

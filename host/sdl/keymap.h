@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace host {
+namespace host::sdl {
 
 // The PC-9801 key a host key stands for, if any. Only keys that a key
 // script can name are given, so that every recording replays.
@@ -31,4 +31,4 @@ private:
     std::array<int, 128> count_{};
 };
 
-}  // namespace host
+}  // namespace host::sdl

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace host {
+namespace host::sdl {
 
 // Some system libraries that SDL tries on its way to a display or a sound
 // card print their own complaints; the user gets one line from us instead.
@@ -29,4 +29,4 @@ private:
     int saved_ = -1;
 };
 
-}  // namespace host
+}  // namespace host::sdl

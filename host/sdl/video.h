@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_rgba.h"
+#include "host/media/frame_rgba.h"
 #include "host/options.h"
 #include "machine/machine.h"
 
-namespace host {
+namespace host::sdl {
 
 class Video {
 public:
@@ -36,23 +36,15 @@ public:
 
 private:
     void draw(const pc98::Machine& m);
-    bool changed(const pc98::Machine& m) const;
-    void remember(const pc98::Machine& m);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool fullscreen_ = false;
-    int logical_height_ = kFrameHeight;
+    int logical_height_ = media::kFrameHeight;
     bool drawn_once_ = false;
-    // What is on screen: the shown page's planes, the palette, whether the
-    // graphics are shown at all.
-    std::vector<std::uint8_t> shown_planes_;
-    std::array<pc98::Rgb4, 16> shown_palette_{};
-    bool shown_graphics_ = false;
+    // What is on screen.
+    media::ShownPage shown_;
 };
 
-// Writes 8-bit RGB rows (3 bytes a pixel) as a PNG.
-std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
-
-}  // namespace host
+}  // namespace host::sdl

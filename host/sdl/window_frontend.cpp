@@ -9,17 +9,17 @@
 #include <filesystem>
 #include <iostream>
 
-#include "host/beeper_stream.h"
 #include "host/frontend.h"
-#include "host/key_feed.h"
-#include "host/screenshot.h"
+#include "host/input/key_feed.h"
+#include "host/media/beeper_stream.h"
+#include "host/media/png.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/video.h"
+#include "host/sdl/wall_pacer.h"
 #include "host/terminal.h"
-#include "host/wall_pacer.h"
 
-namespace host {
+namespace host::sdl {
 
 namespace {
 
@@ -58,12 +58,12 @@ public:
             return err;
         }
         if (!o.wav.empty()) {
-            if (std::string err = sound_.wav.open(o.wav, kSampleRate); !err.empty()) {
+            if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
                 close();
                 return "--wav=" + o.wav + ": " + err;
             }
         }
-        if (std::string err = audio_.open(kSampleRate); !err.empty()) {
+        if (std::string err = audio_.open(media::kSampleRate); !err.empty()) {
             std::cerr << "gloobix: no sound device (" << err << "); playing without sound\n";
         }
         return "";
@@ -128,13 +128,15 @@ private:
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw WindowClosed{kWindowClosedStatus};
                     if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                        for (std::uint8_t code : held_.release_all()) key_feed().send_soon(KeyEvent::up, code);
+                        for (std::uint8_t code : held_.release_all())
+                            input::key_feed().send_soon(input::KeyEvent::up, code);
                     }
                     redraw_ = true;  // exposed, resized, moved between screens
                     break;
                 case SDL_KEYDOWN: key_down(ev.key); break;
                 case SDL_KEYUP:
-                    if (auto code = held_.release(ev.key.keysym.scancode)) key_feed().send_soon(KeyEvent::up, *code);
+                    if (auto code = held_.release(ev.key.keysym.scancode))
+                        input::key_feed().send_soon(input::KeyEvent::up, *code);
                     break;
                 default: break;
             }
@@ -156,7 +158,7 @@ private:
             return;
         }
         if (k.repeat) return;
-        if (auto code = held_.press(s)) key_feed().send_soon(KeyEvent::down, *code);
+        if (auto code = held_.press(s)) input::key_feed().send_soon(input::KeyEvent::down, *code);
     }
 
     void screenshot() {
@@ -165,7 +167,7 @@ private:
             std::cerr << "gloobix: no free screenshot name in this directory\n";
             return;
         }
-        if (std::string err = write_png(name, capture_shown_page(*machine_)); !err.empty()) {
+        if (std::string err = media::write_png(name, media::ShownPage::capture(*machine_).indexed()); !err.empty()) {
             std::cerr << "gloobix: screenshot: " << err << "\n";
         } else {
             std::cerr << "gloobix: saved " << name << "\n";
@@ -176,7 +178,7 @@ private:
     pc98::Machine* machine_ = nullptr;
     Video video_;
     AudioOut audio_;
-    BeeperStream sound_;
+    media::BeeperStream sound_;
     WallPacer pacer_;
     HeldKeys held_;
     bool redraw_ = true;
@@ -187,4 +189,4 @@ private:
 
 std::unique_ptr<Frontend> make_window_frontend() { return std::make_unique<WindowFrontend>(); }
 
-}  // namespace host
+}  // namespace host::sdl

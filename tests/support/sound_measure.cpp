@@ -1,6 +1,6 @@
 #include "tests/support/sound_measure.h"
 
-#include "host/beeper_synth.h"
+#include "host/media/beeper_synth.h"
 
 namespace testing_support {
 
@@ -16,7 +16,7 @@ double crossing_frequency(const std::vector<std::int16_t>& s, std::size_t from, 
             ++crossings;
         }
     }
-    return crossings < 2 ? 0.0 : (crossings - 1) * static_cast<double>(host::kSampleRate) / (last - first);
+    return crossings < 2 ? 0.0 : (crossings - 1) * static_cast<double>(host::media::kSampleRate) / (last - first);
 }
 
 }  // namespace testing_support

@@ -1,0 +1,88 @@
+#include "bot/vision.h"
+
+#include <algorithm>
+
+namespace bot {
+
+Screen::Screen() = default;
+
+Screen Screen::capture(const pc98::Machine& m) {
+    Screen s;
+    s.page_.take(m);
+    return s;
+}
+
+int Screen::at(int x, int y) const { return page_.pixel(x, y); }
+
+void Screen::set(int x, int y, int c) { page_.set_pixel(x, y, c); }
+
+// The pixels of one byte that have colour c, as a bit mask.
+std::uint8_t Screen::mask(int c, int off) const {
+    std::uint8_t m = 0xFF;
+    for (int i = 0; i < pc98::kPlanes; ++i) {
+        const std::uint8_t b = page_.planes()[static_cast<std::size_t>(i)][static_cast<std::size_t>(off)];
+        m &= static_cast<std::uint8_t>(((c >> i) & 1) ? b : ~b);
+    }
+    return m;
+}
+
+std::vector<Point> Screen::find(int c, int left, int top, int right, int bottom) const {
+    std::vector<Point> out;
+    for (int y = top; y <= bottom; ++y) {
+        for (int bx = left / 8; bx <= right / 8; ++bx) {
+            const std::uint8_t m = mask(c, y * pc98::kBytesPerRow + bx);
+            if (!m) continue;
+            for (int b = 0; b < 8; ++b) {
+                const int x = bx * 8 + b;
+                if ((m & (0x80 >> b)) && x >= left && x <= right) out.push_back({x, y});
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<Point> Screen::first(int c, int left, int top, int right, int bottom) const {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, pc98::kScreenWidth - 1);
+    bottom = std::min(bottom, pc98::kScreenHeight - 1);
+    for (int y = top; y <= bottom; ++y) {
+        for (int bx = left / 8; bx <= right / 8; ++bx) {
+            std::uint8_t m = mask(c, y * pc98::kBytesPerRow + bx);
+            if (bx == left / 8) m &= static_cast<std::uint8_t>(0xFF >> (left % 8));
+            if (bx == right / 8) m &= static_cast<std::uint8_t>(0xFF << (7 - right % 8));
+            if (!m) continue;
+            for (int b = 0; b < 8; ++b)
+                if (m & (0x80 >> b)) return Point{bx * 8 + b, y};
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+// The panel line of player k (1-4): byte column 64 on, cell row 3k + 13.
+int player_line_top(int k) { return (3 * (k - 1) + 16) * 8; }
+}  // namespace
+
+int lit_turn_marker(const Screen& s) {
+    for (int k = 1; k <= 4; ++k) {
+        const int top = player_line_top(k);
+        if (s.any(colour::turn, 65 * 8, top, 65 * 8 + 7, top + 7)) return k;
+    }
+    return 0;
+}
+
+bool player_listed(const Screen& s, int k) {
+    const int top = player_line_top(k);
+    return s.any(colour::text, 64 * 8, top, 79 * 8 - 1, top + 7);
+}
+
+int gauge_length(const Screen& s) {
+    int n = 0;
+    while (n < kGaugeMax && s.at(kGaugeX + n, kGaugeY) == colour::gauge) ++n;
+    return n;
+}
+
+bool winner_shown(const Screen& s) { return s.any(colour::winner, kFieldLeft, 352, kFieldRight, 391); }
+
+}  // namespace bot

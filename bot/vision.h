@@ -1,0 +1,55 @@
+#pragma once
+// What a computer player sees: a copy of the shown graphics page and the few
+// things a person at the screen reads off it. Nothing here knows the game's
+// variables; every answer comes from pixel colours.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "bot/screen_layout.h"
+#include "host/media/shown_page.h"
+#include "machine/machine.h"
+
+namespace bot {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+class Screen {
+public:
+    // A copy of the page the machine shows now.
+    static Screen capture(const pc98::Machine& m);
+    // A black page, for tests and for building pictures by hand.
+    Screen();
+
+    int at(int x, int y) const;  // 0 outside the screen
+    void set(int x, int y, int c);
+
+    // Every pixel of one colour inside a box (inclusive), row by row.
+    std::vector<Point> find(int c, int left, int top, int right, int bottom) const;
+    bool any(int c, int left, int top, int right, int bottom) const {
+        return first(c, left, top, right, bottom).has_value();
+    }
+    // The first pixel of one colour inside a box, row by row.
+    std::optional<Point> first(int c, int left, int top, int right, int bottom) const;
+    std::vector<Point> find_in_field(int c) const { return find(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); }
+
+private:
+    std::uint8_t mask(int c, int plane_byte_offset) const;
+    host::media::ShownPage page_;
+};
+
+// Player number (1-4) whose turn marker is lit, or 0.
+int lit_turn_marker(const Screen& s);
+// Whether the panel carries player k's entry (1-4).
+bool player_listed(const Screen& s, int k);
+// Number of lit gauge columns, counted from the left end of the bar.
+int gauge_length(const Screen& s);
+// The congratulation box is up.
+bool winner_shown(const Screen& s);
+
+}  // namespace bot

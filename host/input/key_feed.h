@@ -1,0 +1,36 @@
+#pragma once
+// Every key event reaches the machine through here, whoever makes it (a key
+// script, the window, a computer player), so that a recording sees them all
+// at the virtual time the machine saw them.
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "host/input/key_script.h"
+
+namespace host::input {
+
+class KeyFeed {
+public:
+    // Starts a recording: the seed line now, the events as they happen.
+    bool start_recording(const std::string& path, std::uint16_t seed);
+    void stop_recording();
+
+    // Schedules a script's events at their times.
+    void schedule(const KeyScript& script);
+    // The event at the next whole millisecond of virtual time, so that a
+    // recording written in milliseconds replays it at exactly that moment.
+    void send_soon(KeyEvent::Kind kind, std::uint8_t value);
+
+    std::uint64_t last_event_ms() const { return last_ms_; }
+
+private:
+    void apply(const KeyEvent& ev);
+
+    std::ofstream record_;
+    std::uint64_t last_ms_ = 0;
+};
+
+KeyFeed& key_feed();
+
+}  // namespace host::input

@@ -1,0 +1,94 @@
+#include "host/media/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace host::media {
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The one writer behind both kinds: rows of `row_bytes` each, palette or RGB.
+std::string write_rows(const std::string& path, int width, int height, bool indexed, const std::uint8_t* rows,
+                       std::size_t row_bytes, const IndexedImage* palette) {
+    File f(std::fopen(path.c_str(), "wb"));
+    if (!f) return "cannot write " + path;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return "out of memory writing " + path;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return "cannot write " + path;
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        png_color colours[16];
+        for (int i = 0; i < 16; ++i) {
+            colours[i] = png_color{palette->rgb[i][0], palette->rgb[i][1], palette->rgb[i][2]};
+        }
+        png_set_PLTE(png, info, colours, 16);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rows + static_cast<std::size_t>(y) * row_bytes);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f.release()) == 0 ? "" : "cannot write " + path;
+}
+
+}  // namespace
+
+std::string write_png(const std::string& path, const IndexedImage& image) {
+    return write_rows(path, image.width, image.height, true, image.pixels.data(), static_cast<std::size_t>(image.width),
+                      &image);
+}
+
+std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+    return write_rows(path, width, height, false, rgb.data(), static_cast<std::size_t>(width) * 3, nullptr);
+}
+
+std::string read_png(const std::string& path, IndexedImage& image) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) return "cannot open " + path;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return "out of memory reading " + path;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return "cannot read " + path;
+    }
+    png_init_io(png, f.get());
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return path + " is not an 8-bit indexed PNG";
+    }
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int n = 0;
+    png_get_PLTE(png, info, &colours, &n);
+    image.rgb = {};
+    for (int i = 0; i < n && i < 16; ++i) image.rgb[i] = {colours[i].red, colours[i].green, colours[i].blue};
+    image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
+    for (int y = 0; y < image.height; ++y) {
+        png_read_row(png, image.pixels.data() + static_cast<std::size_t>(y * image.width), nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return "";
+}
+
+}  // namespace host::media

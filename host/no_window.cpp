@@ -1,8 +1,0 @@
-#include "host/frontend.h"
-
-namespace host {
-
-// Built when SDL2 is not there: every run must be headless.
-std::unique_ptr<Frontend> make_window_frontend() { return nullptr; }
-
-}  // namespace host

@@ -1,0 +1,67 @@
+#include "host/process.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_frontend.h"
+#include "host/options.h"
+#include "host/sdl/window_frontend.h"
+#include "host/session.h"
+#include "host/terminal.h"
+
+namespace host {
+
+namespace {
+
+// A host error: one line on stderr, status 2, and the game does not start.
+int host_error(const std::string& message) {
+    std::cerr << "gloobix: " << message << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    ParseResult parsed = parse_host_options(argc, argv);
+    if (!parsed.error.empty()) {
+        std::cerr << parsed.error << "\n";
+        return 2;
+    }
+    const HostOptions& o = parsed.options;
+    Session session(o, std::vector<std::string>(argv, argv + argc));
+    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
+    if (o.help) {
+        std::cout << kHelpText;
+        return 0;
+    }
+    if (o.version) {
+        std::cout << kVersionText;
+        return 0;
+    }
+    if (std::string err = session.load(); !err.empty()) return host_error(err);
+
+    std::unique_ptr<Frontend> frontend =
+        o.headless ? headless::make_headless_frontend(check_stop_signal) : sdl::make_window_frontend();
+    if (!frontend) return host_error("this build has no window; run it with --headless");
+    if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
+
+    const bool raw = o.console == ConsoleMode::raw;
+    auto to_stdout = [raw](std::string_view text) {
+        if (!raw) note_console_output(std::string(text));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    };
+    if (std::string err = session.start(*frontend, to_stdout); !err.empty()) return host_error(err);
+
+    install_stop_signals();
+    const RunEnd end = session.play();
+    session.finish();
+    std::fflush(stdout);
+    restore_terminal();
+    if (end.signal) die_by_signal(end.signal);
+    return end.status;
+}
+
+}  // namespace host

@@ -1,0 +1,82 @@
+#pragma once
+// One run of the program on the machine, built from the host options: the
+// machine's set-up, the key feed, the computer players, shots and stop
+// times, the game played to its end and what is written afterwards. It knows
+// no process, terminal or wall clock; a front end lends it those, so the same
+// run can be driven by a POSIX process, a window or a web page.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bot/players.h"
+#include "host/console_text.h"
+#include "host/frontend.h"
+#include "host/input/key_script.h"
+#include "host/media/exit_shot.h"
+#include "host/options.h"
+#include "machine/disk.h"
+#include "machine/machine.h"
+
+namespace host {
+
+// A headless run stops by itself this long (virtual) after the last key
+// event it was given, when nothing else stops it.
+constexpr unsigned long long kIdleStopMs = 10ull * 60 * 1000;
+// A headless match with computer players that has not ended after this long
+// (virtual) is stuck; it is stopped.
+constexpr unsigned long long kCpuStopMs = 4ull * 60 * 60 * 1000;
+
+// How a run ended.
+struct RunEnd {
+    int status = 0;
+    int signal = 0;  // the host signal that ended the run, if any
+};
+
+class Session {
+public:
+    // The console's bytes as the host shows them (translated or raw).
+    using ConsoleSink = std::function<void(std::string_view)>;
+
+    // `args` is the whole command line, program name first, as the game sees it.
+    Session(HostOptions options, std::vector<std::string> args);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Each check of what the run takes in returns an empty string, or the
+    // one line that refuses the run (exit status 2): the computer players'
+    // seats, then the inputs.
+    std::string check_seats();
+    std::string load();
+    // Key scripts may also come as text (a page has no files to name).
+    void use_key_script(input::KeyScript script) { script_ = std::move(script); }
+
+    // Sets the machine up and hooks the front end on; an empty string or why not.
+    std::string start(Frontend& frontend, ConsoleSink console, std::shared_ptr<pc98::FileStore> files = nullptr);
+    // Plays the program to its end, however it comes.
+    RunEnd play();
+    // What is written once the run is over: the exit shot, the recording,
+    // the computer players' figures; the console's last bytes.
+    void finish();
+
+    const HostOptions& options() const { return options_; }
+    bool computer_play() const { return computer_play_; }
+
+private:
+    int run_game();
+
+    HostOptions options_;
+    std::vector<std::string> args_;
+    input::KeyScript script_;
+    bot::Seats seats_;
+    bool computer_play_ = false;
+    ConsoleSink console_;
+    ConsoleTranslator translator_;
+    media::ExitShot exit_shot_;
+    std::unique_ptr<bot::ComputerPlayers> players_;
+    Frontend* frontend_ = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// The --cpu list: which seats the computer plays, and at which level.
+#include <gtest/gtest.h>
+
+#include "bot/players.h"
+
+namespace {
+
+using bot::Level;
+constexpr Level N = Level::none, F = Level::full, R = Level::random;
+
+TEST(CpuList, AcceptsPlayersLevelsAndAll) {
+    const struct {
+        const char* list;
+        std::array<Level, 4> seats;
+    } cases[] = {
+        {"2", {N, F, N, N}},   {"2,4", {N, F, N, F}},        {"1:random", {R, N, N, N}}, {"2:random,1", {F, R, N, N}},
+        {"all", {F, F, F, F}}, {"all:random", {R, R, R, R}}, {"3:full,4", {N, N, F, F}},
+    };
+    for (const auto& c : cases) {
+        const bot::SeatListResult r = bot::parse_seat_list(c.list);
+        EXPECT_EQ(r.error, "") << c.list;
+        EXPECT_EQ(r.seats.level, c.seats) << c.list;
+        EXPECT_TRUE(r.seats.any());
+    }
+}
+
+TEST(CpuList, RejectsMalformedLists) {
+    for (const char* list : {"", "0", "5", "12", "1,,2", "2,", ",2", "2:strong", "2:", "all,2", "2,all", "x", "1,1",
+                             "2:random,2", " 2", "-1"}) {
+        EXPECT_NE(bot::parse_seat_list(list).error, "") << '"' << list << '"';
+    }
+}
+
+}  // namespace
