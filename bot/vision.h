@@ -23,6 +23,8 @@ class Screen {
 public:
     // A copy of the page the machine shows now.
     static Screen capture(const pc98::Machine& m);
+    // The same into this copy, allocating nothing.
+    void take(const pc98::Machine& m) { page_.take(m); }
     // A black page, for tests and for building pictures by hand.
     Screen();
 
