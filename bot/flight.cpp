@@ -26,15 +26,6 @@ const std::array<int, 360>& sin_table() {
     return t;
 }
 
-// Classes of a colour as a flight tells them apart.
-enum Class { open, neither, wall };
-Class class_of(int c) { return c <= 4 ? open : c <= 7 ? neither : wall; }
-
-// Bounces on the spot, one after another, that mean the drop is walled in.
-constexpr int kStuckBounces = 3;
-// No flight from an open pixel comes near this many steps.
-constexpr std::size_t kMaxSteps = 4096;
-
 }  // namespace
 
 int sin256(int deg) { return sin_table()[static_cast<std::size_t>(normalise_angle(deg))]; }
@@ -50,9 +41,14 @@ int normalise_angle(int a) {
 Field::Field() : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0) {}
 
 Field::Field(const Screen& s) : Field() {
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
-        for (int x = 0; x < pc98::kScreenWidth; ++x) {
-            c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(s.at(x, y));
+    // Eight pixels at a time from the planes.
+    const auto& planes = s.planes();
+    std::uint8_t* out = c_.data();
+    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off) {
+        const unsigned b0 = planes[0][off], b1 = planes[1][off], b2 = planes[2][off], b3 = planes[3][off];
+        for (int bit = 7; bit >= 0; --bit) {
+            *out++ = static_cast<std::uint8_t>(((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) |
+                                               (((b3 >> bit) & 1) << 3));
         }
     }
 }
@@ -71,73 +67,25 @@ Point Path::landing(int power) const {
     return p;
 }
 
-namespace {
-
-// Follows a flight step by step, handing each step to `visit`, which may stop
-// it by returning false. Returns false when the drop turned out walled in or
-// the flight ran past any length an open start allows.
-template <class Visit>
-bool walk(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
-    int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
-    int moves = 0, bounces_on_spot = 0;
-    std::size_t steps = 0;
-    // The drop's own pixel is cleared at launch; it never was a wall to it.
-    auto cls = [&](int x, int y) { return (x == start.x && y == start.y) ? open : class_of(f.at(x, y)); };
-    int c = cos256(a), s = sin256(a);
-    for (int i = 1; i <= power;) {
-        if (++steps > kMaxSteps) return false;
-        const int bx = x0 + (((i - 1) * c) >> 8), by = y0 - (((i - 1) * s) >> 8);
-        const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
-        const Class xp = tx != bx ? cls(tx, by) : open;
-        const Class yp = ty != by ? cls(bx, ty) : open;
-        const Class g = cls(tx, ty);
-        // The four bounce rules; a probe of the third class fires none.
-        std::optional<int> turned;  // 180 - a may well be negative
-        if (xp == wall && yp == open) {
-            turned = 180 - a;
-        } else if (xp == open && yp == wall) {
-            turned = 360 - a;
-        } else if ((xp == wall && yp == wall) || (xp == open && yp == open && g == wall)) {
-            turned = a + 180;
-        }
-        if (!visit(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
-                        static_cast<std::int16_t>(moves + 1), turned.has_value()}))
-            return true;
-        if (turned) {
-            bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
-            if (bounces_on_spot >= kStuckBounces) return false;
-            x0 = bx;
-            y0 = by;
-            a = normalise_angle(*turned);
-            c = cos256(a);
-            s = sin256(a);
-            power = power - i + 1;
-            i = 1;
-        } else {
-            bounces_on_spot = 0;
-            ++moves;
-            ++i;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 Path trace(const Field& f, Point start, int angle, int max_power) {
     Path path;
-    path.start = start;
     path.steps.reserve(static_cast<std::size_t>(std::max(max_power, 0)) + 8);
-    path.stuck = !walk(f, start, angle, max_power, [&](const Step& s) {
+    trace_into(f, start, angle, max_power, path);
+    return path;
+}
+
+void trace_into(const Field& f, Point start, int angle, int max_power, Path& path) {
+    path.start = start;
+    path.steps.clear();
+    path.stuck = !walk_flight(f, start, angle, max_power, [&](const Step& s) {
         path.steps.push_back(s);
         return true;
     });
-    return path;
 }
 
 int first_hit_need(const Field& f, Point start, int angle, int own, int max_power) {
     int need = -1;
-    walk(f, start, angle, max_power, [&](const Step& s) {
+    walk_flight(f, start, angle, max_power, [&](const Step& s) {
         const int g = f.at(s.x, s.y);
         if (g >= 1 && g <= 4 && g != own && !(s.x == start.x && s.y == start.y)) {
             need = s.need;
@@ -150,18 +98,30 @@ int first_hit_need(const Field& f, Point start, int angle, int own, int max_powe
 
 std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
     std::vector<Hit> hits;
-    std::vector<Point> cleared;
+    hits_into(f, p, own, hits);
+    return hits;
+}
+
+void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
+    hits.clear();
     bool straight = true;
     for (const Step& s : p.steps) {
         const Point at{s.x, s.y};
         const int g = f.at(at.x, at.y);
-        if (g >= 1 && g <= 4 && g != own && std::find(cleared.begin(), cleared.end(), at) == cleared.end()) {
+        // A drop is broken once, however often the flight comes by.
+        if (g >= 1 && g <= 4 && g != own &&
+            std::none_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.at == at; })) {
             hits.push_back({at, g, s.need, straight});
-            cleared.push_back(at);
         }
         if (s.bounce) straight = false;
     }
-    return hits;
+}
+
+bool Field::same_walls(const Field& o) const {
+    for (std::size_t i = 0; i < c_.size(); ++i) {
+        if (meets_colour(c_[i]) != meets_colour(o.c_[i])) return false;
+    }
+    return true;
 }
 
 }  // namespace bot

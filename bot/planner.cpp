@@ -25,12 +25,12 @@ struct Planning {
     const PlanOptions& opt;
     PlanResult result;
     int enemies = 0;
-    std::vector<std::uint16_t> threat;
+    const ThreatKeeper* threats = nullptr;
     bool have = false;
     Shot best;
     std::vector<Shot> quiet;  // shots that break nothing, in case nothing breaks anything
 
-    long danger(Point p) const { return on_screen(p) ? static_cast<long>(threat[index_of(p)]) : 0L; }
+    long danger(Point p) const { return threats->danger(p, own); }
     void offer(const Shot& s) {
         ++result.candidates;
         if (!have || s.score > best.score) {
@@ -68,14 +68,21 @@ void shots_from(Planning& pl, Point d, const Path& path, int a, const std::vecto
         s.score += pl.rng.below(30);
         pl.offer(s);
     }
-    if (!hits.empty()) return;
+    // Quiet shots matter only while nothing breaks anything.
+    if (!hits.empty() || pl.have) return;
+    // Steps come in order of need, so each landing goes on from the last.
+    std::size_t k = 0;
+    Point at = path.start;
     for (int power = kQuietPowerStep; power <= 255 - kQuietPowerStep / 2; power += kQuietPowerStep) {
         if (path.stuck && power > last_need) break;
+        for (; k < path.steps.size() && path.steps[k].need <= power; ++k) {
+            if (!path.steps[k].bounce) at = {path.steps[k].x, path.steps[k].y};
+        }
         Shot s;
         s.drop = d;
         s.angle = a;
         s.power = power;
-        s.landing = path.landing(power);
+        s.landing = at;
         // Lines run both ways, near enough: where enemy lines run is
         // where lines to the enemy start.
         s.score = pl.danger(s.landing);
@@ -131,28 +138,23 @@ void offer_openings(Planning& pl) {
 }  // namespace
 
 PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& opt) {
-    Planning pl{f, own, rng, opt, {}, 0, {}, false, {}, {}};
+    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, {}};
     std::vector<Point> mine = own_drops(f, own);
     if (opt.only) mine.assign(1, *opt.only);
     if (mine.empty()) return pl.result;
     pl.enemies = static_cast<int>(enemy_drops(f, own).size());
-    pl.threat = threat_map(f, own, opt.poll);
+    std::optional<PlanMemory> own_memory;
+    PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
+    mem.threats.update(f, opt.poll);
+    pl.threats = &mem.threats;
 
-    struct Line {
-        Path path;
-        std::vector<Hit> hits;
-    };
-    std::vector<Line> lines(360);
     for (const Point d : mine) {
         poll(opt);
-        for (int a = 0; a < 360; ++a) {
-            lines[static_cast<std::size_t>(a)].path = trace(f, d, a);
-            lines[static_cast<std::size_t>(a)].hits = hits_along(f, lines[static_cast<std::size_t>(a)].path, own);
+        for (std::size_t a = 0; a < 360; ++a) {
+            trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
+            hits_into(f, mem.paths[a], own, mem.hits[a]);
         }
-        for (int a = 0; a < 360; ++a) {
-            const Line& l = lines[static_cast<std::size_t>(a)];
-            shots_from(pl, d, l.path, a, l.hits);
-        }
+        for (std::size_t a = 0; a < 360; ++a) shots_from(pl, d, mem.paths[a], static_cast<int>(a), mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {

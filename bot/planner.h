@@ -28,6 +28,14 @@ struct PlanResult {
     int openings_looked = 0;  // landing spots whose next-turn shots were counted
 };
 
+// What a player keeps from one plan to the next, so that planning again
+// costs little and allocates nothing per flight.
+struct PlanMemory {
+    ThreatKeeper threats;
+    std::vector<Path> paths = std::vector<Path>(360);  // by angle, from the drop being planned
+    std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
+};
+
 struct PlanOptions {
     int power_margin = 3;       // steps past the last hit, for the gauge's spread
     int lookahead_spots = 40;   // landing spots whose next-turn shots are counted when nothing breaks now
@@ -35,6 +43,7 @@ struct PlanOptions {
     // Called now and then while planning: a way for the run to be stopped
     // (by throwing) without waiting for the plan.
     std::function<void()> poll;
+    PlanMemory* memory = nullptr;  // kept between plans; none: a plan of its own
 };
 
 // The drops of `own` colour on the field, and the best shot for one of them.

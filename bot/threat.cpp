@@ -1,5 +1,7 @@
 #include "bot/threat.h"
 
+#include <algorithm>
+
 namespace bot {
 
 namespace {
@@ -45,6 +47,93 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::functi
         }
     }
     return threat;
+}
+
+void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
+    std::vector<std::uint32_t>& count = count_[static_cast<std::size_t>(colour - 1)];
+    const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
+    auto look = [&](int x, int y) {
+        if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
+    };
+    look(e.x, e.y);
+    for (int a = 0; a < 360; ++a) {
+        if (++path_no_ == 0) {
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            path_no_ = 1;
+        }
+        Point at = e;
+        walk_flight(walls_, e, a, 255, [&](const Step& s) {
+            // A step looks at its target and at the two pixels beside the way there.
+            look(s.x, s.y);
+            look(s.x, at.y);
+            look(at.x, s.y);
+            if (!s.bounce) at = {s.x, s.y};
+            if (s.x < 0 || s.x >= pc98::kScreenWidth || s.y < 0 || s.y >= pc98::kScreenHeight) return true;
+            const std::size_t i = index_of({s.x, s.y});
+            if (stamp_[i] == path_no_) return true;
+            stamp_[i] = path_no_;
+            count[i] += static_cast<std::uint32_t>(sign);
+            return true;
+        });
+    }
+}
+
+void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
+    constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
+    std::array<std::vector<std::size_t>, 4> now;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            const int c = f.at(x, y);
+            if (is_drop(c)) now[static_cast<std::size_t>(c - 1)].push_back(index_of({x, y}));
+        }
+    }
+    bool same = built_;
+    for (std::size_t i = 0; same && i < kPixels; ++i) {
+        same = !looked_[i] || walls_.meets(static_cast<int>(i % pc98::kScreenWidth),
+                                           static_cast<int>(i / pc98::kScreenWidth)) ==
+                                  f.meets(static_cast<int>(i % pc98::kScreenWidth),
+                                          static_cast<int>(i / pc98::kScreenWidth));
+    }
+    walls_ = f;
+    if (!same) {
+        built_ = true;
+        looked_.assign(kPixels, 0);
+        stamp_.assign(kPixels, 0);
+        path_no_ = 0;
+        for (auto& c : count_) c.assign(kPixels, 0);
+        for (auto& d : drops_) d.clear();
+    }
+    // Drops are open to flights, so the field's own colours do not matter to
+    // the paths: they are traced over the field the walls were taken from.
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int colour = static_cast<int>(k) + 1;
+        std::vector<std::size_t>& was = drops_[k];
+        const std::vector<std::size_t>& is = now[k];
+        std::size_t i = 0, j = 0;
+        while (i < was.size() || j < is.size()) {
+            if (j == is.size() || (i < was.size() && was[i] < is[j])) {
+                if (poll) poll();
+                cover(was[i++], colour, -1);
+            } else if (i == was.size() || is[j] < was[i]) {
+                if (poll) poll();
+                cover(is[j++], colour, +1);
+            } else {
+                ++i;
+                ++j;
+            }
+        }
+        was = is;
+    }
+}
+
+long ThreatKeeper::danger(Point p, int own) const {
+    if (!on_screen(p) || !built_) return 0;
+    const std::size_t i = index_of(p);
+    std::uint32_t sum = 0;
+    for (int c = 1; c <= 4; ++c) {
+        if (c != own) sum += count_[static_cast<std::size_t>(c - 1)][i];
+    }
+    return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }
 
 std::vector<int> road_distance(const Field& f, int own) {

@@ -146,6 +146,7 @@ void TurnPlayer::begin_turn(int player, View& v) {
     }
     PlanOptions o;
     o.poll = settings_.poll;
+    o.memory = &memory_;
     const PlanResult plan = plan_shot(flight_view(v), player, rng_, o);
     drop_ = plan.shot.drop;
     target_angle_ = plan.shot.angle;
@@ -176,6 +177,7 @@ void TurnPlayer::act(View& v) {
                     PlanOptions o;
                     o.only = *sel;
                     o.poll = settings_.poll;
+    o.memory = &memory_;
                     const PlanResult plan = plan_shot(flight_view(v), player_, rng_, o);
                     target_angle_ = plan.shot.angle;
                     target_power_ = plan.shot.power;

@@ -11,6 +11,7 @@
 #include "bot/aim_tracker.h"
 #include "bot/flight.h"
 #include "bot/gauge_timer.h"
+#include "bot/planner.h"
 #include "bot/generator.h"
 #include "bot/seats.h"
 #include "bot/stats.h"
@@ -87,6 +88,7 @@ private:
     int stopped_len_ = -1, stable_frames_ = 0;
     bool closing_sent_ = false;
     MatchStats stats_;
+    PlanMemory memory_;
 };
 
 }  // namespace bot

@@ -1,6 +1,7 @@
 #pragma once
 // The screen as the players look at it once a frame: the picture, and what
 // they read off it, each read at most once per picture.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -10,7 +11,8 @@ namespace bot {
 
 class View {
 public:
-    // Looks at the page the machine shows now.
+    // Looks at the page the machine shows now: only rows that changed
+    // since the last look are read again.
     void look(const pc98::Machine& m);
     // A picture given by hand (tests).
     void show(const Screen& s);
@@ -26,10 +28,17 @@ public:
     bool winner_shown();
     int gauge_length();
 
+    // As Screen::first, skipping rows that hold no pixel of the colour.
+    std::optional<Point> first(int c, int left, int top, int right, int bottom) const;
+
 private:
     void changed();
+    void read_row(int y);
 
     Screen screen_;
+    // By row, the colours (bit c for colour c) within the field and the
+    // marker's reach (x 0-503), and on the whole row.
+    std::array<std::uint16_t, pc98::kScreenHeight> near_colours_{}, row_colours_{};
     std::uint64_t version_ = 0;
     template <class T>
     struct Cached {

@@ -29,6 +29,7 @@ public:
     Screen();
 
     int at(int x, int y) const;  // 0 outside the screen
+    const host::media::ShownPage::Planes& planes() const { return page_.planes(); }
     void set(int x, int y, int c);
 
     // Every pixel of one colour inside a box (inclusive), row by row.
