@@ -90,12 +90,89 @@ void shots_from(Planning& pl, Point d, const Path& path, int a, const std::vecto
     }
 }
 
-// Shots of a drop that break something next turn from where it lands.
-int openings_from(const Planning& pl, const Field& moved, Point at) {
+bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_margin(opt, need) <= 255; }
+
+// A move takes a drop at most one pixel along each axis, and never into a
+// wall unless a pixel of the in-between colours stands beside it: by pixel,
+// the fewest such moves to the nearest enemy colour, a bound on how soon any
+// flight from there can meet one. Off the screen nothing stands; a flight
+// that leaves it may come back at any other edge.
+void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
+    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    constexpr std::int32_t far = 1 << 20;
+    reach.assign(static_cast<std::size_t>(w * h), far);
+    std::vector<std::uint8_t> pass(static_cast<std::size_t>(w * h), 0);
+    std::vector<std::int32_t> queue;
+    queue.reserve(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = index_of({x, y});
+            if (f.meets(x, y) != Meets::wall) pass[i] = 1;
+            if (f.meets(x, y) == Meets::neither) {
+                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
+                    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) pass[index_of({nx, ny})] = 1;
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = f.at(x, y);
+            if (is_drop(c) && c != own) {
+                reach[index_of({x, y})] = 0;
+                queue.push_back(y * w + x);
+            }
+        }
+    }
+    bool outside_reached = false;
+    auto edge = [&](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int x = queue[head] % w, y = queue[head] / w;
+        const std::int32_t d = reach[static_cast<std::size_t>(queue[head])];
+        auto visit = [&](int nx, int ny, std::int32_t nd) {
+            const std::size_t i = index_of({nx, ny});
+            if (!pass[i] || reach[i] <= nd) return;
+            reach[i] = nd;
+            queue.push_back(ny * w + nx);
+        };
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) visit(nx, ny, d + 1);
+        if (!outside_reached && edge(x, y)) {
+            // Out and back in: two moves at the least, to every edge pixel.
+            outside_reached = true;
+            for (int ex = 0; ex < w; ++ex) {
+                visit(ex, 0, d + 2);
+                visit(ex, h - 1, d + 2);
+            }
+            for (int ey = 0; ey < h; ++ey) {
+                visit(0, ey, d + 2);
+                visit(w - 1, ey, d + 2);
+            }
+        }
+    }
+}
+
+// Shots of a drop that break something next turn from where it lands: the
+// angles whose first enemy hit comes at a power the gauge can give. A flight
+// is given up once no hit at such a power is left within its reach.
+int openings_from(const Planning& pl, const Field& moved, Point from, const std::vector<std::int32_t>& reach) {
+    int longest = 0;  // the largest need that opens
+    for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
     int openings = 0;
     for (int a = 0; a < 360; ++a) {
-        const int need = first_hit_need(moved, at, a, pl.own, 255);
-        openings += need > 0 && need + power_margin(pl.opt, need) <= 255;
+        int need = -1;
+        Point at = from;
+        walk_flight(moved, from, a, 255, [&](const Step& s) {
+            const int g = moved.at(s.x, s.y);
+            if (is_drop(g) && g != pl.own && !(s.x == from.x && s.y == from.y)) {
+                need = s.need;
+                return false;
+            }
+            if (!s.bounce) at = {s.x, s.y};
+            const int moves = s.bounce ? s.need - 1 : s.need;
+            // A later step of need n ends within n - moves of here.
+            return !on_screen(at) || reach[index_of(at)] <= longest - moves;
+        });
+        openings += opens(pl.opt, need);
     }
     return openings;
 }
@@ -114,6 +191,10 @@ void offer_openings(Planning& pl) {
     std::stable_sort(pl.quiet.begin(), pl.quiet.end(), [](const Shot& x, const Shot& y) { return x.score > y.score; });
     std::vector<Point> looked;
     Field moved = f;
+    // Moving one's own drop adds no enemy: the reach holds for every spot.
+    std::optional<std::vector<std::int32_t>> own_reach;
+    std::vector<std::int32_t>& reach = pl.opt.memory ? pl.opt.memory->reach : own_reach.emplace();
+    fill_reach(f, pl.own, reach);
     for (const Shot& q : pl.quiet) {
         if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
         if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
@@ -121,7 +202,7 @@ void offer_openings(Planning& pl) {
         looked.push_back(q.landing);
         moved.set(q.drop.x, q.drop.y, 0);
         moved.set(q.landing.x, q.landing.y, pl.own);
-        const int openings = openings_from(pl, moved, q.landing);
+        const int openings = openings_from(pl, moved, q.landing, reach);
         moved.set(q.landing.x, q.landing.y, f.at(q.landing.x, q.landing.y));
         moved.set(q.drop.x, q.drop.y, pl.own);
         Shot s = q;

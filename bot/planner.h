@@ -34,6 +34,7 @@ struct PlanMemory {
     ThreatKeeper threats;
     std::vector<Path> paths = std::vector<Path>(360);  // by angle, from the drop being planned
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
+    std::vector<std::int32_t> reach;  // by pixel, how many moves an enemy drop is away at the least
 };
 
 struct PlanOptions {
