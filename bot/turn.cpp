@@ -106,6 +106,11 @@ void TurnPlayer::frame(Nanos now, View& v) {
         clean_ = v.screen();
         clean_version_ = v.version();
     }
+    if (aiming_shown && clean_) {
+        // The drop being aimed with had its player's colour before it lit up.
+        const Point h = *v.highlight();
+        v.learn_turn(clean_->at(h.x, h.y));
+    }
     if (phase_ == Phase::idle) {
         const int p = v.lit_turn_marker();
         if (p != 0 && aiming_shown) {

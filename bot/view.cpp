@@ -96,7 +96,21 @@ std::optional<Point> View::marker() {
     return cached(marker_, [&] { return first(colour::marker, 0, 0, kMarkerRight, kMarkerBottom); });
 }
 int View::lit_turn_marker() {
-    return cached(turn_, [&] { return bot::lit_turn_marker(screen_); });
+    return cached(turn_, [&] { return bot::lit_turn_marker(screen_, erased_); });
+}
+
+void View::learn_turn(int current) {
+    if (current < 1 || current > 4) return;
+    const MarkerShape none{}, lit = turn_marker_shape(screen_, current);
+    if (lit == none) return;
+    for (int k = 1; k <= 4; ++k) {
+        if (k == current) continue;
+        const MarkerShape shape = turn_marker_shape(screen_, k);
+        if (shape != none && shape != lit && shape != erased_) {
+            erased_ = shape;
+            turn_.known = false;
+        }
+    }
 }
 bool View::winner_shown() {
     return cached(winner_, [&] { return bot::winner_shown(screen_); });

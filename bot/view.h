@@ -25,6 +25,10 @@ public:
     std::optional<Point> highlight();
     std::optional<Point> marker();
     int lit_turn_marker();
+    // Whose turn it is, as told by other means (the drop being aimed with):
+    // the marker of any other seat that shows ink and a shape of its own is
+    // the erased one.
+    void learn_turn(int current);
     bool winner_shown();
     int gauge_length();
 
@@ -48,6 +52,7 @@ private:
     Cached<std::optional<Point>> highlight_, marker_;
     Cached<int> turn_, gauge_;
     Cached<bool> winner_;
+    MarkerShape erased_{};
 };
 
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.

@@ -46,8 +46,14 @@ private:
     host::media::ShownPage page_;
 };
 
-// Player number (1-4) whose turn marker is lit, or 0.
-int lit_turn_marker(const Screen& s);
+// The turn marker's cell of player k (1-4): its pixels of the turn colour,
+// a byte per row of the cell's first eight rows.
+using MarkerShape = std::array<std::uint8_t, 8>;
+MarkerShape turn_marker_shape(const Screen& s, int k);
+// Player number (1-4) whose turn marker is lit, or 0. The erased marker is
+// a blank in the turn colour: with most fonts it leaves no pixel, but a
+// font may give the blank ink, so its shape is passed in once it is known.
+int lit_turn_marker(const Screen& s, const MarkerShape& erased = {});
 // Whether the panel carries player k's entry (1-4).
 bool player_listed(const Screen& s, int k);
 // Number of lit gauge columns, counted from the left end of the bar.
