@@ -117,11 +117,5 @@ void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
     }
 }
 
-bool Field::same_walls(const Field& o) const {
-    for (std::size_t i = 0; i < c_.size(); ++i) {
-        if (meets_colour(c_[i]) != meets_colour(o.c_[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace bot

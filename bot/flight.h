@@ -46,8 +46,6 @@ public:
                    ? Meets::open
                    : meets_colour(c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)]);
     }
-    // Whether two fields meet every flight alike: the same pixels pass, bounce or neither.
-    bool same_walls(const Field& o) const;
 
 private:
     std::vector<std::uint8_t> c_;

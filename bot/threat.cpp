@@ -89,10 +89,9 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
     }
     bool same = built_;
     for (std::size_t i = 0; same && i < kPixels; ++i) {
-        same = !looked_[i] || walls_.meets(static_cast<int>(i % pc98::kScreenWidth),
-                                           static_cast<int>(i / pc98::kScreenWidth)) ==
-                                  f.meets(static_cast<int>(i % pc98::kScreenWidth),
-                                          static_cast<int>(i / pc98::kScreenWidth));
+        same = !looked_[i] ||
+               walls_.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth)) ==
+                   f.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth));
     }
     walls_ = f;
     if (!same) {

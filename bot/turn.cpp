@@ -182,7 +182,7 @@ void TurnPlayer::act(View& v) {
                     PlanOptions o;
                     o.only = *sel;
                     o.poll = settings_.poll;
-    o.memory = &memory_;
+                    o.memory = &memory_;
                     const PlanResult plan = plan_shot(flight_view(v), player_, rng_, o);
                     target_angle_ = plan.shot.angle;
                     target_power_ = plan.shot.power;

@@ -37,8 +37,8 @@ void View::read_row(int y) {
             here = 1;
         } else {
             for (int bit = 0; bit < 8; ++bit) {
-                const unsigned c = ((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) |
-                                   (((b3 >> bit) & 1) << 3);
+                const unsigned c =
+                    ((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) | (((b3 >> bit) & 1) << 3);
                 here = static_cast<std::uint16_t>(here | (1u << c));
             }
         }
@@ -90,7 +90,8 @@ std::optional<Point> View::first(int c, int left, int top, int right, int bottom
 }
 
 std::optional<Point> View::highlight() {
-    return cached(highlight_, [&] { return first(colour::highlight, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); });
+    return cached(highlight_,
+                  [&] { return first(colour::highlight, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); });
 }
 std::optional<Point> View::marker() {
     return cached(marker_, [&] { return first(colour::marker, 0, 0, kMarkerRight, kMarkerBottom); });

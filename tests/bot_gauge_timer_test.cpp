@@ -59,11 +59,14 @@ TEST(GaugeTimer, PressesSoTheBarStopsAtThePower) {
         int power;
         bool growing;
     } cases[] = {
-        {1040 * kMicro, 3 * kMilli, 128, true},   {1040 * kMicro, 11 * kMilli, 250, true},
-        {1000 * kMicro, 7 * kMilli, 200, true},   {1190 * kMicro, 2 * kMilli, 90, true},
+        {1040 * kMicro, 3 * kMilli, 128, true},
+        {1040 * kMicro, 11 * kMilli, 250, true},
+        {1000 * kMicro, 7 * kMilli, 200, true},
+        {1190 * kMicro, 2 * kMilli, 90, true},
         {1100 * kMicro, 5 * kMilli, 100, true},
         // Too soon to stop on the way up: on the way down, or the next sweep up.
-        {1040 * kMicro, 4 * kMilli, 3, false},    {1040 * kMicro, 9 * kMilli, 12, false},
+        {1040 * kMicro, 4 * kMilli, 3, false},
+        {1040 * kMicro, 9 * kMilli, 12, false},
     };
     for (const auto& c : cases) {
         GaugeTimer timer;

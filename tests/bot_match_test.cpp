@@ -104,7 +104,8 @@ TEST_F(CpuMatch, PlaysToAWinnerWithAFontWhoseEveryGlyphHasInk) {
     const unsigned char box[8] = {0xAA, 0x01, 0x80, 0x01, 0x80, 0x01, 0x80, 0x55};
     for (std::size_t r = 0; r < 8; ++r) font[2 + 32 * glyph + r] = static_cast<char>(box[r]);
     std::ofstream(dir_ / "gloob.fnt", std::ios::binary | std::ios::trunc) << font;
-    for (const char* args : {"/P2 /D3 --cpu=all --seed=5", "/P3 /D2 --cpu=1,2:random,3 --seed=8", "/P4 /D4 --cpu=all --seed=6"}) {
+    for (const char* args :
+         {"/P2 /D3 --cpu=all --seed=5", "/P3 /D2 --cpu=1,2:random,3 --seed=8", "/P4 /D4 --cpu=all --seed=6"}) {
         const Run r = run(std::string(args) + " --report-time", "ink");
         EXPECT_EQ(r.status, 0) << args << ": " << r.out;
         EXPECT_EQ(r.out.find("stopped after"), std::string::npos) << args << ": " << r.out;
