@@ -112,8 +112,8 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_
     }
     feed.schedule(script_);
     if (computer_play_) {
-        players_ =
-            bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats});
+        players_ = bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats,
+                                                                [&frontend] { frontend.poll_stop(); }});
     }
     schedule_shots(m, o.shots);
     set_stop_time(m, o, computer_play_, feed.last_event_ms());
