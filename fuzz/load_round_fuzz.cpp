@@ -1,5 +1,6 @@
 // Round files: any file is loaded whole or refused with the round in force
-// left as it was, and whatever loads can be drawn, placed and shuffled.
+// left as it was, and whatever loads starts on the playfield and can be drawn,
+// placed and shuffled.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::memcmp(&bitmap_before, &gloobix::board_bitmap, sizeof bitmap_before) != 0) std::abort();
         if (std::memcmp(starts_before, gloobix::start_records, sizeof starts_before) != 0) std::abort();
         return 0;
+    }
+    for (const gloobix::StartRecord& s : gloobix::start_records) {
+        if (s.cell_x < 1 || s.cell_x > gloobix::kBoardColumns) std::abort();
+        if (s.cell_y < 1 || s.cell_y > gloobix::kBoardRows) std::abort();
     }
 
     // The last bytes after the round choose the match's size, so that the
