@@ -159,14 +159,17 @@ struct TurnCase {
     const char* name;
     int players;
     std::vector<Drop> drops;  // one slot per player; a player without one has no drops
-    int shots;                // keypad 5 pressed for 170 ms at 500 ms, 1500 ms, ...
+    int shots;                // keypad 5 pressed for 180 ms at 500 ms, 1500 ms, ...
     std::vector<std::string> changes;
     int winner;
 };
 
-// Every shot has power 1 and angle 90: keypad 5 is still held when the gauge
-// starts, 150 ms after the fire, and each turn starts at angle 90. A drop on
-// the top row of the playfield (y = 8) bounces off the frame and moves down.
+// Every shot has power 1 and angle 90: each turn starts at angle 90, and
+// keypad 5 is still held when the gauge starts, 150 ms after the fire (the
+// fire itself comes 5-28 ms after the press: a key-sense pass, and a pulse
+// tick's wait for the blank inside it), but let go before the flight is over.
+// A drop on the top row of the playfield (y = 8) bounces off the frame and
+// moves down.
 TEST(PlayMatch, TurnsMarkersMessagesAndTheVictoryTest) {
     const std::string no_change;
     const TurnCase cases[] = {
@@ -213,7 +216,7 @@ TEST(PlayMatch, TurnsMarkersMessagesAndTheVictoryTest) {
         match.step_delay = 5;
         for (int k = 0; k < c.shots; ++k) {
             m().schedule_key(ms(500 + 1000 * k), pc98::key::kp5, true);
-            m().schedule_key(ms(670 + 1000 * k), pc98::key::kp5, false);
+            m().schedule_key(ms(680 + 1000 * k), pc98::key::kp5, false);
         }
         m().schedule_type(ms(5000), 'q');
         m().clock.set_stop_time(ms(60000));  // a cycle that waits for a turn nobody takes
@@ -258,7 +261,7 @@ TEST(PlayMatch, TheMessageRowClearsAndTheGaugeStarts150MsAfterTheFire) {
     match.step_delay = 5;
     for (int k = 0; k < 2; ++k) {
         m().schedule_key(ms(500 + 1000 * k), pc98::key::kp5, true);
-        m().schedule_key(ms(670 + 1000 * k), pc98::key::kp5, false);
+        m().schedule_key(ms(680 + 1000 * k), pc98::key::kp5, false);
     }
     m().clock.set_stop_time(ms(1800));
     Trace trace;
