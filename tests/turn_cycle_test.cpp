@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -86,10 +88,10 @@ void blank_status_box_and_markers() {
 
 // What the screen shows of the turn cycle at one moment.
 struct Look {
-    std::string marker[4];  // the character at column 65, row 16 + 3k, in colour 14
-    std::string message;    // row 47 from column 2 in colour 7, trailing blank cells dropped; "" when all 40 are 0
-    std::string gauge;      // row 45, columns 16-55: "clear", "lit N" (columns from x = 128 in colour 6) or "?"
-    std::string winner;     // row 46 from column 17 in colour 15 while row 44 holds the first winner line
+    std::array<std::string, 4> marker;  // the character at column 65, row 16 + 3k, in colour 14
+    std::string message;  // row 47 from column 2 in colour 7, trailing blank cells dropped; "" when all 40 are 0
+    std::string gauge;    // row 45, columns 16-55: "clear", "lit N" (columns from x = 128 in colour 6) or "?"
+    std::string winner;   // row 46 from column 17 in colour 15 while row 44 holds the first winner line
 };
 
 Look look(int players) {
@@ -171,7 +173,6 @@ struct TurnCase {
 // A drop on the top row of the playfield (y = 8) bounces off the frame and
 // moves down.
 TEST(PlayMatch, TurnsMarkersMessagesAndTheVictoryTest) {
-    const std::string no_change;
     const TurnCase cases[] = {
         {"3 players: 1 breaks 2, 2 is skipped, 3 bounces, 1 breaks 3",
          3,
@@ -316,7 +317,7 @@ std::vector<Segment> played_since(Nanos from) {
         if (out.empty() && v == 0) continue;
         if (out.empty()) first = ch.at;
         last = v;
-        out.push_back({static_cast<double>((ch.at - first + 50 * pc98::kMicro) / (100 * pc98::kMicro)) / 10.0, v});
+        out.push_back({std::round(static_cast<double>(ch.at - first) / 1e5) / 10.0, v});
     }
     return out;
 }
