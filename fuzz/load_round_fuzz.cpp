@@ -57,5 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (gloobix::board_wall(gloobix::board_bitmap, c, row) != ((byte >> (7 - c % 8) & 1) != 0)) std::abort();
         }
     }
+    // What loads starts on the playfield: a start cell off it is a bad round.
+    for (const gloobix::StartRecord& s : gloobix::start_records) {
+        if (s.cell_x < 1 || s.cell_x > gloobix::kBoardColumns) std::abort();
+        if (s.cell_y < 1 || s.cell_y > gloobix::kBoardRows) std::abort();
+    }
     return 0;
 }
