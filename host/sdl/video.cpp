@@ -6,6 +6,7 @@
 #include "host/media/icon_art.h"
 #include "host/media/png.h"
 #include "host/sdl/quiet_stderr.h"
+#include "host/sdl/window_manager.h"
 
 namespace host::sdl {
 
@@ -47,6 +48,7 @@ std::string Video::open(const HostOptions& o) {
     }
     // Elsewhere (Wayland) the framebuffer may only be had through a texture.
     if (driver != "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+    own_fullscreen_ = driver == "x11" && x11_without_window_manager();
     four_by_three_ = o.aspect == Aspect::four_by_three;
     whole_factors_ = o.scale != 0;
     const int height = four_by_three_ ? 480 : media::kFrameHeight;
@@ -149,7 +151,25 @@ std::string Video::save_window(const pc98::Machine& m, const std::string& path) 
 void Video::toggle_fullscreen() {
     if (!window_) return;
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!own_fullscreen_) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Nobody to ask: the window itself takes the display's whole desktop
+    // mode without a frame, and gives it back as it was.
+    if (fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
 }
 
 }  // namespace host::sdl

@@ -43,6 +43,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // owned by the window
     bool fullscreen_ = false;
+    bool own_fullscreen_ = false;  // no window manager to grant it
+    SDL_Rect windowed_{0, 0, 0, 0};
     bool four_by_three_ = false;
     bool whole_factors_ = false;
     media::ScaledPicture picture_;
