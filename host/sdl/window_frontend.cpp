@@ -19,6 +19,7 @@
 #include "host/media/png.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
 #include "host/sdl/wall_pacer.h"
 #include "host/terminal.h"
@@ -54,6 +55,7 @@ class WindowFrontend : public Frontend {
 public:
     std::string open(const HostOptions& o) override {
         options_ = o;
+        if (std::string err = load_sdl(); !err.empty()) return err + "; use --headless to run without a window";
         volume_ = o.volume;
         muted_ = o.mute;
         // The terminal's Ctrl+C and kill are the host's own (terminal.h),
