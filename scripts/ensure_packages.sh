@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev xvfb xauth)
+          libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev xvfb xauth x11-apps)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -106,4 +106,5 @@ GLOOBIX_SDL(int, SDL_JoystickSetVirtualButton, (SDL_Joystick * joystick, int but
 GLOOBIX_SDL(int, SDL_JoystickSetVirtualAxis, (SDL_Joystick * joystick, int axis, Sint16 value),
             (joystick, axis, value))
 GLOOBIX_SDL(SDL_Joystick*, SDL_JoystickOpen, (int device_index), (device_index))
+GLOOBIX_SDL(void, SDL_JoystickClose, (SDL_Joystick * joystick), (joystick))
 GLOOBIX_SDL(int, SDL_NumJoysticks, (void), ())
