@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "host/input/person_keys.h"
-#include "host/session.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/window_frontend.h"
+#include "host/session.h"
 #include "tests/support/host_process.h"
 
 namespace {
@@ -38,7 +38,9 @@ TEST(GamePad, APadPluggedInPlaysAsTheKeypadAndPullingItOutLetsGo) {
     auto frontend = host::sdl::make_window_frontend();
     ASSERT_NE(frontend, nullptr);
     if (std::string err = frontend->open(o); !err.empty()) GTEST_SKIP() << err;
-    ASSERT_EQ(session.start(*frontend, [](std::string_view) {}, files), "");
+    ASSERT_EQ(session.start(
+                  *frontend, [](std::string_view) {}, files),
+              "");
 
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;

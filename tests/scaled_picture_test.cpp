@@ -59,7 +59,7 @@ TEST(ScaledPicture, FillsTheOutputAsItsShapeAllowsAndKeepsEveryPixelsColourAtIts
         {1366, 768, true, false, {171, 0, 1024, 768}},
         {1920, 1080, false, false, {96, 0, 1728, 1080}},
         {1920, 1080, true, false, {240, 0, 1440, 1080}},
-        {1000, 700, false, false, {0, 37, 1000, 625}},  // a window made wider than tall
+        {1000, 700, false, false, {0, 37, 1000, 625}},   // a window made wider than tall
         {1366, 768, false, true, {363, 184, 640, 400}},  // 2x does not fit the height
         {1920, 1080, false, true, {320, 140, 1280, 800}},
         {1920, 1080, true, true, {320, 60, 1280, 960}},

@@ -71,9 +71,9 @@ TEST(WindowRun, AWindowedMatchShowsPlaysAndSoundsAsTheSameMatchHeadless) {
          "--window-shot=3900:window3900.png", "--wav=windowed.wav", "--volume=50"},
         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path("card.raw"), "SDL_RENDER_DRIVER=software"});
     ASSERT_EQ(windowed.status, 0) << dir.read("stderr.txt");
-    const auto replayed = testing_support::run_game_in(
-        dir, {"--headless", "--input=recorded.txt", "--until=6000", "--shot=2500:h2500.png", "--shot=3900:h3900.png",
-              "--wav=headless.wav"});
+    const auto replayed =
+        testing_support::run_game_in(dir, {"--headless", "--input=recorded.txt", "--until=6000",
+                                           "--shot=2500:h2500.png", "--shot=3900:h3900.png", "--wav=headless.wav"});
     ASSERT_EQ(replayed.status, 0);
     if (dir.read("h2500.png").empty()) GTEST_SKIP() << "the game of this build ends before a match is played";
     {
@@ -228,8 +228,8 @@ TEST_P(FullScreen, ThePictureFillsTheHeightAndScaledBackIsTheHeadlessShot) {
     const auto run = testing_support::run_on_screen_in(dir, args, screen.size, 2.8,
                                                        {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"});
     ASSERT_EQ(run.status, 0) << dir.read("stderr.txt");
-    const auto headless = testing_support::run_game_in(dir, {"--headless", "--seed=4711", "--until=2500",
-                                                             "--shot=2500:h.png"});
+    const auto headless =
+        testing_support::run_game_in(dir, {"--headless", "--seed=4711", "--until=2500", "--shot=2500:h.png"});
     ASSERT_EQ(headless.status, 0);
     host::media::IndexedImage shot;
     ASSERT_EQ(host::media::read_png(dir.path("h.png"), shot), "");

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[1], ec);
     for (int size : host::media::kIconSizes) {
         const std::string path = std::string(argv[1]) + "/gloobix-" + std::to_string(size) + ".png";
-        if (std::string err = host::media::write_rgba_png(path, size, size, host::media::icon_rgba(size)); !err.empty()) {
+        if (std::string err = host::media::write_rgba_png(path, size, size, host::media::icon_rgba(size));
+            !err.empty()) {
             std::cerr << "gloobix-icons: " << err << "\n";
             return 1;
         }

@@ -43,7 +43,7 @@ private:
     std::function<bool()> prompt_shown_;
     HeldKeys held_;
     std::unordered_set<HostKey> tapping_;  // quit keys down, each past its tap
-    std::uint64_t taps_ = 0;  // taps started; a late release belongs to the last
+    std::uint64_t taps_ = 0;               // taps started; a late release belongs to the last
 };
 
 }  // namespace host::input

@@ -29,9 +29,8 @@ std::string write_rows(const std::string& path, int width, int height, int colou
         return "cannot write " + path;
     }
     png_init_io(png, f.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 colour_type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_color colours[16];
         for (int i = 0; i < 16; ++i) {
@@ -49,8 +48,8 @@ std::string write_rows(const std::string& path, int width, int height, int colou
 }  // namespace
 
 std::string write_png(const std::string& path, const IndexedImage& image) {
-    return write_rows(path, image.width, image.height, PNG_COLOR_TYPE_PALETTE, image.pixels.data(), static_cast<std::size_t>(image.width),
-                      &image);
+    return write_rows(path, image.width, image.height, PNG_COLOR_TYPE_PALETTE, image.pixels.data(),
+                      static_cast<std::size_t>(image.width), &image);
 }
 
 std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {

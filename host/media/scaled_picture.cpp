@@ -114,7 +114,8 @@ void ScaledPicture::take_planes(const std::array<const std::uint8_t*, pc98::kPla
             changed = std::memcmp(planes[p] + at, planes_[p].data() + at, pc98::kBytesPerRow) != 0;
         }
         if (changed) {
-            for (int p = 0; p < pc98::kPlanes; ++p) std::memcpy(planes_[p].data() + at, planes[p] + at, pc98::kBytesPerRow);
+            for (int p = 0; p < pc98::kPlanes; ++p)
+                std::memcpy(planes_[p].data() + at, planes[p] + at, pc98::kBytesPerRow);
             index_row(y);
         }
         dirty_[static_cast<std::size_t>(y)] = changed;

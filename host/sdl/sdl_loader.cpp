@@ -1,10 +1,10 @@
 #include "host/sdl/sdl_loader.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace host::sdl {
 
@@ -41,11 +41,12 @@ std::string load_sdl() {
 
 // Each stand-in has the exact declaration of SDL's header, so that a
 // mismatch does not compile.
-#define GLOOBIX_SDL(ret, name, params, args)                                                 \
-    extern "C" ret SDLCALL name params {                                                     \
-        using Fn = ret(SDLCALL*) params;                                                     \
-        static const Fn fn = reinterpret_cast<Fn>(host::sdl::symbol(#name)); /* NOLINT */    \
-        return fn args;                                                                      \
+// NOLINTBEGIN(bugprone-macro-parentheses): `params` is a parameter list, not an expression.
+#define GLOOBIX_SDL(ret, name, params, args)                                              \
+    extern "C" ret SDLCALL name params {                                                  \
+        using Fn = ret(SDLCALL*) params;                                                  \
+        static const Fn fn = reinterpret_cast<Fn>(host::sdl::symbol(#name)); /* NOLINT */ \
+        return fn args;                                                                   \
     }
 
 GLOOBIX_SDL(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))
@@ -103,8 +104,8 @@ GLOOBIX_SDL(int, SDL_JoystickAttachVirtualEx, (const SDL_VirtualJoystickDesc* de
 GLOOBIX_SDL(int, SDL_JoystickDetachVirtual, (int device_index), (device_index))
 GLOOBIX_SDL(int, SDL_JoystickSetVirtualButton, (SDL_Joystick * joystick, int button, Uint8 value),
             (joystick, button, value))
-GLOOBIX_SDL(int, SDL_JoystickSetVirtualAxis, (SDL_Joystick * joystick, int axis, Sint16 value),
-            (joystick, axis, value))
+GLOOBIX_SDL(int, SDL_JoystickSetVirtualAxis, (SDL_Joystick * joystick, int axis, Sint16 value), (joystick, axis, value))
 GLOOBIX_SDL(SDL_Joystick*, SDL_JoystickOpen, (int device_index), (device_index))
 GLOOBIX_SDL(void, SDL_JoystickClose, (SDL_Joystick * joystick), (joystick))
 GLOOBIX_SDL(int, SDL_NumJoysticks, (void), ())
+// NOLINTEND(bugprone-macro-parentheses)

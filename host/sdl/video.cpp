@@ -99,14 +99,16 @@ void Video::push(const std::vector<media::Rect>& spans) {
         const media::Xrgb* src = picture_.pixels().data() + static_cast<std::size_t>(r.y) * w + r.x;
         auto* dst = static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::size_t>(r.y) * surface_->pitch +
                     static_cast<std::size_t>(r.x) * 4;
-        if (surface_->format->format == SDL_PIXELFORMAT_RGB888 || surface_->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        if (surface_->format->format == SDL_PIXELFORMAT_RGB888 ||
+            surface_->format->format == SDL_PIXELFORMAT_ARGB8888) {
             for (int y = 0; y < r.h; ++y) {
                 std::memcpy(dst + static_cast<std::size_t>(y) * surface_->pitch, src + static_cast<std::size_t>(y) * w,
                             static_cast<std::size_t>(r.w) * 4);
             }
         } else {
             SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, w * 4, surface_->format->format,
-                              static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::size_t>(r.y) * surface_->pitch +
+                              static_cast<std::uint8_t*>(surface_->pixels) +
+                                  static_cast<std::size_t>(r.y) * surface_->pitch +
                                   static_cast<std::size_t>(r.x) * surface_->format->BytesPerPixel,
                               surface_->pitch);
         }

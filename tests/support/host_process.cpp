@@ -88,9 +88,7 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
     return run_shell(command(dir, prefix, args, window_env));
 }
 
-bool can_open_screens() {
-    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
-}
+bool can_open_screens() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string>& args, const std::string& screen,
                                double grab_after_s, const std::vector<std::string>& env) {
@@ -100,8 +98,8 @@ ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string
     std::string game = command(dir, "", args, window_env);
     // The game in the background, the whole screen read while it runs.
     const std::string grab = "command -v xwd >/dev/null && xwd -root -silent >" + quote(dir.path("root.xwd"));
-    const std::string inner = "(" + game + ") & pid=$!; sleep " + std::to_string(grab_after_s) +
-                              "; " + grab + "; wait $pid";
+    const std::string inner =
+        "(" + game + ") & pid=$!; sleep " + std::to_string(grab_after_s) + "; " + grab + "; wait $pid";
     std::string cmd = "xvfb-run -a -s " + quote("-screen 0 " + screen + "x24") + " sh -c " + quote(inner);
     return run_shell(cmd);
 }
