@@ -24,6 +24,7 @@ const char* const kHelpText =
     "  --window-shot=MS:FILE  windowed: save what the window shows at MS, scaled, as RGB PNG\n"
     "  --until=MS          stop the machine at virtual time MS (exit status 0)\n"
     "  --shot-at-exit=FILE save the last picture the screen showed when the run ends\n"
+    "  --gif=FILE          write the run's frames as an animated GIF\n"
     "  --report-time       print the virtual time at the end of the run on stderr\n"
     "  --wav=FILE          also write the beeper's sound to a WAV file\n"
     "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
@@ -55,8 +56,8 @@ constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;  // a year of vir
 
 bool takes_value(const std::string& name) {
     return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "window-shot" ||
-           name == "until" || name == "shot-at-exit" || name == "wav" || name == "console" || name == "cpu" ||
-           name == "cpu-stats" || name == "scale" || name == "aspect" || name == "volume";
+           name == "until" || name == "shot-at-exit" || name == "gif" || name == "wav" || name == "console" ||
+           name == "cpu" || name == "cpu-stats" || name == "scale" || name == "aspect" || name == "volume";
 }
 
 }  // namespace
@@ -99,6 +100,9 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "shot-at-exit") {
             if (value.empty()) return fail("needs a file name");
             o.exit_shot = value;
+        } else if (name == "gif") {
+            if (value.empty()) return fail("needs a file name");
+            o.gif = value;
         } else if (name == "shot" || name == "window-shot") {
             const auto colon = value.find(':');
             if (colon == std::string::npos) return fail("expected MS:FILE");

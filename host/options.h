@@ -25,6 +25,7 @@ struct HostOptions {
     std::vector<Shot> window_shots;  // what the window shows, scaled, as RGB
     std::optional<std::uint64_t> until;
     std::string exit_shot;     // the picture left on the screen when the run ends
+    std::string gif;           // every frame of the run as an animated GIF
     bool report_time = false;  // the virtual time at the end, on stderr
     std::string wav;
     ConsoleMode console = ConsoleMode::utf8;

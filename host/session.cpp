@@ -112,12 +112,16 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_
     }
     feed.schedule(script_);
     if (computer_play_) {
-        players_ =
-            bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats});
+        players_ = bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats,
+                                                                [&frontend] { frontend.poll_stop(); }});
     }
     schedule_shots(m, o.shots);
     set_stop_time(m, o, computer_play_, feed.last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
+    if (!o.gif.empty()) {
+        if (std::string err = gif_.open(o.gif); !err.empty()) return "--gif=" + o.gif + ": " + err;
+        gif_.attach(m);
+    }
     frontend.attach(m);
     return "";
 }
@@ -161,6 +165,10 @@ void Session::finish() {
         if (std::string err = exit_shot_.write(m, o.exit_shot); !err.empty()) {
             std::cerr << "gloobix: --shot-at-exit: " << err << "\n";
         }
+    }
+    if (!o.gif.empty()) {
+        if (std::string err = gif_.finish(m); !err.empty())
+            std::cerr << "gloobix: --gif=" << o.gif << ": " << err << "\n";
     }
     if (o.report_time) std::cerr << "gloobix: virtual time " << m.clock.now() / pc98::kMilli << " ms\n";
     if (o.console != ConsoleMode::raw && console_) console_(translator_.finish());

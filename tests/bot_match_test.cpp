@@ -92,6 +92,29 @@ TEST_F(CpuMatch, EveryBrokenDropIsCountedTheLastOneToo) {
     }
 }
 
+// A font may draw its blank with ink (a dotted box here, and a dot in the
+// corner of every other glyph): the erased turn marker then shows ink in
+// the turn colour, and the players must still see the turn pass.
+TEST_F(CpuMatch, PlaysToAWinnerWithAFontWhoseEveryGlyphHasInk) {
+    std::string font = slurp(dir_ / "gloob.fnt");
+    ASSERT_GE(font.size(), 2u);
+    const std::size_t glyph = static_cast<std::size_t>(font[0]) / 8 * static_cast<unsigned char>(font[1]);
+    ASSERT_EQ(glyph, 8u) << "an 8 x 8 font";
+    for (std::size_t c = 0; c < 256; ++c) font[2 + c * glyph + glyph - 1] |= 0x01;
+    const unsigned char box[8] = {0xAA, 0x01, 0x80, 0x01, 0x80, 0x01, 0x80, 0x55};
+    for (std::size_t r = 0; r < 8; ++r) font[2 + 32 * glyph + r] = static_cast<char>(box[r]);
+    std::ofstream(dir_ / "gloob.fnt", std::ios::binary | std::ios::trunc) << font;
+    for (const char* args :
+         {"/P2 /D3 --cpu=all --seed=5", "/P3 /D2 --cpu=1,2:random,3 --seed=8", "/P4 /D4 --cpu=all --seed=6"}) {
+        const Run r = run(std::string(args) + " --report-time", "ink");
+        EXPECT_EQ(r.status, 0) << args << ": " << r.out;
+        EXPECT_EQ(r.out.find("stopped after"), std::string::npos) << args << ": " << r.out;
+        EXPECT_NE(r.stats.find("winner "), std::string::npos) << args;
+        EXPECT_EQ(r.stats.find("winner 0"), std::string::npos) << args << ": " << r.stats;
+        EXPECT_EQ(r.stats.find("winner -1"), std::string::npos) << args << ": " << r.stats;
+    }
+}
+
 TEST_F(CpuMatch, AMalformedListStopsTheRunBeforeTheGame) {
     const Run r = run("--cpu=2,7", "bad");
     EXPECT_EQ(r.status, 2);

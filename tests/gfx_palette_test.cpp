@@ -53,6 +53,7 @@ class PaletteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::fresh_machine();
+        testing_support::choose_16_colours();
         saved_palette_ = gloobix::palette;
         gloobix::match = gloobix::MatchState{};
         gloobix::pulse_level = 16;
@@ -111,6 +112,7 @@ TEST_F(PaletteTest, FadesStepThroughSeventeenLevelsInTheBlankAndEndOnTheTableOrB
         for (const pc98::Nanos start : starts) {
             SCOPED_TRACE(::testing::Message() << (in ? "fade_in" : "fade_out") << " from " << start << " ns");
             testing_support::fresh_machine();
+            testing_support::choose_16_colours();
             m().clock.advance(start);
             m().palette.set_logging(true);
             in ? gloobix::fade_in(t) : gloobix::fade_out(t);

@@ -115,6 +115,8 @@ public:
         machine_ = nullptr;
     }
 
+    void poll_stop() override { check_stop_signal(); }
+
 private:
     // The host's turn at virtual time `now`: wait for the wall clock to get
     // there, give the card the sound up to now, read the keyboard.
