@@ -27,7 +27,7 @@ void BM_frame_xrgb(benchmark::State& state) {
     fill_random(m, 7);
     std::vector<host::media::Xrgb> out(host::media::kFrameWidth * host::media::kFrameHeight);
     for (auto _ : state) {
-        host::media::frame_xrgb(m, out.data(), host::media::kFrameWidth);
+        host::media::ShownPage::capture(m).to_xrgb(out.data(), host::media::kFrameWidth);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -42,7 +42,7 @@ void BM_frame_by_pixel(benchmark::State& state) {
     fill_random(m, 7);
     std::vector<host::media::Xrgb> out(host::media::kFrameWidth * host::media::kFrameHeight);
     for (auto _ : state) {
-        const host::media::XrgbPalette lut = host::media::palette_xrgb(m.palette);
+        const host::media::XrgbPalette lut = host::media::palette_xrgb(m.palette.entries());
         for (int y = 0; y < host::media::kFrameHeight; ++y) {
             for (int x = 0; x < host::media::kFrameWidth; ++x) {
                 out[static_cast<std::size_t>(y * host::media::kFrameWidth + x)] = lut[m.gvram.pixel(0, x, y)];

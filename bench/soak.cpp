@@ -43,6 +43,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bot/screen_layout.h"
 #include "host/input/decimal.h"
 #include "host/media/png.h"
 
@@ -56,7 +57,10 @@ volatile std::sig_atomic_t interrupted = 0;
 extern "C" void on_interrupt(int) { interrupted = 1; }
 
 const std::string kFarewell = "\x82\xDC\x82\xBD\x97\x56\x82\xF1\x82\xC5\x82\xCB(^^)";
-constexpr int kFieldLeft = 8, kFieldTop = 8, kFieldRight = 487, kFieldBottom = 327;
+using bot::kFieldBottom;
+using bot::kFieldLeft;
+using bot::kFieldRight;
+using bot::kFieldTop;
 // A match still going at the bound is looked at over this last stretch of
 // virtual time: a turn lasts seconds, so a field that stands still for a
 // minute means a flight or a turn that never ends.

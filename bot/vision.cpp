@@ -8,35 +8,19 @@ Screen::Screen() = default;
 
 Screen Screen::capture(const pc98::Machine& m) {
     Screen s;
-    const int page = m.gvram.display_page();
-    for (int i = 0; i < pc98::kPlanes; ++i) s.planes_[i] = m.gvram.plane(page, i);
+    s.page_.take(m);
     return s;
 }
 
-int Screen::at(int x, int y) const {
-    if (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) return 0;
-    const int off = y * pc98::kBytesPerRow + x / 8;
-    const int bit = 7 - x % 8;
-    int c = 0;
-    for (int i = 0; i < pc98::kPlanes; ++i) c |= ((planes_[i][off] >> bit) & 1) << i;
-    return c;
-}
+int Screen::at(int x, int y) const { return page_.pixel(x, y); }
 
-void Screen::set(int x, int y, int c) {
-    if (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) return;
-    const int off = y * pc98::kBytesPerRow + x / 8;
-    const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-    for (int i = 0; i < pc98::kPlanes; ++i) {
-        std::uint8_t& b = planes_[i][off];
-        b = static_cast<std::uint8_t>(((c >> i) & 1) ? (b | bit) : (b & ~bit));
-    }
-}
+void Screen::set(int x, int y, int c) { page_.set_pixel(x, y, c); }
 
 // The pixels of one byte that have colour c, as a bit mask.
 std::uint8_t Screen::mask(int c, int off) const {
     std::uint8_t m = 0xFF;
     for (int i = 0; i < pc98::kPlanes; ++i) {
-        const std::uint8_t b = planes_[i][off];
+        const std::uint8_t b = page_.planes()[static_cast<std::size_t>(i)][static_cast<std::size_t>(off)];
         m &= static_cast<std::uint8_t>(((c >> i) & 1) ? b : ~b);
     }
     return m;
@@ -80,10 +64,22 @@ namespace {
 int player_line_top(int k) { return (3 * (k - 1) + 16) * 8; }
 }  // namespace
 
-int lit_turn_marker(const Screen& s) {
+MarkerShape turn_marker_shape(const Screen& s, int k) {
+    MarkerShape shape{};
+    const int top = player_line_top(k);
+    for (int r = 0; r < 8; ++r) {
+        for (int b = 0; b < 8; ++b) {
+            if (s.at(65 * 8 + b, top + r) == colour::turn) shape[static_cast<std::size_t>(r)] |= 0x80 >> b;
+        }
+    }
+    return shape;
+}
+
+int lit_turn_marker(const Screen& s, const MarkerShape& erased) {
+    const MarkerShape none{};
     for (int k = 1; k <= 4; ++k) {
-        const int top = player_line_top(k);
-        if (s.any(colour::turn, 65 * 8, top, 65 * 8 + 7, top + 7)) return k;
+        const MarkerShape shape = turn_marker_shape(s, k);
+        if (shape != none && shape != erased) return k;
     }
     return 0;
 }

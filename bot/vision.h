@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "bot/screen_layout.h"
+#include "host/media/shown_page.h"
 #include "machine/machine.h"
 
 namespace bot {
@@ -17,23 +19,17 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
-// The playfield's pixel bounds, inclusive.
-constexpr int kFieldLeft = 8, kFieldTop = 8, kFieldRight = 487, kFieldBottom = 327;
-// Where the power gauge's bar grows from, and its first pixel row.
-constexpr int kGaugeX = 128, kGaugeY = 360, kGaugeMax = 255;
-
-namespace colour {
-constexpr int marker = 5, gauge = 6, text = 7, wall_first = 8, highlight = 11, turn = 14, winner = 15;
-}
-
 class Screen {
 public:
     // A copy of the page the machine shows now.
     static Screen capture(const pc98::Machine& m);
+    // The same into this copy, allocating nothing.
+    void take(const pc98::Machine& m) { page_.take(m); }
     // A black page, for tests and for building pictures by hand.
     Screen();
 
     int at(int x, int y) const;  // 0 outside the screen
+    const host::media::ShownPage::Planes& planes() const { return page_.planes(); }
     void set(int x, int y, int c);
 
     // Every pixel of one colour inside a box (inclusive), row by row.
@@ -47,11 +43,17 @@ public:
 
 private:
     std::uint8_t mask(int c, int plane_byte_offset) const;
-    std::array<std::array<std::uint8_t, pc98::kPlaneBytes>, pc98::kPlanes> planes_{};
+    host::media::ShownPage page_;
 };
 
-// Player number (1-4) whose turn marker is lit, or 0.
-int lit_turn_marker(const Screen& s);
+// The turn marker's cell of player k (1-4): its pixels of the turn colour,
+// a byte per row of the cell's first eight rows.
+using MarkerShape = std::array<std::uint8_t, 8>;
+MarkerShape turn_marker_shape(const Screen& s, int k);
+// Player number (1-4) whose turn marker is lit, or 0. The erased marker is
+// a blank in the turn colour: with most fonts it leaves no pixel, but a
+// font may give the blank ink, so its shape is passed in once it is known.
+int lit_turn_marker(const Screen& s, const MarkerShape& erased = {});
 // Whether the panel carries player k's entry (1-4).
 bool player_listed(const Screen& s, int k);
 // Number of lit gauge columns, counted from the left end of the bar.

@@ -35,6 +35,10 @@ public:
     // Hooks onto the machine once it is reset.
     virtual void attach(pc98::Machine& m) = 0;
     virtual void close() = 0;
+    // Throws StopRequest when the run has been asked to end; cheap enough
+    // to be called from long host work (the computer players' planning)
+    // between the machine's moments.
+    virtual void poll_stop() {}
 };
 
 }  // namespace host

@@ -41,7 +41,7 @@ pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript&
 void schedule_shots(pc98::Machine& m, const std::vector<Shot>& shots) {
     for (const Shot& s : shots) {
         m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [&m, s] {
-            if (std::string err = media::write_png(s.file, media::capture_shown_page(m)); !err.empty()) {
+            if (std::string err = media::write_png(s.file, media::ShownPage::capture(m).indexed()); !err.empty()) {
                 std::cerr << "gloobix: --shot: " << err << "\n";
             }
         });
@@ -112,12 +112,16 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_
     }
     feed.schedule(script_);
     if (computer_play_) {
-        players_ =
-            bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats});
+        players_ = bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats,
+                                                                [&frontend] { frontend.poll_stop(); }});
     }
     schedule_shots(m, o.shots);
     set_stop_time(m, o, computer_play_, feed.last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
+    if (!o.gif.empty()) {
+        if (std::string err = gif_.open(o.gif); !err.empty()) return "--gif=" + o.gif + ": " + err;
+        gif_.attach(m);
+    }
     frontend.attach(m);
     return "";
 }
@@ -161,6 +165,10 @@ void Session::finish() {
         if (std::string err = exit_shot_.write(m, o.exit_shot); !err.empty()) {
             std::cerr << "gloobix: --shot-at-exit: " << err << "\n";
         }
+    }
+    if (!o.gif.empty()) {
+        if (std::string err = gif_.finish(m); !err.empty())
+            std::cerr << "gloobix: --gif=" << o.gif << ": " << err << "\n";
     }
     if (o.report_time) std::cerr << "gloobix: virtual time " << m.clock.now() / pc98::kMilli << " ms\n";
     if (o.console != ConsoleMode::raw && console_) console_(translator_.finish());

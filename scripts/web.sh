@@ -13,7 +13,7 @@ for a in "$@"; do
         *) port="$a" ;;
     esac
 done
-scripts/ensure_packages.sh --web
+scripts/ensure_packages.sh web
 # Debian's emscripten finds its optimizer's parser among Debian's node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 

@@ -29,7 +29,7 @@ TEST(FrameRgba, PaletteLightsEachIntensityAsSeventeenTimesItInItsOwnChannel) {
         {3, 0, 0, 15, 0xFF0000FFu}, {4, 10, 1, 6, 0xFF11AA66u}, {15, 15, 15, 15, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) set_entry(m, c.index, c.g, c.r, c.b);
-    const host::media::XrgbPalette lut = host::media::palette_xrgb(m.palette);
+    const host::media::XrgbPalette lut = host::media::palette_xrgb(m.palette.entries());
     for (const Case& c : cases) EXPECT_EQ(lut[c.index], c.want) << "entry " << c.index;
 }
 
@@ -50,13 +50,14 @@ TEST(FrameRgba, EveryPixelIsItsColourNumberThroughThePaletteOfTheShownPage) {
                   static_cast<std::uint8_t>(gen() & 15));
     }
     m.gvram.select_display_page(1);
+    m.display.graphics_shown = true;
 
     constexpr std::size_t kPitch = host::media::kFrameWidth + 3;
     constexpr host::media::Xrgb kUntouched = 0x12345678u;
     std::vector<host::media::Xrgb> out(kPitch * host::media::kFrameHeight, kUntouched);
-    host::media::frame_xrgb(m, out.data(), kPitch);
+    host::media::ShownPage::capture(m).to_xrgb(out.data(), kPitch);
 
-    const host::media::IndexedImage shot = host::media::capture_shown_page(m);
+    const host::media::IndexedImage shot = host::media::ShownPage::capture(m).indexed();
     int wrong = 0;
     for (int y = 0; y < host::media::kFrameHeight; ++y) {
         for (int x = 0; x < host::media::kFrameWidth; ++x) {

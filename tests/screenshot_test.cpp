@@ -14,7 +14,10 @@ std::string temp_file(const char* name) { return ::testing::TempDir() + "gloobix
 
 class ScreenshotTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing_support::fresh_machine(); }
+    void SetUp() override {
+        testing_support::fresh_machine();
+        testing_support::choose_16_colours();
+    }
 };
 
 // Every colour in the picture and a palette with a different value in every
@@ -41,7 +44,7 @@ TEST_F(ScreenshotTest, APngDecodesBackToTheShownIndicesAndPalette) {
     gloobix::clear_planes(15);
     gv.select_drawing_page(0);
 
-    const host::media::IndexedImage shot = host::media::capture_shown_page(pc98::machine());
+    const host::media::IndexedImage shot = host::media::ShownPage::capture(pc98::machine()).indexed();
     const std::string path = temp_file("shot.png");
     ASSERT_EQ(host::media::write_png(path, shot), "");
     host::media::IndexedImage back;
@@ -65,7 +68,7 @@ TEST_F(ScreenshotTest, APngDecodesBackToTheShownIndicesAndPalette) {
 }
 
 TEST_F(ScreenshotTest, PathsThatCannotBeUsedGiveAReason) {
-    host::media::IndexedImage image = host::media::capture_shown_page(pc98::machine());
+    host::media::IndexedImage image = host::media::ShownPage::capture(pc98::machine()).indexed();
     EXPECT_NE(host::media::write_png(temp_file("no_such_dir/x/shot.png"), image), "");
     EXPECT_NE(host::media::read_png(temp_file("never_written.png"), image), "");
 }

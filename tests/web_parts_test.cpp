@@ -28,12 +28,20 @@ namespace {
 
 namespace web = host::web;
 
-std::string machine_key_name(const char* dom_code) {
-    const auto key = web::page_key_for(dom_code);
-    return key ? host::input::key_name(web::pc98_key_of(*key)) : "";
+// What a page key does, as a key script would name it: "" for nothing,
+// "tap" for the quit tap.
+std::string binding_name(const host::input::KeyBinding& b) {
+    if (b.role == host::input::KeyBinding::none) return "";
+    if (b.role == host::input::KeyBinding::quit_tap) return "tap " + host::input::key_name(b.code);
+    return host::input::key_name(b.code);
 }
 
-TEST(WebKeyMap, PageKeysStandForTheMachineKeysTheNativeWindowGives) {
+std::string page_binding(const char* dom_code) {
+    const auto key = web::page_key_for(dom_code);
+    return key ? binding_name(web::binding_of(*key)) : "";
+}
+
+TEST(WebKeyMap, PageKeysDoWhatTheNativeWindowsKeysDo) {
     const struct {
         const char* dom;
         const char* machine;  // key script name, "" for none
@@ -57,17 +65,19 @@ TEST(WebKeyMap, PageKeysStandForTheMachineKeysTheNativeWindowGives) {
         ROW("ArrowLeft", "kp4", LEFT),
         ROW("ArrowRight", "kp6", RIGHT),
         ROW("Space", "kp5", SPACE),
-        ROW("Escape", "kp0", ESCAPE),
-        ROW("Backspace", "kp0", BACKSPACE),
+        ROW("Escape", "tap kp0", ESCAPE),
+        ROW("Backspace", "tap kp0", BACKSPACE),
         ROW("ControlLeft", "ctrl", LCTRL),
         ROW("ControlRight", "ctrl", RCTRL),
         ROW("KeyA", "a", A),
-        ROW("KeyC", "c", C),
+        ROW("KeyN", "n", N),
+        ROW("KeyY", "y", Y),
         ROW("KeyZ", "z", Z),
         ROW("Pause", "stop", PAUSE),
         ROW("PrintScreen", "copy", PRINTSCREEN),
         // Keys with no machine twin a script could name, or the page's own.
         ROW("F1", "", F1),
+        ROW("F8", "", F8),
         ROW("F11", "", F11),
         ROW("F12", "", F12),
         ROW("AltLeft", "", LALT),
@@ -78,35 +88,14 @@ TEST(WebKeyMap, PageKeysStandForTheMachineKeysTheNativeWindowGives) {
 #undef ROW
     };
     for (const auto& row : table) {
-        EXPECT_EQ(machine_key_name(row.dom), row.machine) << row.dom;
+        EXPECT_EQ(page_binding(row.dom), row.machine) << row.dom;
 #if GLOOBIX_HAVE_SDL
-        const auto native = host::sdl::pc98_key_for(row.native);
-        const auto key = web::page_key_for(row.dom);
-        EXPECT_EQ(key ? std::optional<std::uint8_t>(web::pc98_key_of(*key)) : std::nullopt, native) << row.dom;
+        EXPECT_EQ(page_binding(row.dom), binding_name(host::sdl::binding_for(row.native))) << row.dom;
 #endif
     }
     EXPECT_EQ(web::page_key_for(""), std::nullopt);
     EXPECT_EQ(web::page_key_for("numpad0"), std::nullopt) << "DOM codes are matched exactly";
-}
-
-TEST(WebKeyMap, AMachineKeyIsHeldWhileAnyOfItsPageKeysIs) {
-    const auto key = [](const char* code) { return *web::page_key_for(code); };
-    web::HeldKeys held;
-    EXPECT_EQ(held.press(key("Escape")), pc98::key::kp0);
-    EXPECT_EQ(held.press(key("Escape")), std::nullopt);
-    EXPECT_EQ(held.press(key("Backspace")), std::nullopt);
-    EXPECT_EQ(held.release(key("Escape")), std::nullopt);
-    EXPECT_EQ(held.release(key("Escape")), std::nullopt);
-    EXPECT_EQ(held.release(key("Backspace")), pc98::key::kp0);
-    EXPECT_EQ(held.release(-1), std::nullopt) << "a key the page does not have";
-    EXPECT_EQ(held.press(1000), std::nullopt);
-
-    EXPECT_EQ(held.press(key("Space")), pc98::key::kp5);
-    EXPECT_EQ(held.press(key("Numpad5")), std::nullopt);
-    EXPECT_EQ(held.press(key("ControlLeft")), pc98::key::ctrl);
-    EXPECT_EQ(held.release_all(), (std::vector<std::uint8_t>{pc98::key::kp5, pc98::key::ctrl}));
-    EXPECT_EQ(held.release(key("Space")), std::nullopt);
-    EXPECT_EQ(held.press(key("Space")), pc98::key::kp5);
+    EXPECT_EQ(web::binding_of(100000).role, host::input::KeyBinding::none);
 }
 
 class TempFile {
@@ -218,11 +207,11 @@ void set_colour(pc98::Machine& m, int entry, std::uint8_t r, std::uint8_t g, std
 // The canvas's bytes are the window's picture, R, G, B, A.
 void expect_window_picture(const web::CanvasFrame& canvas, const pc98::Machine& m) {
     std::vector<host::media::Xrgb> window(static_cast<std::size_t>(640 * 400));
-    host::media::frame_xrgb(m, window.data(), 640);
+    host::media::ShownPage::capture(m).to_xrgb(window.data(), 640);
     const std::uint8_t* rgba = canvas.rgba();
     int differ = 0;
     for (std::size_t i = 0; i < window.size(); ++i) {
-        const host::media::Xrgb px = m.display.graphics_shown ? window[i] : 0xFF000000u;
+        const host::media::Xrgb px = window[i];
         differ += rgba[4 * i] != (px >> 16 & 0xFF) || rgba[4 * i + 1] != (px >> 8 & 0xFF) ||
                   rgba[4 * i + 2] != (px & 0xFF) || rgba[4 * i + 3] != 0xFF;
     }

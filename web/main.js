@@ -148,6 +148,13 @@ function onKey(e, down) {
         if (down && !e.repeat) screenshot();
         return;
     }
+    // Sound off or on, quieter, louder, as in the window.
+    const soundKey = { F8: -2, F9: -3, F10: -4 }[e.code];
+    if (soundKey !== undefined) {
+        e.preventDefault();
+        if (down && !(soundKey === -2 && e.repeat)) keyQueue.push(soundKey);
+        return;
+    }
     if (!api.running || e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
     if (e.metaKey) return;
     const k = pageKey(e.code);

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "host/media/png.h"
+#include "host/media/shown_page.h"
 #include "machine/machine.h"
 
 namespace host::media {
@@ -21,8 +21,7 @@ public:
 private:
     struct Frame {
         bool taken = false;
-        std::array<pc98::GraphicsMemory::Plane, pc98::kPlanes> planes{};
-        std::array<pc98::Rgb4, 16> palette{};
+        ShownPage page;
     };
     void keep(const pc98::Machine& m);
 

@@ -21,10 +21,10 @@ constexpr std::array<std::uint32_t, 256> kSpread = make_spread();
 
 }  // namespace
 
-XrgbPalette palette_xrgb(const pc98::Palette& palette) {
+XrgbPalette palette_xrgb(const ShownPage::Entries& entries) {
     XrgbPalette lut{};
-    for (int i = 0; i < 16; ++i) {
-        const pc98::Rgb4& e = palette.entry(i);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const pc98::Rgb4& e = entries[i];
         lut[i] = 0xFF000000u | (Xrgb{e.red} * 17u) << 16 | (Xrgb{e.green} * 17u) << 8 | Xrgb{e.blue} * 17u;
     }
     return lut;
@@ -54,13 +54,6 @@ void planes_to_xrgb(const std::array<const std::uint8_t*, pc98::kPlanes>& planes
             px[7] = lut[nibbles >> 28];
         }
     }
-}
-
-void frame_xrgb(const pc98::Machine& m, Xrgb* out, std::size_t pitch) {
-    const int page = m.gvram.display_page();
-    planes_to_xrgb({m.gvram.plane(page, 0).data(), m.gvram.plane(page, 1).data(), m.gvram.plane(page, 2).data(),
-                    m.gvram.plane(page, 3).data()},
-                   palette_xrgb(m.palette), out, pitch);
 }
 
 }  // namespace host::media

@@ -12,9 +12,10 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-}  // namespace
 
-std::string write_png(const std::string& path, const IndexedImage& image) {
+// The one writer behind every kind: rows of `row_bytes` each, palette, RGB or RGBA.
+std::string write_rows(const std::string& path, int width, int height, int colour_type, const std::uint8_t* rows,
+                       std::size_t row_bytes, const IndexedImage* palette) {
     File f(std::fopen(path.c_str(), "wb"));
     if (!f) return "cannot write " + path;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -28,18 +29,37 @@ std::string write_png(const std::string& path, const IndexedImage& image) {
         return "cannot write " + path;
     }
     png_init_io(png, f.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = png_color{image.rgb[i][0], image.rgb[i][1], image.rgb[i][2]};
-    png_set_PLTE(png, info, colours, 16);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        png_write_row(png, image.pixels.data() + static_cast<std::size_t>(y * image.width));
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_color colours[16];
+        for (int i = 0; i < 16; ++i) {
+            colours[i] = png_color{palette->rgb[i][0], palette->rgb[i][1], palette->rgb[i][2]};
+        }
+        png_set_PLTE(png, info, colours, 16);
     }
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rows + static_cast<std::size_t>(y) * row_bytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return "";
+    return std::fclose(f.release()) == 0 ? "" : "cannot write " + path;
+}
+
+}  // namespace
+
+std::string write_png(const std::string& path, const IndexedImage& image) {
+    return write_rows(path, image.width, image.height, PNG_COLOR_TYPE_PALETTE, image.pixels.data(),
+                      static_cast<std::size_t>(image.width), &image);
+}
+
+std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+    return write_rows(path, width, height, PNG_COLOR_TYPE_RGB, rgb.data(), static_cast<std::size_t>(width) * 3,
+                      nullptr);
+}
+
+std::string write_rgba_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    return write_rows(path, width, height, PNG_COLOR_TYPE_RGBA, rgba.data(), static_cast<std::size_t>(width) * 4,
+                      nullptr);
 }
 
 std::string read_png(const std::string& path, IndexedImage& image) {

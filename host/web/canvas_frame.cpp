@@ -19,7 +19,7 @@ media::XrgbPalette canvas_lut(const pc98::Machine& m) {
         lut.fill(0xFF000000u);
         return lut;
     }
-    const media::XrgbPalette xrgb = media::palette_xrgb(m.palette);
+    const media::XrgbPalette xrgb = media::palette_xrgb(m.palette.entries());
     for (std::size_t i = 0; i < lut.size(); ++i) {
         const media::Xrgb px = xrgb[i];
         lut[i] = (px & 0xFF00FF00u) | (px >> 16 & 0xFFu) | (px & 0xFFu) << 16;

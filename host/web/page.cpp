@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/media/png.h"
+#include "host/media/shown_page.h"
 #include "host/options.h"
 #include "host/session.h"
 #include "host/web/canvas_frame.h"
@@ -122,7 +122,7 @@ EMSCRIPTEN_KEEPALIVE double gx_virtual_ms() {
 
 EMSCRIPTEN_KEEPALIVE int gx_page_key(const char* dom_code) {
     const auto key = host::web::page_key_for(dom_code);
-    return key ? *key : -1;
+    return key ? static_cast<int>(*key) : -1;
 }
 
 // The shown page as RGBA for the canvas, or null when it is what was drawn
@@ -138,7 +138,7 @@ EMSCRIPTEN_KEEPALIVE const int* gx_frame_rect() { return canvas_rect.data(); }
 // The shown page as the screenshots hold it: 640 x 400 colour numbers, then
 // 16 red, green, blue triples.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_shown_page() {
-    const host::media::IndexedImage img = host::media::capture_shown_page(pc98::machine());
+    const host::media::IndexedImage img = host::media::ShownPage::capture(pc98::machine()).indexed();
     std::copy(img.pixels.begin(), img.pixels.end(), shown_page.begin());
     for (int i = 0; i < 16; ++i) {
         std::copy(img.rgb[i].begin(), img.rgb[i].end(),
@@ -149,7 +149,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_shown_page() {
 
 // A screenshot in the --shot format; its bytes are at gx_screenshot_bytes().
 EMSCRIPTEN_KEEPALIVE int gx_screenshot() {
-    shot_png = host::web::encode_png(host::media::capture_shown_page(pc98::machine()));
+    shot_png = host::web::encode_png(host::media::ShownPage::capture(pc98::machine()).indexed());
     return static_cast<int>(shot_png.size());
 }
 

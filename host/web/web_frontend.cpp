@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/input/key_feed.h"
+#include "host/input/person_keys.h"
+#include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
 #include "host/web/keymap.h"
 #include "host/web/page_calls.h"
@@ -22,11 +23,17 @@ constexpr double kResyncMs = 250.0;
 constexpr double kLongestSliceMs = 40.0;
 // A headless slice's share of the page's time before the browser's turn.
 constexpr double kFastSliceMs = 12.0;
+// What the page's key queue holds besides keys (page_calls.h), and the
+// window's volume step.
+constexpr int kReleaseAll = -1, kMute = -2, kQuieter = -3, kLouder = -4;
+constexpr int kVolumeStep = 10;
 
 class WebFrontend : public Frontend {
 public:
     std::string open(const HostOptions& o) override {
         fast_ = o.headless;
+        volume_ = o.volume;
+        muted_ = o.mute;
         if (!o.wav.empty()) {
             if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
                 return "--wav=" + o.wav + ": " + err;
@@ -53,6 +60,15 @@ public:
         }
         sound_.wav.close();
         machine_ = nullptr;
+    }
+
+    // Long host work (the computer players' planning) lets the page have
+    // its turn too, at the same moment of the machine.
+    void poll_stop() override {
+        if (!machine_ || gx_page_now() - slice_wall_ < (fast_ ? kFastSliceMs : kLongestSliceMs)) return;
+        end_slice();
+        slice_wall_ = gx_page_now();
+        read_keys();
     }
 
 private:
@@ -93,23 +109,43 @@ private:
 
     void hand_over_sound() {
         const std::vector<std::int16_t>& block = sound_.pump(*machine_);
-        if (!fast_ && !block.empty()) gx_page_samples(block.data(), static_cast<int>(block.size()));
+        if (fast_ || block.empty()) return;
+        // The volume is the sound card's only, as in the window; the WAV file stays full scale.
+        const int gain = muted_ ? 0 : std::clamp(volume_, 0, 100);
+        card_.resize(block.size());
+        for (std::size_t i = 0; i < block.size(); ++i) card_[i] = static_cast<std::int16_t>(block[i] * gain / 100);
+        gx_page_samples(card_.data(), static_cast<int>(card_.size()));
     }
 
     void read_keys() {
-        input::KeyFeed& feed = input::key_feed();
         for (int ev = gx_page_next_key(); ev != 0; ev = gx_page_next_key()) {
-            if (ev < 0) {
-                for (std::uint8_t code : held_.release_all()) feed.send_soon(input::KeyEvent::up, code);
-                continue;
-            }
-            const PageKey key = ev / 2 - 1;
-            if (ev % 2 == 1) {
-                if (auto code = held_.press(key)) feed.send_soon(input::KeyEvent::down, *code);
-            } else if (auto code = held_.release(key)) {
-                feed.send_soon(input::KeyEvent::up, *code);
+            if (ev == kReleaseAll) {
+                keys_.release_all();
+            } else if (ev == kMute) {
+                muted_ = !muted_;
+            } else if (ev == kQuieter || ev == kLouder) {
+                volume_ = std::clamp(volume_ + (ev == kLouder ? kVolumeStep : -kVolumeStep), 0, 100);
+                muted_ = false;
+            } else {
+                const auto key = static_cast<input::HostKey>(ev / 2 - 1);
+                if (ev % 2 == 1) {
+                    keys_.down(key, binding_of(key));
+                } else {
+                    keys_.up(key);
+                }
             }
         }
+    }
+
+    // Read from the picture when a key's meaning depends on it, with the
+    // font the game loaded, as the window does.
+    bool prompt_shown() {
+        if (!machine_) return false;
+        if (!font_read_ && machine_->file_store()) {
+            prompt_.load_font(*machine_->file_store());
+            font_read_ = true;
+        }
+        return prompt_.shown(*machine_);
     }
 
     void schedule_tick(pc98::Nanos at) {
@@ -122,7 +158,12 @@ private:
 
     pc98::Machine* machine_ = nullptr;
     media::BeeperStream sound_;
-    HeldKeys held_;
+    input::PersonKeys keys_{[this] { return prompt_shown(); }};
+    input::QuitPromptWatch prompt_;
+    bool font_read_ = false;
+    int volume_ = 100;
+    bool muted_ = false;
+    std::vector<std::int16_t> card_;
     bool fast_ = false;
     double origin_ms_ = 0;   // wall milliseconds at virtual time 0
     double slice_wall_ = 0;  // wall milliseconds when the slice began

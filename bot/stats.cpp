@@ -1,0 +1,31 @@
+#include "bot/stats.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace bot {
+
+std::string format_stats(const MatchStats& st, const Seats& seats) {
+    std::ostringstream out;
+    out << "winner " << st.winner << "\n";
+    out << "turns " << st.turns << "\n";
+    for (int k = 0; k < 4; ++k) {
+        const Level l = seats.level[static_cast<std::size_t>(k)];
+        if (l == Level::none) continue;
+        const SeatStats& s = st.seat[static_cast<std::size_t>(k)];
+        out << "player " << k + 1 << " level " << level_name(l) << " turns " << s.turns << " breaking_shots "
+            << s.breaking_shots << " broken " << s.broken << " free_turns " << s.free_turns << " free_breaks "
+            << s.free_breaks << " gauge_shots " << s.gauge_shots << " gauge_abs_error " << s.gauge_abs_error << "\n";
+    }
+    return out.str();
+}
+
+bool write_stats_file(const std::string& path, const MatchStats& st, const Seats& seats) {
+    std::ofstream out(path, std::ios::trunc);
+    if (!out) return false;
+    out << format_stats(st, seats);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+}  // namespace bot
