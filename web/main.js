@@ -406,7 +406,14 @@ async function boot() {
     mod.samples = takeSamples;
     mod.nextKey = () => keyQueue.shift() ?? 0;
     putFile('gloob.fnt', font);
-    await Promise.all(rounds.map(async (r) => putFile(`rounds/${r}.dat`, await fetchBytes(`rounds/${r}.dat`))));
+    // By name, as an installed game finds them (/Rmaze), and by the build's path.
+    await Promise.all(
+        rounds.map(async (r) => {
+            const bytes = await fetchBytes(`rounds/${r}.dat`);
+            putFile(`rounds/${r}.dat`, bytes);
+            putFile(`${r}.dat`, bytes);
+        }),
+    );
     draw(true);
 
     setupForm(rounds);

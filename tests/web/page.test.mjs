@@ -169,6 +169,29 @@ describe('a turn played from the keyboard, paced', () => {
     });
 });
 
+test('Esc opens the quit prompt and Y quits, as natively from the recorded keys', async () => {
+    const dir = tempDir();
+    const page = await newPage(b);
+    await page.goto(b.url(`?args=${encodeURIComponent('--seed=5 --record=keys.txt')}`));
+    await page.bringToFront();
+    await page.waitForFunction(() => window.gloobix.virtualMs() > 2500, { timeout: 20000 });
+    await page.keyboard.press('Escape', { delay: 200 }); // held long: still one tap
+    await new Promise((r) => setTimeout(r, 400));
+    await page.keyboard.press('KeyY', { delay: 40 });
+    const run = await waitForRun(page, 1, 20000);
+    assert.equal(run.status, 1, 'a confirmed quit');
+    const keys = path.join(dir, 'keys.txt');
+    fs.writeFileSync(keys, Buffer.from(await page.evaluate(() => window.gloobix.file('keys.txt'))));
+    const lines = fs.readFileSync(keys, 'utf8').split('\n').filter((l) => /^\d/.test(l));
+    assert.deepEqual(lines.map((l) => l.split(' ').slice(1).join(' ')), ['down kp0', 'up kp0', 'down return', 'up return']);
+    const n = runNative(['--headless', `--input=${keys}`]);
+    assert.equal(n.status, 1, n.stderr);
+    assert.equal(run.console, n.stdout.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '').replace(/\x1b./g, ''));
+    assert.equal(await page.$eval('#end', (e) => e.hidden), false);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+});
+
 test('a hidden tab holds the machine, which goes on where it stopped when shown', async () => {
     const page = await newPage(b);
     await page.goto(b.url(`?args=${encodeURIComponent('--seed=5')}`));
