@@ -166,6 +166,8 @@ TEST(WebRoundCheck, SaysWhyTheGameWillPlayItsBuiltInRoundInstead) {
     const std::vector<std::uint8_t> magic_only(good.begin(), good.begin() + 15);
     std::vector<std::uint8_t> longer = good;
     longer.push_back(0);
+    std::vector<std::uint8_t> off_field = good;
+    off_field[15 + 320 + 2 * 5] = 60;  // the third start cell's column, counted from 0
     const struct {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -175,6 +177,7 @@ TEST(WebRoundCheck, SaysWhyTheGameWillPlayItsBuiltInRoundInstead) {
         {"a longer file (the game reads 355 bytes)", longer, ""},
         {"a wrong magic", bad_magic, "not a round file"},
         {"one byte short", cut, "cut short (354 of 355"},
+        {"a start cell off the playfield", off_field, "off the playfield"},
         {"the magic alone", magic_only, "cut short (15 of 355"},
         {"an empty file", {}, "not a round file"},
     };

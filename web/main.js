@@ -272,14 +272,24 @@ function sliceEnd(fast) {
     });
 }
 
-async function run(args) {
+// Each run gets a module of its own, as each native run is a process of its
+// own: the game keeps its settings and its round in its globals.
+let picked = null; // the round file the form's player picked: { name, shown }
+
+async function run(args, round = null) {
     lastArgs = args;
+    picked = round;
+    if (!mod.fresh) mod = await freshModule();
+    mod.fresh = false;
+    if (round) {
+        const note = mod.ccall('gx_round_note', 'string', ['string'], [round.name]);
+        if (note) say(`${round.shown}: ${note}; the game plays its built-in round.`, true);
+    }
     // The window's own option for the pixels' shape serves the canvas too.
     if (args.includes('--aspect=4:3') || args.includes('--aspect=square')) {
         $('aspect').value = view.aspect = args.includes('--aspect=4:3') ? '4:3' : 'square';
         layout();
     }
-    for (const name of writtenFiles()) mod.FS.unlink('/' + name);
     errorLines.length = 0;
     keyQueue.length = 0; // keys of the last run's end are not this run's
     $('setup').hidden = true;
@@ -344,16 +354,12 @@ function setupForm(rounds) {
         const f = form.elements;
         const args = [`/P${players()}`, `/D${f.drops.value}`];
         say('');
-        const picked = f.roundfile.files[0];
-        if (picked) {
-            const name = picked.name.replace(/[^A-Za-z0-9_.-]/g, '_').slice(0, 60) || 'picked.dat';
-            const bytes = new Uint8Array(await picked.arrayBuffer());
-            const ptr = mod._malloc(bytes.length || 1);
-            mod.HEAPU8.set(bytes, ptr);
-            mod.ccall('gx_put_file', null, ['string', 'number', 'number'], [name, ptr, bytes.length]);
-            mod._free(ptr);
-            const note = mod.ccall('gx_round_note', 'string', ['string'], [name]);
-            if (note) say(`${picked.name}: ${note}; the game plays its built-in round.`, true);
+        const file = f.roundfile.files[0];
+        let round = null;
+        if (file) {
+            const name = file.name.replace(/[^A-Za-z0-9_.-]/g, '_').slice(0, 60) || 'picked.dat';
+            pageFiles.set(name, new Uint8Array(await file.arrayBuffer()));
+            round = { name, shown: file.name };
             args.push(`/R${name}`);
         } else if (f.round.value) {
             args.push(`/R${f.round.value}`);
@@ -365,7 +371,7 @@ function setupForm(rounds) {
         if (cpu.length) args.push(`--cpu=${cpu.join(',')}`);
         if (f.seed.value.trim() !== '') args.push(`--seed=${f.seed.value.trim()}`);
         args.push(...splitArgs(f.more.value));
-        run(args);
+        run(args, round);
     });
 }
 
@@ -382,38 +388,63 @@ async function fetchBytes(url) {
     return new Uint8Array(await r.arrayBuffer());
 }
 
-function putFile(name, bytes) {
-    const ptr = mod._malloc(bytes.length || 1);
-    mod.HEAPU8.set(bytes, ptr);
-    mod.ccall('gx_put_file', null, ['string', 'number', 'number'], [name, ptr, bytes.length]);
-    mod._free(ptr);
+// The font, the built rounds and the rounds picked in the form, for every
+// module the page makes.
+const pageFiles = new Map();
+let compiled = null;
+
+function putFile(m, name, bytes) {
+    const ptr = m._malloc(bytes.length || 1);
+    m.HEAPU8.set(bytes, ptr);
+    m.ccall('gx_put_file', null, ['string', 'number', 'number'], [name, ptr, bytes.length]);
+    m._free(ptr);
+}
+
+// Streaming needs the server to say application/wasm; any other gets the bytes compiled whole.
+async function compileModule() {
+    try {
+        return await WebAssembly.compileStreaming(fetch('gloobix-core.wasm'));
+    } catch {
+        return WebAssembly.compile(await fetchBytes('gloobix-core.wasm'));
+    }
+}
+
+async function freshModule() {
+    // Compiled once; each run only instantiates it.
+    compiled ??= compileModule();
+    const wasm = await compiled;
+    const m = await createGloobix({
+        instantiateWasm: (imports, receive) => {
+            WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+            return {};
+        },
+        print: (line) => console.log(line),
+        printErr: (line) => {
+            errorLines.push(line);
+            console.warn(line);
+        },
+    });
+    m.sliceEnd = sliceEnd;
+    m.samples = takeSamples;
+    m.nextKey = () => keyQueue.shift() ?? 0;
+    for (const [name, bytes] of pageFiles) putFile(m, name, bytes);
+    m.fresh = true;
+    return m;
 }
 
 async function boot() {
-    const [m, font, rounds] = await Promise.all([
-        createGloobix({
-            print: (line) => console.log(line),
-            printErr: (line) => {
-                errorLines.push(line);
-                console.warn(line);
-            },
-        }),
-        fetchBytes('gloob.fnt'),
-        fetch('rounds/index.json').then((r) => r.json()),
-    ]);
-    mod = m;
-    mod.sliceEnd = sliceEnd;
-    mod.samples = takeSamples;
-    mod.nextKey = () => keyQueue.shift() ?? 0;
-    putFile('gloob.fnt', font);
+    compiled = compileModule();
+    const [font, rounds] = await Promise.all([fetchBytes('gloob.fnt'), fetch('rounds/index.json').then((r) => r.json())]);
+    pageFiles.set('gloob.fnt', font);
     // By name, as an installed game finds them (/Rmaze), and by the build's path.
     await Promise.all(
         rounds.map(async (r) => {
             const bytes = await fetchBytes(`rounds/${r}.dat`);
-            putFile(`rounds/${r}.dat`, bytes);
-            putFile(`${r}.dat`, bytes);
+            pageFiles.set(`rounds/${r}.dat`, bytes);
+            pageFiles.set(`${r}.dat`, bytes);
         }),
     );
+    mod = await freshModule();
     draw(true);
 
     setupForm(rounds);
@@ -426,7 +457,7 @@ async function boot() {
     }
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('shot').addEventListener('click', screenshot);
-    $('again').addEventListener('click', () => run(lastArgs));
+    $('again').addEventListener('click', () => run(lastArgs, picked));
     $('change').addEventListener('click', showForm);
     window.addEventListener('keydown', (e) => onKey(e, true));
     window.addEventListener('keyup', (e) => onKey(e, false));

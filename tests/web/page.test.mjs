@@ -236,13 +236,17 @@ describe('bad input on the page', () => {
         const page = await newPage(b);
         await page.goto(b.url());
         await page.waitForSelector('#setup:not([hidden])');
+        // A match on another round first: the next must not keep anything of it.
+        await page.evaluate(() => window.gloobix.run(['--headless', '/Rmaze', '/P4', '--until=1000']));
+        await page.click('#change');
+        await page.waitForSelector('#setup:not([hidden])');
         await page.select('select[name=players]', '3');
         const input = await page.$('input[name=roundfile]');
         await input.uploadFile(bad);
         await page.type('input[name=seed]', '9');
         await page.type('input[name=more]', '--headless --until=2500');
         await page.click('#setup button[type=submit]');
-        const run = await waitForRun(page, 1);
+        const run = await waitForRun(page, 2);
         assert.equal(run.status, 0);
         assert.ok(run.args.includes('/Rbroken.dat'));
         const note = await page.$eval('#message', (e) => (e.offsetParent ? e.textContent : ''));
