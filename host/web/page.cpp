@@ -3,7 +3,6 @@
 // is the native program's, through the same Session; only its front end and
 // its files are the page's.
 #include <array>
-#include <cstring>
 #include <emscripten/emscripten.h>
 #include <iostream>
 #include <map>
@@ -24,7 +23,8 @@
 namespace {
 
 // The DOS files the game may open: its font, the built rounds, a round the
-// player picked. They outlive a run, so "play again" finds them.
+// player picked, put by the page into each module before its one run. The
+// copies are for telling whether a picked round will be taken.
 std::shared_ptr<pc98::MemoryFileStore>& files() {
     static auto store = std::make_shared<pc98::MemoryFileStore>();
     return store;
