@@ -1,136 +1,69 @@
-// gloobix-font: turns the font source (a text file of glyphs drawn with '.'
-// and '#') into the font file the game loads: width 8, height 8, then 256
-// glyphs of 8 bytes, top row first, bit 7 the leftmost pixel.
-//
-// Source format, one item a line:
-//   ; comment              (also blank lines, between glyphs only)
-//   glyph CODE [anything]  (CODE decimal 0-255; the rest is a note for readers)
-//   8 rows of exactly 8 characters, '.' for paper and '#' for ink
-// Codes that no glyph names are blank. A malformed source is reported with
-// its line number and no output is written.
-#include <array>
-#include <cstdint>
-#include <cstdio>
-#include <fstream>
+// gloobix-font: turns the font source (see font_source.h) into the font file
+// the game loads. A malformed source is reported with its line number and
+// no output is written; the output is written whole or not at all.
+#include <cstring>
+#include <exception>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "files/atomic_file.h"
+#include "files/regular_input.h"
+#include "tools/font_source.h"
 
 namespace {
 
-constexpr int kWidth = 8;
-constexpr int kHeight = 8;
-constexpr int kGlyphs = 256;
+constexpr int kRejected = 1;
+constexpr int kUsage = 2;
 
-struct Failure {
-    int line;
-    std::string message;
-};
+const char kUsageText[] =
+    "usage: gloobix-font SOURCE.txt OUTPUT.fnt\n"
+    "  SOURCE.txt: glyphs drawn with '.' and '#', a regular file of at most 1 MiB\n"
+    "  OUTPUT.fnt: replaced only once complete; a pipe or device is written directly\n"
+    "exit status: 0 written; 1 source rejected or a read or write failed; 2 wrong usage,\n"
+    "  a source that is not a regular file or is too large, an output that cannot take a file\n";
 
-bool parse_code(const std::string& text, int& code) {
-    if (text.empty() || text.size() > 3) return false;
-    code = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        code = code * 10 + (c - '0');
+int run(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::cout << kUsageText;
+        return std::cout.flush() ? 0 : kRejected;
     }
-    return code < kGlyphs;
-}
-
-// The font image, or the first fault of the source.
-bool build(std::istream& in, std::vector<std::uint8_t>& image, Failure& failure) {
-    image.assign(2 + kGlyphs * kHeight, 0);
-    image[0] = kWidth;
-    image[1] = kHeight;
-    std::array<int, kGlyphs> defined_at{};
-    std::string line;
-    int number = 0;
-    int code = -1;  // glyph being read
-    int rows = 0;
-    int header_line = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (code >= 0) {
-            if (line.size() != kWidth || line.find_first_not_of(".#") != std::string::npos) {
-                failure = {number, "glyph " + std::to_string(code) + " row " + std::to_string(rows + 1) +
-                                       ": a row is 8 characters of '.' or '#'"};
-                return false;
-            }
-            std::uint8_t bits = 0;
-            for (int x = 0; x < kWidth; ++x) {
-                if (line[x] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> x));
-            }
-            image[2 + code * kHeight + rows] = bits;
-            if (++rows == kHeight) code = -1;
-            continue;
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == ';') continue;
-        std::istringstream words(line);
-        std::string keyword, code_text;
-        words >> keyword >> code_text;
-        if (keyword != "glyph") {
-            failure = {number, "expected \"glyph CODE\", a comment (;) or a blank line"};
-            return false;
-        }
-        int c = 0;
-        if (!parse_code(code_text, c)) {
-            failure = {number, "glyph code \"" + code_text + "\" is not a decimal number 0-255"};
-            return false;
-        }
-        if (defined_at[c] != 0) {
-            failure = {number,
-                       "glyph " + std::to_string(c) + " is already drawn at line " + std::to_string(defined_at[c])};
-            return false;
-        }
-        defined_at[c] = number;
-        code = c;
-        rows = 0;
-        header_line = number;
+    if (argc != 3) {
+        std::cerr << kUsageText;
+        return kUsage;
     }
-    if (code >= 0) {
-        failure = {number, "the source ends inside glyph " + std::to_string(code) + " (line " +
-                               std::to_string(header_line) + "), which has " + std::to_string(rows) + " of its 8 rows"};
-        return false;
+    const std::string source = argv[1], output = argv[2];
+    const files::Input in = files::read_regular(source, font_source::kMaxSourceBytes);
+    if (!in.ok()) {
+        std::cerr << "gloobix-font: " << source << ": cannot be read: " << in.reason << "\n";
+        const bool kind = in.fault == files::InputFault::not_regular || in.fault == files::InputFault::too_large;
+        return kind ? kUsage : kRejected;
     }
-    return true;
+    const font_source::Built built = font_source::build(in.bytes);
+    if (!built.ok()) {
+        std::cerr << source << ":";
+        if (built.failure.line > 0) std::cerr << built.failure.line << ":";
+        std::cerr << " " << built.failure.message << "\n";
+        return kRejected;
+    }
+    const files::Written w = files::write_whole(
+        output, std::string_view(reinterpret_cast<const char*>(built.image.data()), built.image.size()));
+    if (!w.ok()) {
+        std::cerr << "gloobix-font: " << output << ": cannot be written: " << w.reason << "\n";
+        return w.fault == files::OutputFault::refused ? kUsage : kRejected;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: gloobix-font SOURCE.txt OUTPUT.fnt\n";
-        return 2;
+    files::report_file_size_limit_as_error();
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "gloobix-font: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "gloobix-font: failed\n";
     }
-    const std::string source = argv[1], output = argv[2];
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        std::cerr << "gloobix-font: cannot read " << source << "\n";
-        return 1;
-    }
-    std::vector<std::uint8_t> image;
-    Failure failure;
-    if (!build(in, image, failure)) {
-        std::cerr << source << ":" << failure.line << ": " << failure.message << "\n";
-        return 1;
-    }
-    // Written whole or not at all, so a failed run leaves no half font.
-    const std::string partial = output + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        if (!out) {
-            std::cerr << "gloobix-font: cannot write " << output << "\n";
-            std::remove(partial.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(partial.c_str(), output.c_str()) != 0) {
-        std::cerr << "gloobix-font: cannot write " << output << "\n";
-        std::remove(partial.c_str());
-        return 1;
-    }
-    return 0;
+    return kRejected;
 }
