@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <optional>
 #include <vector>
 
 #include "bot/planner.h"
+#include "files/atomic_file.h"
 #include "bot/vision.h"
 #include "host/input/key_feed.h"
 
@@ -100,7 +101,7 @@ public:
         m.add_frame_listener([this](pc98::Machine&) { on_frame(); });
     }
 
-    bool write_stats() override;
+    std::string write_stats() override;
 
 private:
     void on_frame();
@@ -545,10 +546,9 @@ void Players::end_turn(const Screen& s) {
     gauge_seen_.clear();
 }
 
-bool Players::write_stats() {
-    if (settings_.stats_file.empty()) return true;
-    std::ofstream out(settings_.stats_file, std::ios::trunc);
-    if (!out) return false;
+std::string Players::write_stats() {
+    if (settings_.stats_file.empty()) return "";
+    std::ostringstream out;
     out << "winner " << winner_ << "\n";
     out << "turns " << match_turns_ << "\n";
     for (int k = 0; k < 4; ++k) {
@@ -560,7 +560,8 @@ bool Players::write_stats() {
             << " free_breaks " << st.free_breaks << " gauge_shots " << st.gauge_shots << " gauge_abs_error "
             << st.gauge_abs_error << "\n";
     }
-    return static_cast<bool>(out);
+    const files::Written w = files::write_whole(settings_.stats_file, out.str());
+    return w.ok() ? "" : w.reason.empty() ? "cannot be written" : w.reason;
 }
 
 }  // namespace

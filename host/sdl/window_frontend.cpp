@@ -6,13 +6,13 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "host/frontend.h"
 #include "host/input/key_feed.h"
 #include "host/media/beeper_stream.h"
 #include "host/media/png.h"
+#include "host/media/screenshot_name.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/video.h"
@@ -27,21 +27,6 @@ namespace {
 // of the victory tune is a single 120 ms delay): the sound card's queue is
 // topped up and keys are read at least this often.
 constexpr pc98::Nanos kTick = 4 * pc98::kMilli;
-
-// A name in the current directory that no earlier screenshot has taken.
-std::string free_screenshot_name() {
-    for (int n = 1; n < 100000; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "gloobix-%03d.png", n);
-        // Creating it exclusively claims the name even against a second game.
-        if (std::FILE* f = std::fopen(name, "wx")) {
-            std::fclose(f);
-            return name;
-        }
-        if (!std::filesystem::exists(name)) return "";
-    }
-    return "";
-}
 
 class WindowFrontend : public Frontend {
 public:
@@ -94,6 +79,8 @@ public:
         SDL_Quit();
         machine_ = nullptr;
     }
+
+    std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
 private:
     // The host's turn at virtual time `now`: wait for the wall clock to get
@@ -162,13 +149,15 @@ private:
     }
 
     void screenshot() {
-        const std::string name = free_screenshot_name();
-        if (name.empty()) {
-            std::cerr << "gloobix: no free screenshot name in this directory\n";
+        const media::ClaimedName claimed = media::claim_screenshot_name();
+        if (claimed.name.empty()) {
+            std::cerr << "gloobix: screenshot: " << claimed.error << "\n";
             return;
         }
+        const std::string& name = claimed.name;
         if (std::string err = media::write_png(name, media::ShownPage::capture(*machine_).indexed()); !err.empty()) {
-            std::cerr << "gloobix: screenshot: " << err << "\n";
+            std::remove(name.c_str());  // the empty file that held the name
+            std::cerr << "gloobix: screenshot " << err << "\n";
         } else {
             std::cerr << "gloobix: saved " << name << "\n";
         }

@@ -32,6 +32,23 @@ private:
 ProcessResult run_game_in(const GameDir& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
 
+// A copy of the built program in dir/`folder` (made), so that a run finds
+// nothing beside the program unless the test puts it there; its path.
+std::string copy_program(const GameDir& dir, const std::string& folder);
+// As run_game_in, with another program than build/gloobix (a copy).
+ProcessResult run_program_in(const GameDir& dir, const std::string& program, const std::vector<std::string>& args);
+
+// A run started and left running: standard output to dir/stdout.txt,
+// stderr to dir/stderr.txt, no input; `file_size_limit` bytes (0: none) as
+// `ulimit -f` sets it.
+struct Started {
+    int pid = -1;
+    // Sends `signal`; waits for the end; the status as ProcessResult's.
+    void signal(int sig) const;
+    int wait() const;
+};
+Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, long file_size_limit = 0);
+
 // The same with a virtual display when there is no display: xvfb-run in
 // front. False (and nothing run) when neither is there.
 bool can_open_windows();
