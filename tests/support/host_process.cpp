@@ -86,13 +86,13 @@ ProcessResult run_program_in(const GameDir& dir, const std::string& program, con
     return run_shell(command(dir, "", args, {}, program));
 }
 
-Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, long file_size_limit) {
+Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, const StartOptions& how) {
     Started s;
     s.pid = fork();
     if (s.pid != 0) return s;
     if (chdir(dir.path("").c_str()) != 0) _exit(127);
-    if (file_size_limit > 0) {
-        rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+    if (how.file_size_limit > 0) {
+        rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     // The test's own handlers and blocked signals are not the program's.
@@ -105,6 +105,7 @@ Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, 
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (how.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
     std::vector<std::string> all = {GLOOBIX_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -39,15 +39,20 @@ std::string copy_program(const GameDir& dir, const std::string& folder);
 ProcessResult run_program_in(const GameDir& dir, const std::string& program, const std::vector<std::string>& args);
 
 // A run started and left running: standard output to dir/stdout.txt,
-// stderr to dir/stderr.txt, no input; `file_size_limit` bytes (0: none) as
-// `ulimit -f` sets it.
+// stderr to dir/stderr.txt, no input.
+struct StartOptions {
+    long file_size_limit = 0;  // bytes, as `ulimit -f` sets it; 0: none
+    // Run as the user nobody when the test runs as root, for whom no
+    // folder is read-only (the game dir must then be open to others).
+    bool unprivileged = false;
+};
 struct Started {
     int pid = -1;
     // Sends `signal`; waits for the end; the status as ProcessResult's.
     void signal(int sig) const;
     int wait() const;
 };
-Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, long file_size_limit = 0);
+Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, const StartOptions& how = {});
 
 // The same with a virtual display when there is no display: xvfb-run in
 // front. False (and nothing run) when neither is there.
