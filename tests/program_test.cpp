@@ -66,9 +66,13 @@ TEST(Program, HostErrorsStopBeforeTheGameStarts) {
 
 TEST(Program, HelpAndVersion) {
     GameDir dir;
-    const auto help = run_game_in(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    // -h and /? are no switches of the game's, so they are the host's; help
+    // comes before any other check of the command line.
+    for (const char* ask : {"--help", "-h", "/?"}) {
+        const auto help = run_game_in(dir, {ask, "--cpu=4"});
+        EXPECT_EQ(help.status, 0) << ask;
+        EXPECT_EQ(help.out.rfind("usage: gloobix", 0), 0u) << ask << ": " << help.out;
+    }
     const auto version = run_game_in(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("gloobix"), std::string::npos);
