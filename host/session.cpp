@@ -234,8 +234,10 @@ void Session::finish() {
     }
     for (std::size_t i = 0; i < shot_taken_.size(); ++i) {
         if (shot_taken_[i]) continue;
-        output_failure(shot_option(o.shots[i]) + ": not written, the run ended at " +
-                       std::to_string(m.clock.now() / pc98::kMilli) + " ms");
+        // Said, but not a failure: a shot far out is a way to ask for a
+        // picture in case the run gets that far.
+        note("gloobix: " + shot_option(o.shots[i]) + ": not written, the run ended at " +
+             std::to_string(m.clock.now() / pc98::kMilli) + " ms");
     }
     m.console.set_sink(nullptr);
 }

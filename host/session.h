@@ -70,8 +70,8 @@ public:
     RunEnd play();
     // What is written once the run is over: the exit shot, the recording,
     // the computer players' figures; the console's last bytes. Every output
-    // that could not be written (a shot whose time never came too) is named
-    // in a note.
+    // that could not be written is named in a note, and so is a shot whose
+    // time never came.
     void finish();
     // Whether an output could not be written: the run then ends with
     // kOutputFailedStatus.

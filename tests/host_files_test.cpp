@@ -216,7 +216,8 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          "",
          "out",
          Left::nothing},
-        {"a shot whose time never came", {"--headless", "--until=100", "--shot=200:out.png"}, "", {}, 0, 3,
+        // Said, but the run may well have ended as it should.
+        {"a shot whose time never came", {"--headless", "--until=100", "--shot=200:out.png"}, "", {}, 0, 0,
          "gloobix: --shot=200:out.png: not written, the run ended at 100 ms", "out.png", Left::nothing},
     };
     for (const Case& c : cases) {
