@@ -1,10 +1,9 @@
 #include "host/directory_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/input/excerpt.h"
 
@@ -31,7 +30,9 @@ bool is_regular(const std::string& path) {
 }
 
 // A name that names a place of its own is taken only where it points.
-bool bare(const std::string& name) { return name.find('/') == std::string::npos && name.find('\\') == std::string::npos; }
+bool bare(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+}
 
 std::string list_of(const std::vector<std::string>& places) {
     std::string out;

@@ -54,7 +54,7 @@ private:
     struct Open {
         std::FILE* file = nullptr;
         bool round = false;
-        std::string path;       // where it was found
+        std::string path;        // where it was found
         std::size_t head_n = 0;  // bytes of `head` served so far
         std::array<std::uint8_t, gloobix::kRoundFileSize> head{};
     };

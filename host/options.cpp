@@ -57,9 +57,8 @@ enum class Takes { nothing, value };
 // without.
 std::optional<Takes> known_option(const std::string& name) {
     static const char* const flags[] = {"headless", "help", "version", "fullscreen", "report-time"};
-    static const char* const valued[] = {"seed",         "input", "record",  "shot", "window-shot",
-                                         "until",        "wav",   "console", "cpu",  "cpu-stats",
-                                         "shot-at-exit", "scale", "aspect"};
+    static const char* const valued[] = {"seed",    "input", "record",    "shot",         "window-shot", "until", "wav",
+                                         "console", "cpu",   "cpu-stats", "shot-at-exit", "scale",       "aspect"};
     for (const char* f : flags) {
         if (name == f) return Takes::nothing;
     }
@@ -73,9 +72,7 @@ std::optional<Takes> known_option(const std::string& name) {
 // knows (its parser passes over both), so they can be the host's.
 bool asks_for_help(const std::string& arg) { return arg == "-h" || arg == "/?"; }
 
-std::optional<std::uint64_t> parse_ms(const std::string& value) {
-    return input::parse_decimal(value, input::kMaxMs);
-}
+std::optional<std::uint64_t> parse_ms(const std::string& value) { return input::parse_decimal(value, input::kMaxMs); }
 
 }  // namespace
 

@@ -8,11 +8,10 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
-
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "host/input/key_script.h"
 #include "host/media/png.h"
@@ -188,23 +187,79 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          "out.keys",
          Left::keys},
         // Inputs that are not files: refused at once, a FIFO never opened.
-        {"FIFO as input", {"--headless", "--input=in"}, "fifo", {}, 0, 2,
-         "gloobix: --input=in: not a regular file but a FIFO", "out", Left::nothing},
-        {"device as input", {"--headless", "--input=/dev/zero"}, "", {}, 0, 2,
-         "gloobix: --input=/dev/zero: not a regular file but a character device", "out", Left::nothing},
-        {"folder as input", {"--headless", "--input=in"}, "dir", {}, 0, 2,
-         "gloobix: --input=in: not a regular file but a directory", "out", Left::nothing},
-        {"dangling link as input", {"--headless", "--input=in"}, "dangling", {}, 0, 2,
-         "gloobix: --input=in: No such file or directory", "out", Left::nothing},
-        {"key script past its limit", {"--headless", "--input=in"}, "huge", {}, 0, 2,
-         "gloobix: --input=in: larger than the limit of 16 MiB", "out", Left::nothing},
+        {"FIFO as input",
+         {"--headless", "--input=in"},
+         "fifo",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: not a regular file but a FIFO",
+         "out",
+         Left::nothing},
+        {"device as input",
+         {"--headless", "--input=/dev/zero"},
+         "",
+         {},
+         0,
+         2,
+         "gloobix: --input=/dev/zero: not a regular file but a character device",
+         "out",
+         Left::nothing},
+        {"folder as input",
+         {"--headless", "--input=in"},
+         "dir",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: not a regular file but a directory",
+         "out",
+         Left::nothing},
+        {"dangling link as input",
+         {"--headless", "--input=in"},
+         "dangling",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: No such file or directory",
+         "out",
+         Left::nothing},
+        {"key script past its limit",
+         {"--headless", "--input=in"},
+         "huge",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: larger than the limit of 16 MiB",
+         "out",
+         Left::nothing},
         // Outputs that are not places for a file.
-        {"dangling link as output", {"--headless", "--until=100", "--shot=50:in"}, "dangling", {}, 0, 2,
-         "gloobix: --shot=50:in: a symbolic link to nothing", "out", Left::nothing},
-        {"folder as output", {"--headless", "--until=100", "--wav=in"}, "dir", {}, 0, 2,
-         "gloobix: --wav=in: not a file but a directory", "out", Left::nothing},
-        {"FIFO nobody reads as output", {"--headless", "--until=100", "--record=in"}, "fifo", {}, 0, 2,
-         "gloobix: --record=in: a FIFO that nobody reads", "out", Left::nothing},
+        {"dangling link as output",
+         {"--headless", "--until=100", "--shot=50:in"},
+         "dangling",
+         {},
+         0,
+         2,
+         "gloobix: --shot=50:in: a symbolic link to nothing",
+         "out",
+         Left::nothing},
+        {"folder as output",
+         {"--headless", "--until=100", "--wav=in"},
+         "dir",
+         {},
+         0,
+         2,
+         "gloobix: --wav=in: not a file but a directory",
+         "out",
+         Left::nothing},
+        {"FIFO nobody reads as output",
+         {"--headless", "--until=100", "--record=in"},
+         "fifo",
+         {},
+         0,
+         2,
+         "gloobix: --record=in: a FIFO that nobody reads",
+         "out",
+         Left::nothing},
         // A device is written as it is.
         {"/dev/null as every output",
          {"--headless", "--cpu=all", "--until=3000", "--shot=1000:/dev/null", "--shot-at-exit=/dev/null",
@@ -217,8 +272,15 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          "out",
          Left::nothing},
         // Said, but the run may well have ended as it should.
-        {"a shot whose time never came", {"--headless", "--until=100", "--shot=200:out.png"}, "", {}, 0, 0,
-         "gloobix: --shot=200:out.png: not written, the run ended at 100 ms", "out.png", Left::nothing},
+        {"a shot whose time never came",
+         {"--headless", "--until=100", "--shot=200:out.png"},
+         "",
+         {},
+         0,
+         0,
+         "gloobix: --shot=200:out.png: not written, the run ended at 100 ms",
+         "out.png",
+         Left::nothing},
     };
     for (const Case& c : cases) {
         GameDir dir;
@@ -234,9 +296,9 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
             fs::create_directory(dir.path("ro"));
             dir.write("ro/out.png", kOld);
             fs::permissions(dir.path(""), fs::perms::all);
-            fs::permissions(dir.path("ro"), fs::perms::owner_read | fs::perms::owner_exec |
-                                                fs::perms::group_read | fs::perms::group_exec |
-                                                fs::perms::others_read | fs::perms::others_exec);
+            fs::permissions(dir.path("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
             if (geteuid() != 0) {
                 // Still not writable: the test would need to be some other user.
                 if (::access(dir.path("ro").c_str(), W_OK) == 0) continue;
@@ -297,10 +359,20 @@ TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
     } cases[] = {
         {"font beside the program", {"--until=3000"}, true, false, false, 0, ""},
         {"round beside the program", {"--until=3000", "/Rmaze"}, true, true, false, 0, ""},
-        {"round where the user stands wins", {"--until=3000", "/Rmaze"}, true, true, true, 0,
+        {"round where the user stands wins",
+         {"--until=3000", "/Rmaze"},
+         true,
+         true,
+         true,
+         0,
          "gloobix: round maze.dat does not start as a round file does; the built-in field is played\n"},
         // Then the installed rounds folder, whatever the build was told it is.
-        {"round nowhere", {"--until=3000", "/Rnone"}, true, false, false, 0,
+        {"round nowhere",
+         {"--until=3000", "/Rnone"},
+         true,
+         false,
+         false,
+         0,
          "gloobix: round none.dat not found in the current directory, @/rounds/none.dat or "},
     };
     for (const auto& c : cases) {
@@ -338,8 +410,11 @@ TEST(HostFiles, ComputerSeatsMustPlay) {
         int status;
         const char* says;
     } cases[] = {
-        {{"--cpu=3"}, 2, "gloobix: --cpu=3: player 3 does not play; the match has 2 players (/P3 would add the seat)\n"},
-        {{"--cpu=1,4:random", "/P3"}, 2,
+        {{"--cpu=3"},
+         2,
+         "gloobix: --cpu=3: player 3 does not play; the match has 2 players (/P3 would add the seat)\n"},
+        {{"--cpu=1,4:random", "/P3"},
+         2,
          "gloobix: --cpu=1,4:random: player 4 does not play; the match has 3 players (/P4 would add the seat)\n"},
         {{"--cpu=3", "-p3"}, 0, ""},
         // The game's own rules: a bad /P leaves the count as it was.

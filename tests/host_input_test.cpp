@@ -34,7 +34,7 @@ TEST(HostOptions, AcceptedValues) {
 TEST(HostOptions, MalformedOptionsNameThemselves) {
     const char* bad[] = {"--seed=65536",   "--seed=-1", "--seed=",       "--seed",           "--shot=12",
                          "--shot=x:a.png", "--shot=5:", "--until=1e3",   "--console=latin1", "--frobnicate",
-                         "--headless=yes", "--scale=0", "--aspect=wide", "--input=", "--until=86400001"};
+                         "--headless=yes", "--scale=0", "--aspect=wide", "--input=",         "--until=86400001"};
     for (const char* arg : bad) {
         const auto r = parse({arg});
         EXPECT_NE(r.error.find(arg), std::string::npos) << arg << " -> " << r.error;
@@ -107,7 +107,8 @@ TEST(KeyScript, MalformedLinesAreNamedByNumber) {
 }
 
 TEST(KeyScript, AnUnknownNameIsQuotedShortAndEscaped) {
-    const auto r = host::input::parse_key_script("100 down " + std::string("\x01", 1) + std::string(100000, 'k') + "\n");
+    const auto r =
+        host::input::parse_key_script("100 down " + std::string("\x01", 1) + std::string(100000, 'k') + "\n");
     EXPECT_EQ(r.error.rfind("line 1: unknown key '\\x01kkk", 0), 0u) << r.error.substr(0, 80);
     EXPECT_LT(r.error.size(), 80u);
     EXPECT_EQ(host::input::parse_key_script("86400000 down kp5\n").error, "");

@@ -8,8 +8,8 @@
 
 namespace {
 
-using testing_support::GameDir;
 using testing_support::copy_program;
+using testing_support::GameDir;
 using testing_support::run_game_in;
 using testing_support::run_program_in;
 

@@ -1,11 +1,10 @@
 #include "host/input/key_feed.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "machine/machine.h"
 

@@ -38,8 +38,8 @@ private:
     std::string path_;
     std::string failure_;
     int sample_rate_ = 0;
-    std::uint64_t samples_ = 0;        // taken in
-    std::uint64_t data_bytes_ = 0;     // on disk
+    std::uint64_t samples_ = 0;         // taken in
+    std::uint64_t data_bytes_ = 0;      // on disk
     std::uint64_t header_samples_ = 0;  // counted by the header on disk
     std::vector<std::uint8_t> pending_;
 };
