@@ -399,7 +399,7 @@ TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
         }
         host::media::IndexedImage end;
         ASSERT_EQ(host::media::read_png(dir.path("end.png"), end), "") << c.name;
-        EXPECT_NE(r.out.find("\x1B"), std::string::npos) << c.name << ": the game did not start";
+        EXPECT_NE(r.out.find('\x1B'), std::string::npos) << c.name << ": the game did not start";
     }
 }
 

@@ -85,7 +85,7 @@ std::string WavWriter::open(const std::string& path, int sample_rate) {
     // A stream that cannot be rewritten says "as long as it goes".
     const std::array<std::uint8_t, kHeaderBytes> h = header(sample_rate_, seekable_ ? 0 : kMaxSamples);
     if (!write_all(fd_, h.data(), h.size(), data_bytes_)) {
-        const std::string why = std::strerror(errno);
+        std::string why = std::strerror(errno);
         ::close(fd_);
         fd_ = -1;
         return why;

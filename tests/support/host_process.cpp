@@ -77,7 +77,7 @@ ProcessResult run_game_in(const GameDir& dir, const std::vector<std::string>& ar
 
 std::string copy_program(const GameDir& dir, const std::string& folder) {
     fs::create_directories(dir.path(folder));
-    const std::string program = dir.path(folder + "/gloobix");
+    std::string program = dir.path(folder + "/gloobix");
     fs::copy_file(GLOOBIX_BINARY, program, fs::copy_options::overwrite_existing);
     return program;
 }
@@ -144,7 +144,6 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
 #include <chrono>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <thread>
 
 namespace testing_support {
