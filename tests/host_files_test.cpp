@@ -391,7 +391,7 @@ TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
         std::string says = c.says;
         if (const auto at = says.find('@'); at != std::string::npos) says.replace(at, 1, dir.path("bin"));
         const std::string err = dir.read("stderr.txt");
-        if (says.back() == '\n') {
+        if (says.empty() || says.back() == '\n') {
             EXPECT_EQ(err, says) << c.name;
         } else {
             EXPECT_EQ(err.rfind(says, 0), 0u) << c.name << ": " << err;
