@@ -104,6 +104,12 @@ void Session::schedule_shots(pc98::Machine& m) {
 }
 
 std::string Session::check_seats() {
+    // Without computer players there are no figures, and a file asked for
+    // would silently never come.
+    if (options_.cpu.empty() && !options_.cpu_stats.empty()) {
+        return "--cpu-stats=" + input::excerpt(options_.cpu_stats, 100) +
+               ": there are no computer players (--cpu=LIST)";
+    }
     if (options_.cpu.empty()) return "";
     const std::string option = "--cpu=" + input::excerpt(options_.cpu);
     const bot::SeatListResult list = bot::parse_seat_list(options_.cpu);

@@ -420,6 +420,7 @@ TEST(HostFiles, ComputerSeatsMustPlay) {
         // The game's own rules: a bad /P leaves the count as it was.
         {{"--cpu=3", "/P3", "/P9"}, 0, ""},
         {{"--cpu=all", "/P2"}, 0, ""},
+        {{"--cpu-stats=s.txt"}, 2, "gloobix: --cpu-stats=s.txt: there are no computer players (--cpu=LIST)\n"},
     };
     for (const auto& c : cases) {
         GameDir dir;
