@@ -80,6 +80,21 @@ void expect_left(const GameDir& dir, const std::string& file, Left left, const s
 // while it plays.
 const std::vector<std::string> kLongRun = {"--headless", "--cpu=all", "/D16", "--seed=7"};
 
+// Until the run is under way: the first second of sound has reached its
+// WAV (out.wav or wav.wav), however slow the machine (sanitizers, a loaded
+// host).
+void wait_for_a_second_of_sound(const GameDir& dir) {
+    constexpr std::uintmax_t kSecond = 44 + 2 * 48000;
+    for (int waited = 0; waited < 60000; waited += 10) {
+        for (const char* name : {"out.wav", "wav.wav"}) {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(dir.path(name), ec);
+            if (!ec && size >= kSecond) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
     const struct Case {
         const char* name;
@@ -308,8 +323,7 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
         if (c.signal != 0) args.insert(args.begin(), kLongRun.begin(), kLongRun.end());
         const auto run = start_game_in(dir, args, c.how);
         if (c.signal != 0) {
-            // Under way: the first second of sound is in the file.
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            wait_for_a_second_of_sound(dir);
             run.signal(c.signal < 0 ? -c.signal : c.signal);
             if (c.signal < 0) run.signal(-c.signal);
         }
