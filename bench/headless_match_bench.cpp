@@ -67,6 +67,13 @@ void run_benchmark(benchmark::State& state, const std::vector<std::string>& args
     state.counters["virtual_over_wall"] = virtual_ms / 1000.0 / wall_s;
 }
 
+// Ten virtual minutes at the aiming screen with nobody at the keys: the
+// highlight's pulse and its retrace waits are nearly all that runs.
+void BM_idle_aiming(benchmark::State& state) {
+    run_benchmark(state, {"--headless", "--seed=3", "--until=600000", "--report-time"});
+}
+BENCHMARK(BM_idle_aiming)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // The scripted opening of a full match: shuffle plus eight turns.
 void BM_scripted_4x16(benchmark::State& state) {
     const std::string keys = std::string("--input=") + GLOOBIX_SOURCE_DIR + "/bench/match_4x16.keys";

@@ -1,189 +1,10 @@
 #include "bot/planner.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <optional>
 
 namespace bot {
 
 namespace {
-
-std::array<int, 360> make_sin_table() {
-    std::array<int, 360> t{};
-    const double pi = std::acos(-1.0);
-    for (int d = 0; d < 360; ++d) {
-        double v = 256.0 * std::sin(d * pi / 180.0);
-        if (v > 0) v += 0.01;
-        if (v < 0) v -= 0.01;
-        t[d] = static_cast<int>(std::trunc(v));
-    }
-    return t;
-}
-
-const std::array<int, 360>& sin_table() {
-    static const std::array<int, 360> t = make_sin_table();
-    return t;
-}
-
-// Classes of a colour as a flight tells them apart.
-enum Class { open, neither, wall };
-Class class_of(int c) { return c <= 4 ? open : c <= 7 ? neither : wall; }
-
-// Bounces on the spot, one after another, that mean the drop is walled in.
-constexpr int kStuckBounces = 3;
-// No flight from an open pixel comes near this many steps.
-constexpr std::size_t kMaxSteps = 4096;
-
-}  // namespace
-
-int sin256(int deg) { return sin_table()[static_cast<std::size_t>(normalise_angle(deg))]; }
-int cos256(int deg) { return sin256(deg + 90); }
-
-Point marker_offset(int deg) { return {(cos256(deg) * 16) >> 8, -((sin256(deg) * 16) >> 8)}; }
-
-int normalise_angle(int a) {
-    a %= 360;
-    return a < 0 ? a + 360 : a;
-}
-
-std::uint32_t XorShift::next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-Field::Field() : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0) {}
-
-Field::Field(const Screen& s) : Field() {
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
-        for (int x = 0; x < pc98::kScreenWidth; ++x) {
-            c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(s.at(x, y));
-        }
-    }
-}
-
-void Field::set(int x, int y, int c) {
-    if (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) return;
-    c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(c);
-}
-
-Point Path::landing(int power) const {
-    Point p = start;
-    for (const Step& s : steps) {
-        if (s.need > power) break;
-        if (!s.bounce) p = {s.x, s.y};
-    }
-    return p;
-}
-
-namespace {
-
-// Follows a flight step by step, handing each step to `visit`, which may stop
-// it by returning false. Returns false when the drop turned out walled in or
-// the flight ran past any length an open start allows.
-template <class Visit>
-bool walk(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
-    int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
-    int moves = 0, bounces_on_spot = 0;
-    std::size_t steps = 0;
-    // The drop's own pixel is cleared at launch; it never was a wall to it.
-    auto cls = [&](int x, int y) { return (x == start.x && y == start.y) ? open : class_of(f.at(x, y)); };
-    int c = cos256(a), s = sin256(a);
-    for (int i = 1; i <= power;) {
-        if (++steps > kMaxSteps) return false;
-        const int bx = x0 + (((i - 1) * c) >> 8), by = y0 - (((i - 1) * s) >> 8);
-        const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
-        const Class xp = tx != bx ? cls(tx, by) : open;
-        const Class yp = ty != by ? cls(bx, ty) : open;
-        const Class g = cls(tx, ty);
-        // The four bounce rules; a probe of the third class fires none.
-        std::optional<int> turned;  // 180 - a may well be negative
-        if (xp == wall && yp == open) {
-            turned = 180 - a;
-        } else if (xp == open && yp == wall) {
-            turned = 360 - a;
-        } else if ((xp == wall && yp == wall) || (xp == open && yp == open && g == wall)) {
-            turned = a + 180;
-        }
-        if (!visit(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
-                        static_cast<std::int16_t>(moves + 1), turned.has_value()}))
-            return true;
-        if (turned) {
-            bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
-            if (bounces_on_spot >= kStuckBounces) return false;
-            x0 = bx;
-            y0 = by;
-            a = normalise_angle(*turned);
-            c = cos256(a);
-            s = sin256(a);
-            power = power - i + 1;
-            i = 1;
-        } else {
-            bounces_on_spot = 0;
-            ++moves;
-            ++i;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-Path trace(const Field& f, Point start, int angle, int max_power) {
-    Path path;
-    path.start = start;
-    path.steps.reserve(static_cast<std::size_t>(std::max(max_power, 0)) + 8);
-    path.stuck = !walk(f, start, angle, max_power, [&](const Step& s) {
-        path.steps.push_back(s);
-        return true;
-    });
-    return path;
-}
-
-int first_hit_need(const Field& f, Point start, int angle, int own, int max_power) {
-    int need = -1;
-    walk(f, start, angle, max_power, [&](const Step& s) {
-        const int g = f.at(s.x, s.y);
-        if (g >= 1 && g <= 4 && g != own && !(s.x == start.x && s.y == start.y)) {
-            need = s.need;
-            return false;
-        }
-        return true;
-    });
-    return need;
-}
-
-std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
-    std::vector<Hit> hits;
-    std::vector<Point> cleared;
-    bool straight = true;
-    for (const Step& s : p.steps) {
-        const Point at{s.x, s.y};
-        const int g = f.at(at.x, at.y);
-        if (g >= 1 && g <= 4 && g != own && std::find(cleared.begin(), cleared.end(), at) == cleared.end()) {
-            hits.push_back({at, g, s.need, straight});
-            cleared.push_back(at);
-        }
-        if (s.bounce) straight = false;
-    }
-    return hits;
-}
-
-namespace {
-
-std::vector<Point> drops_in(const Field& f, bool (*pick)(int, int), int own) {
-    std::vector<Point> out;
-    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            if (pick(f.at(x, y), own)) out.push_back({x, y});
-        }
-    }
-    return out;
-}
-
-bool is_own(int c, int own) { return c == own; }
 
 // Quiet shots are tried at every this many steps of power.
 constexpr int kQuietPowerStep = 8;
@@ -191,167 +12,239 @@ constexpr int kQuietPowerStep = 8;
 // The gauge misses by more at small powers, where it is stopped on a later
 // sweep from a pace measured over fewer steps.
 int power_margin(const PlanOptions& opt, int need) { return need < 48 ? opt.power_margin + 4 : opt.power_margin; }
-bool is_enemy(int c, int own) { return c >= 1 && c <= 4 && c != own; }
 
-std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
-bool on_screen_field(Point p) { return p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight; }
-
-}  // namespace
-
-std::vector<std::uint16_t> threat_map(const Field& f, int own) {
-    std::vector<std::uint16_t> threat(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0);
-    std::vector<std::uint32_t> stamp(threat.size(), 0);
-    std::uint32_t path_no = 0;
-    for (const Point e : drops_in(f, is_enemy, own)) {
-        for (int a = 0; a < 360; ++a) {
-            ++path_no;
-            for (const Step& s : trace(f, e, a).steps) {
-                if (s.x < 0 || s.x >= pc98::kScreenWidth || s.y < 0 || s.y >= pc98::kScreenHeight) continue;
-                const std::size_t i = index_of({s.x, s.y});
-                if (stamp[i] == path_no) continue;
-                stamp[i] = path_no;
-                if (threat[i] < 0xFFFF) ++threat[i];
-            }
-        }
-    }
-    return threat;
+void poll(const PlanOptions& opt) {
+    if (opt.poll) opt.poll();
 }
 
-std::vector<int> road_distance(const Field& f, int own) {
-    const int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
-    std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
-    std::vector<Point> queue = drops_in(f, is_enemy, own);
-    for (const Point p : queue) dist[index_of(p)] = 0;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const Point p = queue[head];
-        const int d = dist[index_of(p)];
-        for (const Point n : {Point{p.x + 1, p.y}, Point{p.x - 1, p.y}, Point{p.x, p.y + 1}, Point{p.x, p.y - 1}}) {
-            if (n.x < kFieldLeft || n.x > kFieldRight || n.y < kFieldTop || n.y > kFieldBottom) continue;
-            if (class_of(f.at(n.x, n.y)) == wall || dist[index_of(n)] >= 0) continue;
-            dist[index_of(n)] = d + 1;
-            queue.push_back(n);
-        }
-    }
-    return dist;
-}
-
-PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& opt) {
+// What one plan knows of the field, and the best shot offered so far.
+struct Planning {
+    const Field& f;
+    int own;
+    XorShift& rng;
+    const PlanOptions& opt;
     PlanResult result;
-    std::vector<Point> mine = drops_in(f, is_own, own);
-    if (opt.only) mine.assign(1, *opt.only);
-    if (mine.empty()) return result;
-    const int enemies = static_cast<int>(drops_in(f, is_enemy, own).size());
-    const std::vector<std::uint16_t> threat = threat_map(f, own);
-    auto danger = [&](Point p) {
-        const bool shown = p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight;
-        return shown ? static_cast<long>(threat[index_of(p)]) : 0L;
-    };
-
+    int enemies = 0;
+    const ThreatKeeper* threats = nullptr;
     bool have = false;
     Shot best;
-    auto offer = [&](const Shot& s) {
+    std::vector<Shot> quiet;  // shots that break nothing, in case nothing breaks anything
+
+    long danger(Point p) const { return threats->danger(p, own); }
+    void offer(const Shot& s) {
         ++result.candidates;
         if (!have || s.score > best.score) {
             best = s;
             have = true;
         }
-    };
+    }
+};
 
-    struct Line {
-        Path path;
-        std::vector<Hit> hits;
-    };
-    std::vector<Line> lines(360);
-    auto hits_within = [](const Line& l, int power) {
-        int n = 0;
-        for (const Hit& h : l.hits) n += h.need <= power;
-        return n;
-    };
-    std::vector<Shot> quiet;  // shots that break nothing, in case nothing breaks anything
-    for (const Point d : mine) {
-        for (int a = 0; a < 360; ++a) {
-            lines[static_cast<std::size_t>(a)].path = trace(f, d, a);
-            lines[static_cast<std::size_t>(a)].hits = hits_along(f, lines[static_cast<std::size_t>(a)].path, own);
+int hits_within(const std::vector<Hit>& hits, int power) {
+    int n = 0;
+    for (const Hit& h : hits) n += h.need <= power;
+    return n;
+}
+
+// Every line from one drop: the shots that break something are offered, the
+// landings of those that break nothing kept as quiet shots.
+void shots_from(Planning& pl, Point d, const Path& path, int a, const std::vector<Hit>& hits) {
+    const int last_need = path.steps.empty() ? 0 : path.steps.back().need;
+    for (const Hit& h : hits) {
+        if (h.straight) pl.result.straight_free = true;
+        const int margin = power_margin(pl.opt, h.need);
+        const int power = std::min(255, h.need + margin);
+        if (path.stuck && power > last_need) continue;
+        Shot s;
+        s.drop = d;
+        s.angle = a;
+        s.power = power;
+        s.hits = hits_within(hits, power);
+        s.landing = path.landing(power);
+        s.score = 1000L * s.hits - 4 * pl.danger(s.landing) - h.need / 4;
+        if (s.hits >= pl.enemies) s.score += 1000000;
+        // A short gauge is the likelier miss: keep the full margin where it fits.
+        if (power - h.need < margin) s.score -= 300L * (margin - (power - h.need));
+        s.score += pl.rng.below(30);
+        pl.offer(s);
+    }
+    // Quiet shots matter only while nothing breaks anything.
+    if (!hits.empty() || pl.have) return;
+    // Steps come in order of need, so each landing goes on from the last.
+    std::size_t k = 0;
+    Point at = path.start;
+    for (int power = kQuietPowerStep; power <= 255 - kQuietPowerStep / 2; power += kQuietPowerStep) {
+        if (path.stuck && power > last_need) break;
+        for (; k < path.steps.size() && path.steps[k].need <= power; ++k) {
+            if (!path.steps[k].bounce) at = {path.steps[k].x, path.steps[k].y};
         }
-        for (int a = 0; a < 360; ++a) {
-            const Line& l = lines[static_cast<std::size_t>(a)];
-            const int last_need = l.path.steps.empty() ? 0 : l.path.steps.back().need;
-            for (const Hit& h : l.hits) {
-                if (h.straight) result.straight_free = true;
-                const int margin = power_margin(opt, h.need);
-                const int power = std::min(255, h.need + margin);
-                if (l.path.stuck && power > last_need) continue;
-                Shot s;
-                s.drop = d;
-                s.angle = a;
-                s.power = power;
-                s.hits = hits_within(l, power);
-                s.landing = l.path.landing(power);
-                s.score = 1000L * s.hits - 4 * danger(s.landing) - h.need / 4;
-                if (s.hits >= enemies) s.score += 1000000;
-                // A short gauge is the likelier miss: keep the full margin where it fits.
-                if (power - h.need < margin) s.score -= 300L * (margin - (power - h.need));
-                s.score += rng.below(30);
-                offer(s);
-            }
-            if (!l.hits.empty()) continue;
-            for (int power = kQuietPowerStep; power <= 255 - kQuietPowerStep / 2; power += kQuietPowerStep) {
-                if (l.path.stuck && power > last_need) break;
-                Shot s;
-                s.drop = d;
-                s.angle = a;
-                s.power = power;
-                s.landing = l.path.landing(power);
-                // Lines run both ways, near enough: where enemy lines run is
-                // where lines to the enemy start.
-                s.score = danger(s.landing);
-                quiet.push_back(s);
+        Shot s;
+        s.drop = d;
+        s.angle = a;
+        s.power = power;
+        s.landing = at;
+        // Lines run both ways, near enough: where enemy lines run is
+        // where lines to the enemy start.
+        s.score = pl.danger(s.landing);
+        pl.quiet.push_back(s);
+    }
+}
+
+bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_margin(opt, need) <= 255; }
+
+// A move takes a drop at most one pixel along each axis, and never into a
+// wall unless a pixel of the in-between colours stands beside it: by pixel,
+// the fewest such moves to the nearest enemy colour, a bound on how soon any
+// flight from there can meet one. Off the screen nothing stands; a flight
+// that leaves it may come back at any other edge.
+void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
+    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    constexpr std::int32_t far = 1 << 20;
+    reach.assign(static_cast<std::size_t>(w * h), far);
+    std::vector<std::uint8_t> pass(static_cast<std::size_t>(w * h), 0);
+    std::vector<std::int32_t> queue;
+    queue.reserve(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = index_of({x, y});
+            if (f.meets(x, y) != Meets::wall) pass[i] = 1;
+            if (f.meets(x, y) == Meets::neither) {
+                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
+                    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) pass[index_of({nx, ny})] = 1;
             }
         }
     }
-    if (!have && !quiet.empty()) {
-        // Nothing breaks anything now: go where the most shots will break
-        // something next turn, counted exactly for the likeliest spots; where
-        // no enemy line runs, the spots nearest the enemy by the open road.
-        const std::vector<int> road = road_distance(f, own);
-        auto far = [&](Point p) {
-            const int d = on_screen_field(p) ? road[index_of(p)] : -1;
-            return d < 0 ? 100000L : static_cast<long>(d);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = f.at(x, y);
+            if (is_drop(c) && c != own) {
+                reach[index_of({x, y})] = 0;
+                queue.push_back(y * w + x);
+            }
+        }
+    }
+    bool outside_reached = false;
+    auto edge = [&](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int x = queue[head] % w, y = queue[head] / w;
+        const std::int32_t d = reach[static_cast<std::size_t>(queue[head])];
+        auto visit = [&](int nx, int ny, std::int32_t nd) {
+            const std::size_t i = index_of({nx, ny});
+            if (!pass[i] || reach[i] <= nd) return;
+            reach[i] = nd;
+            queue.push_back(ny * w + nx);
         };
-        for (Shot& q : quiet) q.score = q.score * 4096 - far(q.landing);
-        std::stable_sort(quiet.begin(), quiet.end(), [](const Shot& x, const Shot& y) { return x.score > y.score; });
-        std::vector<Point> looked;
-        Field moved = f;
-        for (const Shot& q : quiet) {
-            if (looked.size() >= static_cast<std::size_t>(opt.lookahead_spots)) break;
-            if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
-            looked.push_back(q.landing);
-            moved.set(q.drop.x, q.drop.y, 0);
-            moved.set(q.landing.x, q.landing.y, own);
-            int openings = 0;
-            for (int a = 0; a < 360; ++a) {
-                const int need = first_hit_need(moved, q.landing, a, own, 255);
-                openings += need > 0 && need + power_margin(opt, need) <= 255;
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) visit(nx, ny, d + 1);
+        if (!outside_reached && edge(x, y)) {
+            // Out and back in: two moves at the least, to every edge pixel.
+            outside_reached = true;
+            for (int ex = 0; ex < w; ++ex) {
+                visit(ex, 0, d + 2);
+                visit(ex, h - 1, d + 2);
             }
-            moved.set(q.landing.x, q.landing.y, f.at(q.landing.x, q.landing.y));
-            moved.set(q.drop.x, q.drop.y, own);
-            Shot s = q;
-            // Where nothing opens either, keep closing in on the enemy lines.
-            s.score = openings > 0 ? 100000000L + 1000L * openings - danger(s.landing)
-                                   : 4 * danger(s.landing) - 8 * far(s.landing);
-            s.score += rng.below(30);
-            s.hits = 0;
-            offer(s);
+            for (int ey = 0; ey < h; ++ey) {
+                visit(0, ey, d + 2);
+                visit(w - 1, ey, d + 2);
+            }
         }
-        result.openings_looked = static_cast<int>(looked.size());
     }
-    if (!have) {
-        best.drop = mine.front();
-        best.power = 1;
-        best.landing = mine.front();
+}
+
+// Shots of a drop that break something next turn from where it lands: the
+// angles whose first enemy hit comes at a power the gauge can give. A flight
+// is given up once no hit at such a power is left within its reach.
+int openings_from(const Planning& pl, const Field& moved, Point from, const std::vector<std::int32_t>& reach) {
+    int longest = 0;  // the largest need that opens
+    for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
+    int openings = 0;
+    for (int a = 0; a < 360; ++a) {
+        int need = -1;
+        Point at = from;
+        walk_flight(moved, from, a, 255, [&](const Step& s) {
+            const int g = moved.at(s.x, s.y);
+            if (is_drop(g) && g != pl.own && !(s.x == from.x && s.y == from.y)) {
+                need = s.need;
+                return false;
+            }
+            if (!s.bounce) at = {s.x, s.y};
+            const int moves = s.bounce ? s.need - 1 : s.need;
+            // A later step of need n ends within n - moves of here.
+            return !on_screen(at) || reach[index_of(at)] <= longest - moves;
+        });
+        openings += opens(pl.opt, need);
     }
-    result.shot = best;
-    return result;
+    return openings;
+}
+
+// Nothing breaks anything now: go where the most shots will break something
+// next turn, counted exactly for the likeliest spots; where no enemy line
+// runs, the spots nearest the enemy by the open road.
+void offer_openings(Planning& pl) {
+    const Field& f = pl.f;
+    const std::vector<int> road = road_distance(f, pl.own);
+    auto far = [&](Point p) {
+        const int d = on_screen(p) ? road[index_of(p)] : -1;
+        return d < 0 ? 100000L : static_cast<long>(d);
+    };
+    for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
+    std::stable_sort(pl.quiet.begin(), pl.quiet.end(), [](const Shot& x, const Shot& y) { return x.score > y.score; });
+    std::vector<Point> looked;
+    Field moved = f;
+    // Moving one's own drop adds no enemy: the reach holds for every spot.
+    std::optional<std::vector<std::int32_t>> own_reach;
+    std::vector<std::int32_t>& reach = pl.opt.memory ? pl.opt.memory->reach : own_reach.emplace();
+    fill_reach(f, pl.own, reach);
+    for (const Shot& q : pl.quiet) {
+        if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
+        if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
+        poll(pl.opt);
+        looked.push_back(q.landing);
+        moved.set(q.drop.x, q.drop.y, 0);
+        moved.set(q.landing.x, q.landing.y, pl.own);
+        const int openings = openings_from(pl, moved, q.landing, reach);
+        moved.set(q.landing.x, q.landing.y, f.at(q.landing.x, q.landing.y));
+        moved.set(q.drop.x, q.drop.y, pl.own);
+        Shot s = q;
+        // Where nothing opens either, keep closing in on the enemy lines.
+        s.score = openings > 0 ? 100000000L + 1000L * openings - pl.danger(s.landing)
+                               : 4 * pl.danger(s.landing) - 8 * far(s.landing);
+        s.score += pl.rng.below(30);
+        s.hits = 0;
+        pl.offer(s);
+    }
+    pl.result.openings_looked = static_cast<int>(looked.size());
+}
+
+}  // namespace
+
+PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& opt) {
+    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, {}};
+    std::vector<Point> mine = own_drops(f, own);
+    if (opt.only) mine.assign(1, *opt.only);
+    if (mine.empty()) return pl.result;
+    pl.enemies = static_cast<int>(enemy_drops(f, own).size());
+    std::optional<PlanMemory> own_memory;
+    PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
+    mem.threats.update(f, opt.poll);
+    pl.threats = &mem.threats;
+
+    for (const Point d : mine) {
+        poll(opt);
+        for (std::size_t a = 0; a < 360; ++a) {
+            trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
+            hits_into(f, mem.paths[a], own, mem.hits[a]);
+        }
+        for (std::size_t a = 0; a < 360; ++a) shots_from(pl, d, mem.paths[a], static_cast<int>(a), mem.hits[a]);
+    }
+    if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
+    if (!pl.have) {
+        pl.best.drop = mine.front();
+        pl.best.power = 1;
+        pl.best.landing = mine.front();
+    }
+    pl.result.shot = pl.best;
+    return pl.result;
 }
 
 }  // namespace bot

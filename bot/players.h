@@ -2,36 +2,24 @@
 // Computer players: an input source that watches the shown page at every
 // frame and plays a seat through the keypad, as a person would. The game
 // does not know it is there.
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "bot/seats.h"
 #include "machine/machine.h"
 
 namespace bot {
-
-enum class Level { none, full, random };
-
-struct Seats {
-    std::array<Level, 4> level{};  // index = player number - 1
-    bool any() const;
-};
-
-struct SeatListResult {
-    Seats seats;
-    std::string error;  // why the list is malformed; empty when it is fine
-};
-
-// "all", or player numbers 1-4 separated by commas, each optionally with a
-// level ("2:random"); "all:random" gives every seat that level.
-SeatListResult parse_seat_list(const std::string& list);
 
 struct Settings {
     Seats seats;
     std::uint16_t seed = 0;          // the run's seed: the players' own generator starts from it
     bool press_closing_key = false;  // press a key for the closing wait once a winner is shown
     std::string stats_file;          // where to write the players' figures at the end; empty: nowhere
+    // The run's stop check, called now and then while a player thinks: it
+    // ends the run by throwing, as the front end's pacer does.
+    std::function<void()> poll_stop;
 };
 
 class ComputerPlayers {

@@ -64,10 +64,22 @@ namespace {
 int player_line_top(int k) { return (3 * (k - 1) + 16) * 8; }
 }  // namespace
 
-int lit_turn_marker(const Screen& s) {
+MarkerShape turn_marker_shape(const Screen& s, int k) {
+    MarkerShape shape{};
+    const int top = player_line_top(k);
+    for (int r = 0; r < 8; ++r) {
+        for (int b = 0; b < 8; ++b) {
+            if (s.at(65 * 8 + b, top + r) == colour::turn) shape[static_cast<std::size_t>(r)] |= 0x80 >> b;
+        }
+    }
+    return shape;
+}
+
+int lit_turn_marker(const Screen& s, const MarkerShape& erased) {
+    const MarkerShape none{};
     for (int k = 1; k <= 4; ++k) {
-        const int top = player_line_top(k);
-        if (s.any(colour::turn, 65 * 8, top, 65 * 8 + 7, top + 7)) return k;
+        const MarkerShape shape = turn_marker_shape(s, k);
+        if (shape != none && shape != erased) return k;
     }
     return 0;
 }

@@ -23,10 +23,13 @@ class Screen {
 public:
     // A copy of the page the machine shows now.
     static Screen capture(const pc98::Machine& m);
+    // The same into this copy, allocating nothing.
+    void take(const pc98::Machine& m) { page_.take(m); }
     // A black page, for tests and for building pictures by hand.
     Screen();
 
     int at(int x, int y) const;  // 0 outside the screen
+    const host::media::ShownPage::Planes& planes() const { return page_.planes(); }
     void set(int x, int y, int c);
 
     // Every pixel of one colour inside a box (inclusive), row by row.
@@ -43,8 +46,14 @@ private:
     host::media::ShownPage page_;
 };
 
-// Player number (1-4) whose turn marker is lit, or 0.
-int lit_turn_marker(const Screen& s);
+// The turn marker's cell of player k (1-4): its pixels of the turn colour,
+// a byte per row of the cell's first eight rows.
+using MarkerShape = std::array<std::uint8_t, 8>;
+MarkerShape turn_marker_shape(const Screen& s, int k);
+// Player number (1-4) whose turn marker is lit, or 0. The erased marker is
+// a blank in the turn colour: with most fonts it leaves no pixel, but a
+// font may give the blank ink, so its shape is passed in once it is known.
+int lit_turn_marker(const Screen& s, const MarkerShape& erased = {});
 // Whether the panel carries player k's entry (1-4).
 bool player_listed(const Screen& s, int k);
 // Number of lit gauge columns, counted from the left end of the bar.

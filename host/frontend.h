@@ -38,6 +38,10 @@ public:
     // After close: the line naming an output of the front end's own (the
     // --wav file) that could not be written, and why; empty when all was.
     virtual std::string write_failure() const { return ""; }
+    // Throws StopRequest when the run has been asked to end; cheap enough
+    // to be called from long host work (the computer players' planning)
+    // between the machine's moments.
+    virtual void poll_stop() {}
 };
 
 }  // namespace host

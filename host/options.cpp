@@ -26,12 +26,15 @@ const char* const kHelpText =
     "  --window-shot=MS:FILE  windowed: save what the window shows at MS, scaled, as RGB PNG\n"
     "  --until=MS          stop the machine at virtual time MS (exit status 0)\n"
     "  --shot-at-exit=FILE save the last picture the screen showed when the run ends\n"
+    "  --gif=FILE          write the run's frames as an animated GIF\n"
     "  --report-time       print the virtual time at the end of the run on stderr\n"
     "  --wav=FILE          also write the beeper's sound to a WAV file\n"
     "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
     "  --cpu=LIST          computer players: e.g. 2,4 or all; N:random fires at random\n"
     "  --cpu-stats=FILE    write the computer players' figures to FILE at the end\n"
-    "  --scale=N           window scale factor (default: the largest that fits)\n"
+    "  --scale=fit|N       fit: the picture fills the window and the full screen as its\n"
+    "                      shape allows (default); N: whole factor N, kept when resized\n"
+    "  --volume=0-100      sound volume in percent (default 100); --mute starts muted\n"
     "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
     "  --fullscreen        start in full screen\n"
     "  --help, -h, /?      print this help and exit\n"
@@ -46,7 +49,9 @@ const char* const kHelpText =
     "  Enter, keypad Enter RETURN: at the prompt, quit\n"
     "  Ctrl+C              Ctrl-C          Pause  STOP       Print Screen  COPY\n"
     "  A-Z                 the machine's letter keys (any key ends the winner screen)\n"
-    "Window: Alt+Enter or F11 full screen, F12 saves gloobix-NNN.png (as --shot) here.\n"
+    "Window: Alt+Enter or F11 full screen, F12 saves gloobix-NNN.png (as --shot) here,\n"
+    "F8 mute on/off, F9 / F10 quieter / louder. At the quit prompt Y quits, N goes on.\n"
+    "Game pads: d-pad or left stick as keypad 8/2/4/6, A fire, B ask to quit, Start RETURN.\n"
     "Closing the window switches the machine off: exit status 1.\n";
 
 namespace {
@@ -56,9 +61,10 @@ enum class Takes { nothing, value };
 // Every host option by name; an option not here is unknown, with a value or
 // without.
 std::optional<Takes> known_option(const std::string& name) {
-    static const char* const flags[] = {"headless", "help", "version", "fullscreen", "report-time"};
-    static const char* const valued[] = {"seed",    "input", "record",    "shot",         "window-shot", "until", "wav",
-                                         "console", "cpu",   "cpu-stats", "shot-at-exit", "scale",       "aspect"};
+    static const char* const flags[] = {"headless", "help", "version", "fullscreen", "mute", "report-time"};
+    static const char* const valued[] = {"seed", "input",     "record",       "shot",  "window-shot", "until",
+                                         "gif",  "wav",       "console",      "cpu",   "cpu-stats",   "shot-at-exit",
+                                         "scale", "volume",   "aspect"};
     for (const char* f : flags) {
         if (name == f) return Takes::nothing;
     }
@@ -103,6 +109,8 @@ ParseResult parse_host_options(int argc, char** argv) {
             o.version = true;
         } else if (name == "fullscreen") {
             o.fullscreen = true;
+        } else if (name == "mute") {
+            o.mute = true;
         } else if (name == "report-time") {
             o.report_time = true;
         } else if (name == "seed") {
@@ -115,6 +123,9 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "shot-at-exit") {
             if (value.empty()) return fail("needs a file name");
             o.exit_shot = value;
+        } else if (name == "gif") {
+            if (value.empty()) return fail("needs a file name");
+            o.gif = value;
         } else if (name == "shot" || name == "window-shot") {
             const auto colon = value.find(':');
             if (colon == std::string::npos) return fail("expected MS:FILE");
@@ -140,9 +151,15 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "cpu-stats") {
             if (value.empty()) return fail("needs a file name");
             o.cpu_stats = value;
+        } else if (name == "volume") {
+            auto v = input::parse_decimal(value, 100);
+            if (!v) return fail("the volume must be a whole number from 0 to 100");
+            o.volume = static_cast<int>(*v);
+        } else if (name == "scale" && value == "fit") {
+            o.scale = 0;
         } else if (name == "scale") {
             auto v = input::parse_decimal(value, 16);
-            if (!v || *v == 0) return fail("the scale must be a whole number from 1 to 16");
+            if (!v || *v == 0) return fail("the scale must be fit or a whole number from 1 to 16");
             o.scale = static_cast<int>(*v);
         } else if (name == "aspect") {
             if (value == "square") {

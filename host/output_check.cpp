@@ -75,6 +75,7 @@ std::string check_outputs(const HostOptions& o) {
     }
     if (!o.exit_shot.empty()) outputs.push_back({"--shot-at-exit=", o.exit_shot, false});
     if (!o.cpu_stats.empty()) outputs.push_back({"--cpu-stats=", o.cpu_stats, false});
+    if (!o.gif.empty()) outputs.push_back({"--gif=", o.gif, true});
     if (!o.wav.empty()) outputs.push_back({"--wav=", o.wav, true});
     if (!o.record.empty()) outputs.push_back({"--record=", o.record, true});
     for (const Output& out : outputs) {

@@ -171,12 +171,16 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_
     }
     feed.schedule(script_);
     if (computer_play_) {
-        players_ =
-            bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats});
+        players_ = bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats,
+                                                                [&frontend] { frontend.poll_stop(); }});
     }
     schedule_shots(m);
     set_stop_time(m, o, computer_play_, feed.last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
+    if (!o.gif.empty()) {
+        if (std::string err = gif_.open(o.gif); !err.empty()) return "--gif=" + o.gif + ": " + err;
+        gif_.attach(m);
+    }
     frontend.attach(m);
     return "";
 }
@@ -219,6 +223,11 @@ void Session::finish() {
     if (!o.exit_shot.empty()) {
         if (std::string err = exit_shot_.write(m, o.exit_shot); !err.empty()) {
             output_failure("--shot-at-exit=" + err);
+        }
+    }
+    if (!o.gif.empty()) {
+        if (std::string err = gif_.finish(m); !err.empty()) {
+            output_failure("--gif=" + input::excerpt(o.gif, 100) + ": " + err);
         }
     }
     if (o.report_time) note("gloobix: virtual time " + std::to_string(m.clock.now() / pc98::kMilli) + " ms");

@@ -15,6 +15,7 @@
 #include "host/frontend.h"
 #include "host/input/key_script.h"
 #include "host/media/exit_shot.h"
+#include "host/media/gif_writer.h"
 #include "host/options.h"
 #include "machine/disk.h"
 #include "machine/machine.h"
@@ -96,6 +97,7 @@ private:
     ConsoleSink console_;
     ConsoleTranslator translator_;
     media::ExitShot exit_shot_;
+    media::GifWriter gif_;
     std::unique_ptr<bot::ComputerPlayers> players_;
     Frontend* frontend_ = nullptr;
     NoteSink notes_;

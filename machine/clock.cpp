@@ -11,13 +11,20 @@ void Clock::reset() {
     interrupts_ = Queue{};
     observers_ = Queue{};
     cancelled_.clear();
+    observer_due_ = interrupt_due_ = kNever;
     pacer_ = nullptr;
     last_paced_ = 0;
 }
 
 std::uint64_t Clock::schedule(Nanos at, EventKind kind, Action action) {
     const std::uint64_t id = next_id_++;
-    (kind == EventKind::interrupt ? interrupts_ : observers_).push(Event{at, id, std::move(action)});
+    if (kind == EventKind::interrupt) {
+        interrupts_.push(Event{at, id, std::move(action)});
+        interrupt_due_ = std::min(interrupt_due_, at);
+    } else {
+        observers_.push(Event{at, id, std::move(action)});
+        observer_due_ = std::min(observer_due_, at);
+    }
     return id;
 }
 
@@ -30,6 +37,13 @@ void Clock::pop_cancelled(Queue& q) {
         cancelled_.erase(it);
         q.pop();
     }
+}
+
+void Clock::refresh_due() {
+    pop_cancelled(observers_);
+    pop_cancelled(interrupts_);
+    observer_due_ = observers_.empty() ? kNever : observers_.top().at;
+    interrupt_due_ = interrupts_.empty() ? kNever : interrupts_.top().at;
 }
 
 void Clock::run_as_interrupt(const std::function<void()>& fn) {
@@ -46,8 +60,7 @@ void Clock::run_as_interrupt(const std::function<void()>& fn) {
 // Runs the earliest event due at or before `limit`, if any. Observers win
 // ties so a screenshot at time T shows the screen before T's key arrives.
 bool Clock::run_one_due(Nanos limit) {
-    pop_cancelled(observers_);
-    pop_cancelled(interrupts_);
+    refresh_due();
     const bool obs = !observers_.empty() && observers_.top().at <= limit;
     const bool irq = !in_interrupt() && !interrupts_.empty() && interrupts_.top().at <= limit;
     if (!obs && !irq) return false;
@@ -55,6 +68,7 @@ bool Clock::run_one_due(Nanos limit) {
     Queue& q = take_obs ? observers_ : interrupts_;
     Event ev = q.top();
     q.pop();
+    refresh_due();
     now_ = std::max(now_, ev.at);
     if (take_obs) {
         ev.action();
@@ -66,20 +80,34 @@ bool Clock::run_one_due(Nanos limit) {
 
 void Clock::advance(Nanos dt) {
     Nanos target = now_ + dt;
-    while (run_one_due(target)) {
-        target = std::max(target, now_);
+    if (target >= earliest_due()) {
+        while (run_one_due(target)) {
+            target = std::max(target, now_);
+        }
     }
     now_ = target;
     pace();
 }
 
 void Clock::advance_to_next_event(Nanos limit) {
-    pop_cancelled(observers_);
-    pop_cancelled(interrupts_);
-    Nanos next = now_ + limit;
-    if (!observers_.empty()) next = std::min(next, observers_.top().at);
-    if (!in_interrupt() && !interrupts_.empty()) next = std::min(next, interrupts_.top().at);
+    refresh_due();
+    const Nanos next = std::min(now_ + limit, earliest_due());
     advance(next > now_ ? next - now_ : 0);
+}
+
+Nanos Clock::next_wake() {
+    refresh_due();
+    const Nanos pace_at = pacer_ ? last_paced_ + pace_granularity_ : kNever;
+    return std::min(earliest_due(), pace_at);
+}
+
+void Clock::pass_quietly(Nanos t) {
+    if (t <= now_) return;
+    if (t < next_wake()) {
+        now_ = t;
+    } else {
+        advance(t - now_);
+    }
 }
 
 void Clock::set_stop_time(Nanos at) {

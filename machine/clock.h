@@ -1,6 +1,7 @@
 #pragma once
 // One clock for the whole machine. Time is virtual nanoseconds since the
 // program's main started; every device reads it, nothing reads wall time.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -9,6 +10,9 @@
 namespace pc98 {
 
 using Nanos = std::uint64_t;
+
+// A moment that never comes.
+constexpr Nanos kNever = ~Nanos{0};
 
 constexpr Nanos kMicro = 1000;
 constexpr Nanos kMilli = 1000 * kMicro;
@@ -54,6 +58,15 @@ public:
     // windowed host can hold virtual time to wall time.
     void set_pacer(std::function<void(Nanos)> pacer, Nanos granularity);
 
+    // The earliest moment at which letting time pass would run an event or
+    // call the pacer (interrupts count only outside interrupt handlers); it
+    // may be now or past when something is already due.
+    Nanos next_wake();
+    // Lets time pass to `t` with nothing to run: only for a `t` before
+    // next_wake(), when advancing there one step or many would do nothing but
+    // move the clock. A later `t` is advanced to the ordinary way.
+    void pass_quietly(Nanos t);
+
     void reset();
 
 private:
@@ -69,6 +82,10 @@ private:
 
     bool run_one_due(Nanos limit);
     void pop_cancelled(Queue& q);
+    // Drops cancelled events from the queues' heads and makes the cached due
+    // times exact.
+    void refresh_due();
+    Nanos earliest_due() const { return std::min(observer_due_, in_interrupt() ? kNever : interrupt_due_); }
     void pace();
 
     Nanos now_ = 0;
@@ -77,6 +94,11 @@ private:
     Queue interrupts_;
     Queue observers_;
     std::vector<std::uint64_t> cancelled_;
+    // No later than the earliest live event of each queue (exact after
+    // refresh_due; a cancel may leave them early, never late), so that
+    // time can pass without queue work while nothing is due.
+    Nanos observer_due_ = kNever;
+    Nanos interrupt_due_ = kNever;
     std::function<void(Nanos)> pacer_;
     Nanos pace_granularity_ = kMilli;
     Nanos last_paced_ = 0;

@@ -1,5 +1,7 @@
 #include "machine/display_status.h"
 
+#include <algorithm>
+
 namespace pc98 {
 
 void DisplayStatus::reset() {
@@ -20,6 +22,13 @@ std::uint8_t DisplayStatus::graphics_status(Nanos t) const {
     std::uint8_t s = text_status(t);
     if (t < busy_until_) s |= 0x08;
     return s;
+}
+
+Nanos DisplayStatus::next_change(Nanos t) const {
+    const Nanos phase = t % kFrameTime;
+    Nanos next = t - phase + (phase < kBlankTime ? kBlankTime : kFrameTime);
+    if (busy_until_ > t) next = std::min(next, busy_until_);
+    return next;
 }
 
 }  // namespace pc98

@@ -23,6 +23,9 @@ public:
 
     std::uint8_t text_status(Nanos t) const;      // port 60h
     std::uint8_t graphics_status(Nanos t) const;  // port A0h: bit 3 while drawing
+    // The first moment after t at which either status may read otherwise:
+    // the blank's start or end, or the end of a drawing.
+    Nanos next_change(Nanos t) const;
 
     // The graphics controller reports itself busy until this time; the game
     // never starts a drawing of its own, so only tests set it.

@@ -17,6 +17,18 @@ void GraphicsMemory::reset() {
     charger_mode_ = 0;
     tiles_.fill(0);
     tile_index_ = 0;
+    for (int page = 0; page < kPages; ++page) changed_all(page);
+}
+
+void GraphicsMemory::changed_all(int page) {
+    ++generation_;
+    page_generation_[page] = generation_;
+    row_generation_[page].fill(generation_);
+}
+
+GraphicsMemory::Plane& GraphicsMemory::plane(int page, int index) {
+    changed_all(page);
+    return pages_[page][index];
 }
 
 std::uint8_t GraphicsMemory::read(int plane, std::uint32_t offset) const {
@@ -28,18 +40,25 @@ void GraphicsMemory::write(int plane, std::uint32_t offset, std::uint8_t value) 
     if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return;
     auto& page = pages_[drawing_page_];
     if (!charger_on()) {
-        page[plane][offset] = value;
+        if (page[plane][offset] != value) {
+            page[plane][offset] = value;
+            changed(drawing_page_, offset);
+        }
         return;
     }
     // With the charger on, a write to any plane lands on every enabled
     // plane: tile write replaces the byte with the tile, read-modify-write
     // sets the written bits to the tile's bits and keeps the others.
     const bool rmw = (charger_mode_ & 0x40) != 0;
+    bool any = false;
     for (int i = 0; i < kPlanes; ++i) {
         if (charger_mode_ & (1 << i)) continue;
         std::uint8_t& b = page[i][offset];
-        b = rmw ? static_cast<std::uint8_t>((b & ~value) | (tiles_[i] & value)) : tiles_[i];
+        const std::uint8_t now = rmw ? static_cast<std::uint8_t>((b & ~value) | (tiles_[i] & value)) : tiles_[i];
+        any = any || now != b;
+        b = now;
     }
+    if (any) changed(drawing_page_, offset);
 }
 
 void GraphicsMemory::write_charger_mode(std::uint8_t v) {

@@ -45,14 +45,37 @@ public:
     std::uint8_t charger_tile(int plane) const { return tiles_[plane]; }
     bool charger_on() const { return (charger_mode_ & 0x80) != 0; }
 
-    // Direct views for tests, screenshots and the window.
+    // Direct views for tests, screenshots and the window. Taking the
+    // writable view counts as a change of its whole page, at the moment it
+    // is taken.
     const Plane& plane(int page, int index) const { return pages_[page][index]; }
-    Plane& plane(int page, int index) { return pages_[page][index]; }
+    Plane& plane(int page, int index);
     // Colour 0-15 of one pixel of a page.
     std::uint8_t pixel(int page, int x, int y) const;
 
+    // Change tracking, so that a reader looks again only where something
+    // changed. Every write that changes a byte of the planes advances the
+    // generation by one and stamps its page and row with it; a write of the
+    // byte already there changes nothing. A reader keeps the generation it
+    // last saw and looks at the rows stamped later. Stamps only grow, across
+    // resets too (a reset stamps everything). Which page is shown is not a
+    // change of the planes: readers of the shown page watch display_page().
+    std::uint64_t generation() const { return generation_; }
+    std::uint64_t page_generation(int page) const { return page_generation_[page & 1]; }
+    std::uint64_t row_generation(int page, int y) const { return row_generation_[page & 1][y]; }
+
 private:
+    void changed(int page, std::uint32_t offset) {
+        ++generation_;
+        page_generation_[page] = generation_;
+        row_generation_[page][offset / kBytesPerRow] = generation_;
+    }
+    void changed_all(int page);
+
     std::array<std::array<Plane, kPlanes>, kPages> pages_{};
+    std::uint64_t generation_ = 0;
+    std::array<std::uint64_t, kPages> page_generation_{};
+    std::array<std::array<std::uint64_t, kScreenHeight>, kPages> row_generation_{};
     int display_page_ = 0;
     int drawing_page_ = 0;
     std::uint8_t charger_mode_ = 0;

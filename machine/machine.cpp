@@ -33,8 +33,7 @@ void Machine::reset(const MachineConfig& config) {
     vectors.install_system(0x23, 0x0030, default_break_handler);
     hardcopies = 0;
     break_pending = false;
-    timer_event_ = 0;
-    timer_due_ = 0;
+    timer.reset();
     frame_listeners_.clear();
     frames_scheduled_ = false;
     files_.reset();
@@ -51,6 +50,37 @@ std::uint8_t Machine::in(std::uint16_t port) {
     }
 }
 
+std::uint8_t Machine::wait_port(std::uint16_t port, std::uint8_t mask, std::uint8_t want) {
+    const bool display_port = port == 0x60 || port == 0xA0;
+    for (;;) {
+        if (display_port) {
+            // Between events and pacer calls the status is a function of the
+            // time alone, so the reads that come before the first match or
+            // the first wake can be stepped over: the k-th read from t0 is at
+            // t0 + k * kPortCost.
+            const Nanos t0 = clock.now();
+            const Nanos wake = clock.next_wake();
+            // The first read at or after a moment (always after t0).
+            auto read_at_or_after = [t0](Nanos at) {
+                return at <= t0 + kPortCost ? Nanos{1} : (at - t0 - 1) / kPortCost + 1;
+            };
+            const Nanos wake_read = read_at_or_after(wake);
+            Nanos k = 1;
+            while (k < wake_read) {
+                const Nanos t = t0 + k * kPortCost;
+                const std::uint8_t v = port == 0x60 ? display.text_status(t) : display.graphics_status(t);
+                if ((v & mask) == want) break;
+                k = std::min(wake_read, read_at_or_after(display.next_change(t)));
+            }
+            // Read k is done for real: it is the match, or an event or the
+            // pacer precedes it and may change what it reads.
+            clock.pass_quietly(t0 + (k - 1) * kPortCost);
+        }
+        const std::uint8_t v = in(port);
+        if ((v & mask) == want) return v;
+    }
+}
+
 void Machine::out(std::uint16_t port, std::uint8_t v) {
     clock.advance(kPortCost);
     const Nanos t = clock.now();
@@ -61,10 +91,10 @@ void Machine::out(std::uint16_t port, std::uint8_t v) {
         case 0x7E: gvram.write_charger_tile(v); break;
         case 0xA4: gvram.select_display_page(v); break;
         case 0xA6: gvram.select_drawing_page(v); break;
-        case 0xA8: palette.write_index(v); break;
-        case 0xAA: palette.write_green(v, t); break;
-        case 0xAC: palette.write_red(v, t); break;
-        case 0xAE: palette.write_blue(v, t); break;
+        case 0xA8:
+        case 0xAA:
+        case 0xAC:
+        case 0xAE: palette.write_port(port, v, t); break;
         case 0x37: beeper.write_port_c_control(v, t); break;
         case 0x3FDB: beeper.write_counter(v, t); break;
         default: break;
@@ -96,12 +126,8 @@ void Machine::int18(Regs& r) {
 void Machine::int1c(Regs& r) {
     clock.advance(kBiosCallCost);
     if (r.ah() != 0x02) return;
-    // One request at a time: a new one replaces the one pending.
-    if (timer_event_) clock.cancel(timer_event_);
     const FarPtr handler{r.bx, r.es};
-    timer_due_ = clock.now() + Nanos{r.cx} * 10 * kMilli;
-    timer_event_ = clock.schedule(timer_due_, EventKind::interrupt, [this, handler] {
-        timer_event_ = 0;
+    timer.request(r.cx, [this, handler] {
         if (Routine fn = vectors.routine_at(handler)) fn();
     });
 }

@@ -14,6 +14,7 @@
 #include "machine/disk.h"
 #include "machine/display_status.h"
 #include "machine/graphics_memory.h"
+#include "machine/interval_timer.h"
 #include "machine/keyboard.h"
 #include "machine/palette.h"
 #include "machine/vectors.h"
@@ -55,6 +56,12 @@ public:
     // Ports (each access costs kPortCost).
     std::uint8_t in(std::uint16_t port);
     void out(std::uint16_t port, std::uint8_t value);
+    // The poll loop `do v = in(port); while ((v & mask) != want);`, returning
+    // the last value read. It ends at the same moment, with the same events
+    // run at the same moments and the pacer called as often, but for the
+    // display status ports it reads only where something could differ: at
+    // a blank's edge, where an event or the pacer is due, and the final read.
+    std::uint8_t wait_port(std::uint16_t port, std::uint8_t mask, std::uint8_t want);
 
     // CPU memory accesses to graphics memory by segment and offset.
     std::uint8_t read_memory(std::uint16_t segment, std::uint32_t offset) const;
@@ -83,8 +90,8 @@ public:
     std::time_t calendar_time() const;
 
     // The interval timer's pending request, for tests.
-    bool timer_armed() const { return timer_event_ != 0; }
-    Nanos timer_due() const { return timer_due_; }
+    bool timer_armed() const { return timer.armed(); }
+    Nanos timer_due() const { return timer.due(); }
 
     // DOS file handles (functions 3Dh, 3Fh, 3Eh); names pass as text
     // rather than through DS:DX. Each call costs a DOS call.
@@ -92,8 +99,10 @@ public:
     std::size_t dos_read(int handle, std::uint8_t* buf, std::size_t n);
     void dos_close(int handle);
     void set_file_store(std::shared_ptr<FileStore> store) { files_ = std::move(store); }
+    const std::shared_ptr<FileStore>& file_store() const { return files_; }
 
     Clock clock;
+    IntervalTimer timer{clock};
     GraphicsMemory gvram;
     Palette palette;
     DisplayStatus display;
@@ -112,8 +121,6 @@ private:
     void frame_event();
 
     MachineConfig config_;
-    std::uint64_t timer_event_ = 0;
-    Nanos timer_due_ = 0;
     std::vector<std::function<void(Machine&)>> frame_listeners_;
     bool frames_scheduled_ = false;
     std::shared_ptr<FileStore> files_;

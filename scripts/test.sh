@@ -4,16 +4,18 @@
 # the formatting and clang-tidy checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure_packages.sh
+scripts/ensure_packages.sh test
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOOBIX_WERROR=ON -DBUILD_TESTING=ON -DGLOOBIX_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOOBIX_SANITIZE=ON -DGLOOBIX_BENCH=OFF \
+# -O1: the computer players' planning at -O0 took most of this pass's time.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DGLOOBIX_WERROR=ON \
+      -DGLOOBIX_SANITIZE=ON -DGLOOBIX_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"

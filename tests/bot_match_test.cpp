@@ -2,14 +2,13 @@
 // user would run them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
+
+#include "tests/support/host_process.h"
 
 namespace {
 
@@ -24,28 +23,23 @@ std::string slurp(const fs::path& p) {
 
 class CpuMatch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("gloobix_cpu_match_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy_file(GLOOBIX_BUILD_DIR "/gloob.fnt", dir_ / "gloob.fnt");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     struct Run {
         int status;
-        std::string out, keys, stats;
+        std::string out, keys, stats;  // out: standard output, then standard error
     };
+    // A headless run with words split at blanks, its recording and figures.
     Run run(const std::string& args, const std::string& tag) {
-        const fs::path out = dir_ / (tag + ".out"), keys = dir_ / (tag + ".keys"), stats = dir_ / (tag + ".stats");
-        const std::string cmd = "cd '" + dir_.string() + "' && '" GLOOBIX_BINARY "' --headless --console=raw " + args +
-                                " --record='" + keys.string() + "' --cpu-stats='" + stats.string() + "' >'" +
-                                out.string() + "' 2>&1";
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(keys), slurp(stats)};
+        std::vector<std::string> words = {"--headless", "--console=raw", "--record=" + tag + ".keys",
+                                          "--cpu-stats=" + tag + ".stats"};
+        std::istringstream in(args);
+        for (std::string w; in >> w;) words.push_back(w);
+        const auto r = testing_support::run_game_in(game_dir_, words);
+        return {r.status, r.out + game_dir_.read("stderr.txt"), game_dir_.read(tag + ".keys"),
+                game_dir_.read(tag + ".stats")};
     }
 
-    fs::path dir_;
+    testing_support::GameDir game_dir_;
+    fs::path dir_{game_dir_.path("")};
 };
 
 TEST_F(CpuMatch, PlaysToAWinnerAndDoesItTheSameWayTwice) {
@@ -89,6 +83,29 @@ TEST_F(CpuMatch, EveryBrokenDropIsCountedTheLastOneToo) {
         ASSERT_NE(r.stats.find("winner 1\n"), std::string::npos) << r.stats;
         EXPECT_EQ(figure(r.stats, 1, "broken"), 3) << r.stats;
         EXPECT_GE(figure(r.stats, 1, "breaking_shots"), 1) << r.stats;
+    }
+}
+
+// A font may draw its blank with ink (a dotted box here, and a dot in the
+// corner of every other glyph): the erased turn marker then shows ink in
+// the turn colour, and the players must still see the turn pass.
+TEST_F(CpuMatch, PlaysToAWinnerWithAFontWhoseEveryGlyphHasInk) {
+    std::string font = slurp(dir_ / "gloob.fnt");
+    ASSERT_GE(font.size(), 2u);
+    const std::size_t glyph = static_cast<std::size_t>(font[0]) / 8 * static_cast<unsigned char>(font[1]);
+    ASSERT_EQ(glyph, 8u) << "an 8 x 8 font";
+    for (std::size_t c = 0; c < 256; ++c) font[2 + c * glyph + glyph - 1] |= 0x01;
+    const unsigned char box[8] = {0xAA, 0x01, 0x80, 0x01, 0x80, 0x01, 0x80, 0x55};
+    for (std::size_t r = 0; r < 8; ++r) font[2 + 32 * glyph + r] = static_cast<char>(box[r]);
+    std::ofstream(dir_ / "gloob.fnt", std::ios::binary | std::ios::trunc) << font;
+    for (const char* args :
+         {"/P2 /D3 --cpu=all --seed=5", "/P3 /D2 --cpu=1,2:random,3 --seed=8", "/P4 /D4 --cpu=all --seed=6"}) {
+        const Run r = run(std::string(args) + " --report-time", "ink");
+        EXPECT_EQ(r.status, 0) << args << ": " << r.out;
+        EXPECT_EQ(r.out.find("stopped after"), std::string::npos) << args << ": " << r.out;
+        EXPECT_NE(r.stats.find("winner "), std::string::npos) << args;
+        EXPECT_EQ(r.stats.find("winner 0"), std::string::npos) << args << ": " << r.stats;
+        EXPECT_EQ(r.stats.find("winner -1"), std::string::npos) << args << ": " << r.stats;
     }
 }
 

@@ -211,4 +211,62 @@ TEST(CpuPlanner, FarFromAnyShotItFollowsTheRoadTowardsTheEnemy) {
         << "lands at (" << r.shot.landing.x << ", " << r.shot.landing.y << ")";
 }
 
+// The run's stop is looked for while planning: the hook is called for each
+// drop traced, and a hook that throws ends the plan at once.
+TEST(CpuPlanner, LooksForAStopWhilePlanning) {
+    Field f = framed();
+    f.set(100, 100, 1);
+    f.set(300, 200, 1);
+    f.set(400, 60, 2);
+    f.set(50, 300, 3);
+    int polls = 0;
+    PlanOptions o;
+    o.poll = [&] { ++polls; };
+    XorShift rng(1);
+    plan_shot(f, 1, rng, o);
+    EXPECT_GE(polls, 4) << "two own drops and two enemy drops";
+    struct Stop {};
+    polls = 0;
+    o.poll = [&] {
+        ++polls;
+        throw Stop{};
+    };
+    EXPECT_THROW(plan_shot(f, 1, rng, o), Stop);
+    EXPECT_EQ(polls, 1);
+}
+
+// The counts kept between pictures equal the counts made afresh, whatever
+// moved, broke, came or was walled off in between.
+TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
+    Field f = framed();
+    f.set(100, 100, 1);
+    f.set(200, 150, 2);
+    f.set(300, 250, 3);
+    ThreatKeeper kept;
+    auto same = [&](const char* what) {
+        kept.update(f);
+        for (int own = 1; own <= 4; ++own) {
+            const std::vector<std::uint16_t> fresh = threat_map(f, own);
+            for (int y = 0; y < 400; y += 3) {
+                for (int x = 0; x < 640; x += 3) {
+                    ASSERT_EQ(kept.danger({x, y}, own), fresh[static_cast<std::size_t>(y * 640 + x)])
+                        << what << " own " << own << " at " << x << ", " << y;
+                }
+            }
+        }
+    };
+    same("first");
+    f.set(200, 150, 0);
+    f.set(230, 170, 2);
+    same("a drop moved");
+    f.set(300, 250, 0);
+    same("a drop broke");
+    f.set(400, 50, 4);
+    same("a drop came");
+    block(f, 208, 144, 215, 199);
+    same("a wall came");
+    f.set(500, 380, 6);  // outside the frame: no flight looks there
+    same("a colour changed where no flight goes");
+}
+
 }  // namespace

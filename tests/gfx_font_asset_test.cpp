@@ -3,17 +3,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "src/gfx/font.h"
 #include "tests/support/fresh_machine.h"
+#include "tests/support/host_process.h"
 
 namespace {
 
@@ -24,11 +23,6 @@ const std::string kBuildDir = GLOOBIX_BUILD_DIR;
 Bytes read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const std::string& path) {
-    const Bytes b = read_file(path);
-    return std::string(b.begin(), b.end());
 }
 
 Bytes glyph(const Bytes& font, int code) { return Bytes(font.begin() + 2 + code * 8, font.begin() + 2 + code * 8 + 8); }
@@ -72,17 +66,12 @@ struct ToolRun {
     Bytes output;
 };
 
-ToolRun run_tool(const std::string& name, const std::string& source) {
-    const std::string dir = ::testing::TempDir();
-    const std::string src = dir + "gloobix_font_" + name + ".txt";
-    const std::string out = dir + "gloobix_font_" + name + ".fnt";
-    const std::string err = dir + "gloobix_font_" + name + ".err";
-    std::ofstream(src, std::ios::binary) << source;
-    std::remove(out.c_str());
-    const std::string cmd = "'" + kBuildDir + "/gloobix-font' '" + src + "' '" + out + "' 2> '" + err + "'";
-    const int raw = std::system(cmd.c_str());
-    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(err), std::ifstream(out).good(), {}};
-    if (r.wrote) r.output = read_file(out);
+ToolRun run_tool(const std::string& source) {
+    const testing_support::GameDir dir(false);
+    dir.write("font.txt", source);
+    const auto run = testing_support::run_program_in(dir, kBuildDir + "/gloobix-font", {"font.txt", "font.fnt"});
+    ToolRun r{run.status, dir.read("stderr.txt"), std::ifstream(dir.path("font.fnt")).good(), {}};
+    if (r.wrote) r.output = read_file(dir.path("font.fnt"));
     return r;
 }
 
@@ -98,7 +87,7 @@ std::string rows(int n, const char* row = kRowA) {
 TEST(FontToolTest, AWellFormedSourceGivesTheBits) {
     const std::string source =
         "; a comment\n\nglyph 255 last code\r\n" + rows(7) + "#......#\r\n" + "glyph 0\n" + rows(8, kRowB) + "\n";
-    const ToolRun r = run_tool("good", source);
+    const ToolRun r = run_tool(source);
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_EQ(r.output.size(), 2u + 256u * 8u);
     EXPECT_EQ(glyph(r.output, 255), (Bytes{0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x81}));
@@ -129,7 +118,7 @@ TEST(FontToolTest, MalformedSourcesNameTheirLineAndWriteNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun r = run_tool(c.name, c.source);
+        const ToolRun r = run_tool(c.source);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.errors.find(".txt:" + std::to_string(c.line) + ":"), std::string::npos) << r.errors;
         EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;

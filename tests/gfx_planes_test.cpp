@@ -62,10 +62,15 @@ TEST_F(PlanesTest, OpenClearsBothPagesShowsPageZeroAndLoadsStartupPalette) {
     EXPECT_TRUE(m().display.graphics_mode_set);
     EXPECT_EQ(m().display.graphics_mode, 0xC0);
     EXPECT_TRUE(m().display.graphics_shown);
+    // The machine starts in 8-colour mode, where the palette ports are the
+    // digital registers: only a palette written after choosing 16 colours
+    // reaches the entries.
+    EXPECT_TRUE(m().palette.analog());
     for (int e = 0; e < 16; ++e) {
         const auto& want = gloobix::startup_palette.entries[e];
         EXPECT_EQ(m().palette.entry(e), (pc98::Rgb4{want.green, want.red, want.blue})) << "entry " << e;
     }
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(m().palette.digital(r), 0) << "digital register " << r;
 }
 
 // A busy graphics controller holds the clears back; the palette writes show

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "tests/support/fresh_machine.h"
 
 using pc98::kMilli;
@@ -23,6 +26,23 @@ TEST(Clock, RunsEventsInTimeOrderAsTimePasses) {
     m().clock.advance(5 * kMilli);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(m().clock.now(), 7 * kMilli);
+}
+
+// A cancelled event neither runs nor holds the next wake back, and one
+// scheduled while time passes quietly still runs on time.
+TEST(Clock, CancelledEventsAreSkippedAndNewOnesWakeTheClock) {
+    testing_support::fresh_machine();
+    std::vector<int> ran;
+    const auto first = m().clock.schedule(1 * kMilli, pc98::EventKind::interrupt, [&] { ran.push_back(1); });
+    m().clock.schedule(4 * kMilli, pc98::EventKind::interrupt, [&] { ran.push_back(4); });
+    m().clock.cancel(first);
+    EXPECT_EQ(m().clock.next_wake(), 4 * kMilli);
+    m().clock.pass_quietly(3 * kMilli);
+    m().clock.schedule(3 * kMilli + 500, pc98::EventKind::observer, [&] { ran.push_back(3); });
+    m().clock.pass_quietly(5 * kMilli);  // past a wake: passes the ordinary way
+    EXPECT_EQ(ran, (std::vector<int>{3, 4}));
+    EXPECT_EQ(m().clock.next_wake(), pc98::kNever);
+    EXPECT_EQ(m().clock.now(), 5 * kMilli);
 }
 
 TEST(Clock, HoldsInterruptsBackWhileAHandlerRuns) {
@@ -110,16 +130,133 @@ TEST(GraphicsMemory, ChargerReadModifyWriteSetsWrittenBitsOfEveryPlaneToItsTile)
     EXPECT_EQ(m().gvram.plane(0, 0)[7], 0xFC);
 }
 
-TEST(Palette, IndexThenGreenRedBlue) {
+// Which writes count as changes, and where they are stamped: row 1 of page
+// 0 holds offsets 80-159.
+TEST(GraphicsMemory, WritesThatChangeABytePageAndRowAdvanceTheGeneration) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int page;  // -1: nothing changes
+        int row;
+    };
+    const auto write = [](std::uint16_t seg, std::uint32_t off, std::uint8_t v) {
+        return [=] { m().write_memory(seg, off, v); };
+    };
+    const Step steps[] = {
+        {"a new byte", write(0xA800, 85, 0x81), 0, 1},
+        {"the same byte again", write(0xA800, 85, 0x81), -1, 0},
+        {"another plane, same place", write(0xE000, 85, 0x81), 0, 1},
+        {"past the plane's end", write(0xB000, 32000, 0xFF), -1, 0},
+        {"the last row", write(0xB800, 31999, 0x01), 0, 399},
+        {"the other drawing page",
+         [] {
+             m().out(0xA6, 1);
+             m().write_memory(0xA800, 0, 0x01);
+         },
+         1, 0},
+        {"showing the other page", [] { m().out(0xA4, 1); }, -1, 0},
+        {"charger tile write over zeros",
+         [] {
+             m().out(0x7C, 0x80);
+             for (int i = 0; i < 4; ++i) m().out(0x7E, 0x00);
+             m().write_memory(0xA800, 200, 0xFF);
+         },
+         -1, 0},
+        {"charger read-modify-write that sets a bit",
+         [] {
+             m().out(0x7C, 0xC0);
+             for (int t : {0x00, 0xFF, 0x00, 0x00}) m().out(0x7E, static_cast<std::uint8_t>(t));
+             m().write_memory(0xA800, 200, 0x10);
+         },
+         1, 2},
+    };
     testing_support::fresh_machine();
+    const pc98::GraphicsMemory& g = m().gvram;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::uint64_t before = g.generation();
+        const std::array<std::uint64_t, 2> pages = {g.page_generation(0), g.page_generation(1)};
+        s.act();
+        if (s.page < 0) {
+            EXPECT_EQ(g.generation(), before);
+            continue;
+        }
+        EXPECT_EQ(g.generation(), before + 1);
+        EXPECT_EQ(g.page_generation(s.page), g.generation());
+        EXPECT_EQ(g.page_generation(1 - s.page), pages[static_cast<std::size_t>(1 - s.page)]);
+        for (int y = 0; y < pc98::kScreenHeight; ++y) {
+            EXPECT_EQ(g.row_generation(s.page, y) > before, y == s.row) << "row " << y;
+        }
+    }
+    // A reset leaves the planes clear; a reader that saw the old contents must look again.
+    const std::uint64_t seen = g.generation();
+    m().reset();
+    EXPECT_GT(g.row_generation(1, 2), seen);
+    EXPECT_GT(g.row_generation(0, 0), seen);
+}
+
+TEST(Palette, WritesThatChangeAnEntryAdvanceTheGeneration) {
+    testing_support::fresh_machine();
+    testing_support::choose_16_colours();
+    const pc98::Palette& p = m().palette;
+    const std::uint64_t start = p.generation();
+    m().out(0xA8, 11);
+    m().out(0xAA, 0);  // already 0
+    EXPECT_EQ(p.generation(), start);
+    m().out(0xAC, 0x17);  // only the low four bits count
+    EXPECT_EQ(p.generation(), start + 1);
+    EXPECT_EQ(p.entry_generation(11), start + 1);
+    EXPECT_EQ(p.entry_generation(10), p.entry_generation(12));
+    m().out(0xAC, 7);
+    EXPECT_EQ(p.generation(), start + 1);
+    m().out(0xA8, 3);
+    m().out(0xAE, 15);
+    EXPECT_EQ(p.entry_generation(3), start + 2);
+    EXPECT_EQ(p.entry_generation(11), start + 1);
+    m().reset();
+    EXPECT_GT(p.entry_generation(11), start + 2);
+}
+
+TEST(Palette, IndexThenGreenRedBlueIn16ColourMode) {
+    testing_support::fresh_machine();
+    m().out(0x6A, 1);
     m().out(0xA8, 11);
     m().out(0xAA, 3);
     m().out(0xAC, 4);
     m().out(0xAE, 0x1F);  // only four bits are kept
     EXPECT_EQ(m().palette.entry(11), (pc98::Rgb4{3, 4, 15}));
-    m().out(0x6A, 1);
     m().out(0x6C, 0);
     EXPECT_EQ(m().palette.mode(), 1);
+    EXPECT_TRUE(m().palette.analog());
+}
+
+// The machine starts in 8-colour mode, where the same ports are the digital
+// registers; only flip-flop 0 of port 6Ah switches between the two.
+TEST(Palette, In8ColourModeThePortsAreTheDigitalRegisters) {
+    testing_support::fresh_machine();
+    EXPECT_FALSE(m().palette.analog());
+    const std::uint64_t start = m().palette.generation();
+    m().out(0xA8, 0x37);
+    m().out(0xAA, 0x26);
+    m().out(0xAC, 0x15);
+    m().out(0xAE, 0x04);
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(m().palette.entry(e), pc98::Rgb4{}) << "entry " << e;
+    EXPECT_EQ(m().palette.index(), 0);
+    const std::uint8_t want[] = {0x37, 0x26, 0x15, 0x04};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(m().palette.digital(r), want[r]);
+    EXPECT_EQ(m().palette.generation(), start + 4) << "what the 8-colour screen shows changed";
+
+    m().out(0x6A, 0x03);  // another flip-flop, set
+    EXPECT_FALSE(m().palette.analog());
+    m().out(0x6A, 0x01);
+    EXPECT_TRUE(m().palette.analog());
+    EXPECT_EQ(m().palette.generation(), start + 5);
+    m().out(0xA8, 2);
+    m().out(0xAC, 9);
+    EXPECT_EQ(m().palette.entry(2).red, 9);
+    EXPECT_EQ(m().palette.digital(0), 0x37) << "the digital registers keep their values";
+    m().out(0x6A, 0x00);
+    EXPECT_FALSE(m().palette.analog());
 }
 
 TEST(Beeper, DivisorLowThenHighGateThroughPortCBit3) {

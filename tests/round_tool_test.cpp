@@ -6,11 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "src/board/round.h"
 #include "tests/support/fresh_machine.h"
+#include "tests/support/host_process.h"
 #include "tools/round_text.h"
 
 namespace {
@@ -114,6 +116,7 @@ TEST(RoundTextTest, RejectionsNameLineAndColumn) {
         return m.str();
     };
     const std::string good = MapText().str();
+    const std::string long_word_says = "unknown line '" + std::string(32, 'x') + "...' (expected";
     const Case cases[] = {
         {"row too wide", edit([](MapText& m) { m.rows[3] += "."; }), 9, 61, "61 cells wide"},
         {"row too narrow", edit([](MapText& m) { m.rows[7].pop_back(); }), 13, 60, "59 cells wide"},
@@ -143,6 +146,7 @@ TEST(RoundTextTest, RejectionsNameLineAndColumn) {
         {"player number out of range", edit([](MapText& m) { m.head[3] = "colour 5 blue=1 red=1 green=1"; }), 4, 8,
          "not 1-4"},
         {"unknown line", "colur 1 blue=1 red=1 green=1\n" + good, 1, 1, "unknown line 'colur'"},
+        {"long unknown word quoted short", std::string(5000, 'x') + "\n" + good, 1, 1, long_word_says.c_str()},
         {"no map", "colour 1 blue=1 red=1 green=1\n", 2, 1, "no map block"},
         {"map not closed", good.substr(0, good.size() - 4), 5, 1, "not closed"},
         {"second map", good + "map\n", 47, 1, "second map block"},
@@ -236,22 +240,22 @@ TEST(RoundTextTest, BytesAfterTheRoundAreNotedAndDropped) {
 // The tool itself, as a person runs it.
 class RoundToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("gloobix_round_tool_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    // The tool with words split at blanks; its standard output lands in
+    // "out", its standard error in "err".
     int run(const std::string& args) {
-        const std::string cmd = std::string(GLOOBIX_BUILD_DIR) + "/gloobix-round " + args + " >" +
-                                (dir / "out").string() + " 2>" + (dir / "err").string();
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> words;
+        std::istringstream in(args);
+        for (std::string w; in >> w;) words.push_back(w);
+        const auto r =
+            testing_support::run_program_in(game_dir, std::string(GLOOBIX_BUILD_DIR) + "/gloobix-round", words);
+        game_dir.write("out", r.out);
+        fs::rename(dir / "stderr.txt", dir / "err");
+        return r.status;
     }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) { game_dir.write(name, text); }
     std::string p(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
+    testing_support::GameDir game_dir{false};
+    fs::path dir{game_dir.path("")};
 };
 
 TEST_F(RoundToolTest, CompileDecompileCompileIsByteIdentical) {
@@ -287,7 +291,10 @@ TEST_F(RoundToolTest, WrongUsageShowsHowToCallIt) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args), 2);
         EXPECT_NE(read_all(dir / "err").find("usage:"), std::string::npos);
-    }
+    }  // Asked for, the same text with the input limits goes to standard output.
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(read_all(dir / "out").find("usage:"), std::string::npos);
+    EXPECT_NE(read_all(dir / "out").find("at most 1 MiB"), std::string::npos);
 }
 
 // Our rounds are played, so each must load in the game and let every

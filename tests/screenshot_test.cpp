@@ -14,7 +14,10 @@ std::string temp_file(const char* name) { return ::testing::TempDir() + "gloobix
 
 class ScreenshotTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing_support::fresh_machine(); }
+    void SetUp() override {
+        testing_support::fresh_machine();
+        testing_support::choose_16_colours();
+    }
 };
 
 // Every colour in the picture and a palette with a different value in every

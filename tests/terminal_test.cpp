@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
+#include "host/media/beeper_synth.h"
 #include "host/media/wav_writer.h"
 #include "tests/support/host_process.h"
 
@@ -10,6 +12,8 @@ namespace {
 
 constexpr char kHide[] = "\x1B[?25l";
 constexpr char kShow[] = "\x1B[?25h";
+constexpr std::uintmax_t kWavHeaderBytes = 44;
+constexpr std::uintmax_t kSecondOfSamplesBytes = 2 * static_cast<std::uintmax_t>(host::media::kSampleRate);
 
 bool ends_with_cursor_shown(const std::string& out) {
     const auto hide = out.rfind(kHide), show = out.rfind(kShow);
@@ -25,11 +29,18 @@ TEST(Terminal, SignalsEndTheRunWithTheCursorShownAndFilesClosed) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         testing_support::GameDir dir;
+        // The signal comes once the run has played more than a second of
+        // sound, so its window is open and its handlers are in place however
+        // loaded the machine is; the exit banner would mean the game ended by
+        // itself before the signal came.
+        const std::string wav = dir.path("sound.wav");
+        const auto played_a_second = [&wav] {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(wav, ec);
+            return !ec && size > kWavHeaderBytes + kSecondOfSamplesBytes * 6 / 5;
+        };
         const auto r = testing_support::run_on_terminal(dir, {"--seed=7", "--wav=sound.wav", "--until=60000"},
-                                                        display.name(), sig, 4000);
-        // Late enough that a loaded machine has opened the window and put its
-        // signal handlers in place; the exit banner would mean the game ended
-        // by itself before the signal came.
+                                                        display.name(), sig, played_a_second);
         if (r.out.find("Gloobix Ver") != std::string::npos) GTEST_SKIP() << "no match to interrupt in this build";
         EXPECT_EQ(r.status, 128 + sig);
         EXPECT_TRUE(ends_with_cursor_shown(r.out));
@@ -45,8 +56,7 @@ TEST(Terminal, StoppingTheMachineGivesTheCursorBack) {
     testing_support::VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no display and no Xvfb";
     testing_support::GameDir dir;
-    const auto r =
-        testing_support::run_on_terminal(dir, {"--headless", "--seed=7", "--until=3000"}, display.name(), 0, 0);
+    const auto r = testing_support::run_on_terminal(dir, {"--headless", "--seed=7", "--until=3000"}, display.name(), 0);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(ends_with_cursor_shown(r.out)) << r.out;
 }

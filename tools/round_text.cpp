@@ -29,7 +29,12 @@ std::vector<Token> split_words(std::string_view line) {
     return out;
 }
 
+// At most a short piece of the offending text, so that one huge word
+// cannot become a huge error line.
 std::string quoted(std::string_view s) {
+    constexpr std::size_t kShown = 32;
+    const bool cut = s.size() > kShown;
+    if (cut) s = s.substr(0, kShown);
     std::string out = "'";
     for (char ch : s) {
         const auto u = static_cast<unsigned char>(ch);
@@ -42,7 +47,7 @@ std::string quoted(std::string_view s) {
             out += ch;
         }
     }
-    return out + "'";
+    return out + (cut ? "...'" : "'");
 }
 
 // Decimal digits only, as small numbers; anything else is not a value.

@@ -30,6 +30,10 @@ public:
         m.add_frame_listener([this](pc98::Machine& mm) { sound_.pump(mm); });
     }
 
+    void poll_stop() override {
+        if (poll_stop_) poll_stop_();
+    }
+
     void close() override {
         if (wav_ && machine_) sound_.pump(*machine_);
         sound_.wav.close();

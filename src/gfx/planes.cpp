@@ -37,10 +37,8 @@ bool on_screen(std::int16_t col, std::int16_t y) { return col >= 0 && col < kRow
 
 std::uint16_t byte_offset(std::int16_t col, std::int16_t y) { return static_cast<std::uint16_t>(y * kRowBytes + col); }
 
-void wait_while_busy() {
-    while ((platform::inp(kPortGraphicsStatus) & kGraphicsBusy) != 0) {
-    }
-}
+// while ((inp(kPortGraphicsStatus) & kGraphicsBusy) != 0) {}
+void wait_while_busy() { platform::wait_port(kPortGraphicsStatus, kGraphicsBusy, 0); }
 
 // Both pages back to colour 0, page 1 first, leaving page 0 shown and
 // addressed.
@@ -54,10 +52,8 @@ void clear_both_pages() {
 
 }  // namespace
 
-void wait_vertical_retrace() {
-    while ((platform::inp(kPortTextStatus) & kVerticalRetrace) == 0) {
-    }
-}
+// while ((inp(kPortTextStatus) & kVerticalRetrace) == 0) {}
+void wait_vertical_retrace() { platform::wait_port(kPortTextStatus, kVerticalRetrace, kVerticalRetrace); }
 
 void graphics_open() {
     platform::outp(kPortBorder, 0x00);

@@ -9,4 +9,6 @@ std::shared_ptr<pc98::MemoryFileStore> fresh_machine(const pc98::MachineConfig& 
     return files;
 }
 
+void choose_16_colours() { pc98::machine().out(0x6A, 0x01); }
+
 }  // namespace testing_support

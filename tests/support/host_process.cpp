@@ -1,11 +1,11 @@
 #include "tests/support/host_process.h"
 
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -36,8 +36,8 @@ ProcessResult run_shell(const std::string& cmd) {
     return r;
 }
 
-std::string command(const GameDir& dir, const std::string& prefix, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, const std::string& program = GLOOBIX_BINARY) {
+std::string command(const GameDir& dir, const std::string& prefix, const std::string& program,
+                    const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::string cmd = "cd " + quote(dir.path("")) + " && env";
     for (const auto& e : env) cmd += " " + quote(e);
     cmd += " " + prefix + quote(program);
@@ -70,9 +70,14 @@ std::string GameDir::read(const std::string& name) const {
     return ss.str();
 }
 
+ProcessResult run_program_in(const GameDir& dir, const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env) {
+    return run_shell(command(dir, "", program, args, env));
+}
+
 ProcessResult run_game_in(const GameDir& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& env) {
-    return run_shell(command(dir, "", args, env));
+    return run_program_in(dir, GLOOBIX_BINARY, args, env);
 }
 
 std::string copy_program(const GameDir& dir, const std::string& folder) {
@@ -80,10 +85,6 @@ std::string copy_program(const GameDir& dir, const std::string& folder) {
     std::string program = dir.path(folder + "/gloobix");
     fs::copy_file(GLOOBIX_BINARY, program, fs::copy_options::overwrite_existing);
     return program;
-}
-
-ProcessResult run_program_in(const GameDir& dir, const std::string& program, const std::vector<std::string>& args) {
-    return run_shell(command(dir, "", args, {}, program));
 }
 
 Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, const StartOptions& how) {
@@ -136,7 +137,23 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
     std::vector<std::string> window_env = env;
     const char* asan = std::getenv("ASAN_OPTIONS");
     window_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-    return run_shell(command(dir, prefix, args, window_env));
+    return run_shell(command(dir, prefix, GLOOBIX_BINARY, args, window_env));
+}
+
+bool can_open_screens() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string>& args, const std::string& screen,
+                               double grab_after_s, const std::vector<std::string>& env) {
+    std::vector<std::string> window_env = env;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    window_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    std::string game = command(dir, "", GLOOBIX_BINARY, args, window_env);
+    // The game in the background, the whole screen read while it runs.
+    const std::string grab = "command -v xwd >/dev/null && xwd -root -silent >" + quote(dir.path("root.xwd"));
+    const std::string inner =
+        "(" + game + ") & pid=$!; sleep " + std::to_string(grab_after_s) + "; " + grab + "; wait $pid";
+    std::string cmd = "xvfb-run -a -s " + quote("-screen 0 " + screen + "x24") + " sh -c " + quote(inner);
+    return run_shell(cmd);
 }
 
 }  // namespace testing_support
@@ -144,6 +161,7 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
 #include <chrono>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <thread>
 
 namespace testing_support {
@@ -182,7 +200,7 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>& args, const std::string& display,
-                              int sig, int after_ms) {
+                              int sig, const std::function<bool()>& ready) {
     ProcessResult r;
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -210,7 +228,7 @@ ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>
             if (n <= 0) break;  // the child has gone and closed the terminal
             r.out.append(buf, static_cast<std::size_t>(n));
         }
-        if (!sent && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(after_ms)) {
+        if (!sent && ((ready && ready()) || std::chrono::steady_clock::now() - start >= std::chrono::minutes(1))) {
             kill(pid, sig);
             sent = true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built program in a scratch directory, with an environment of
 // its own, under a pseudo-terminal, or on a virtual display.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,17 @@ private:
     std::string dir_;
 };
 
-// build/gloobix with `args` in `dir`; `env` lines as NAME=VALUE; stderr
-// goes to dir/stderr.txt.
+// `program` (a path) with `args` in `dir`; `env` lines as NAME=VALUE;
+// stderr goes to dir/stderr.txt.
+ProcessResult run_program_in(const GameDir& dir, const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {});
+// The same for build/gloobix.
 ProcessResult run_game_in(const GameDir& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
 
 // A copy of the built program in dir/`folder` (made), so that a run finds
 // nothing beside the program unless the test puts it there; its path.
 std::string copy_program(const GameDir& dir, const std::string& folder);
-// As run_game_in, with another program than build/gloobix (a copy).
-ProcessResult run_program_in(const GameDir& dir, const std::string& program, const std::vector<std::string>& args);
 
 // A run started and left running: standard output to dir/stdout.txt,
 // stderr to dir/stderr.txt, no input.
@@ -48,8 +50,8 @@ struct StartOptions {
 };
 struct Started {
     int pid = -1;
-    // Sends `signal`; waits for the end; the status as ProcessResult's.
     void signal(int sig) const;
+    // Waits for the end; the status as ProcessResult's.
     int wait() const;
 };
 Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, const StartOptions& how = {});
@@ -59,6 +61,13 @@ Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, 
 bool can_open_windows();
 ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>& args,
                               const std::vector<std::string>& env = {});
+
+// The same on a virtual display of its own of `screen` ("1366x768") with no
+// window manager; `grab_after_s` seconds after the start the whole screen
+// is saved to dir/root.xwd (when xwd is there). False when xvfb-run is not.
+bool can_open_screens();
+ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string>& args, const std::string& screen,
+                               double grab_after_s, const std::vector<std::string>& env = {});
 
 }  // namespace testing_support
 
@@ -80,9 +89,10 @@ private:
 };
 
 // Runs build/gloobix in `dir` with DISPLAY=`display`, its standard output
-// a pseudo-terminal; `signal` (if not 0) is sent to it `after_ms` after it
-// started. Everything it wrote to the terminal comes back.
+// a pseudo-terminal; `signal` (if not 0) is sent to it as soon as `ready`
+// says so (asked every 10 ms; after a minute it is sent anyway). Everything
+// it wrote to the terminal comes back.
 ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>& args, const std::string& display,
-                              int signal, int after_ms);
+                              int signal, const std::function<bool()>& ready = {});
 
 }  // namespace testing_support

@@ -17,6 +17,7 @@ gloobix::FontImage cell_font;
 
 void fresh_match(int players, int drops) {
     fresh_machine();
+    choose_16_colours();
     std::memset(&gloobix::match, 0, sizeof gloobix::match);
     gloobix::player_count = static_cast<std::uint8_t>(players);
     gloobix::drops_per_player = static_cast<std::uint8_t>(drops);

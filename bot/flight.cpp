@@ -1,0 +1,120 @@
+#include "bot/flight.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace bot {
+
+namespace {
+
+std::array<int, 360> make_sin_table() {
+    std::array<int, 360> t{};
+    const double pi = std::acos(-1.0);
+    for (int d = 0; d < 360; ++d) {
+        double v = 256.0 * std::sin(d * pi / 180.0);
+        if (v > 0) v += 0.01;
+        if (v < 0) v -= 0.01;
+        t[d] = static_cast<int>(std::trunc(v));
+    }
+    return t;
+}
+
+const std::array<int, 360>& sin_table() {
+    static const std::array<int, 360> t = make_sin_table();
+    return t;
+}
+
+}  // namespace
+
+int sin256(int deg) { return sin_table()[static_cast<std::size_t>(normalise_angle(deg))]; }
+int cos256(int deg) { return sin256(deg + 90); }
+
+Point marker_offset(int deg) { return {(cos256(deg) * 16) >> 8, -((sin256(deg) * 16) >> 8)}; }
+
+int normalise_angle(int a) {
+    a %= 360;
+    return a < 0 ? a + 360 : a;
+}
+
+Field::Field() : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0) {}
+
+Field::Field(const Screen& s) : Field() {
+    // Eight pixels at a time from the planes.
+    const auto& planes = s.planes();
+    std::uint8_t* out = c_.data();
+    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off) {
+        const unsigned b0 = planes[0][off], b1 = planes[1][off], b2 = planes[2][off], b3 = planes[3][off];
+        for (int bit = 7; bit >= 0; --bit) {
+            *out++ = static_cast<std::uint8_t>(((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) |
+                                               (((b3 >> bit) & 1) << 3));
+        }
+    }
+}
+
+void Field::set(int x, int y, int c) {
+    if (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) return;
+    c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(c);
+}
+
+Point Path::landing(int power) const {
+    Point p = start;
+    for (const Step& s : steps) {
+        if (s.need > power) break;
+        if (!s.bounce) p = {s.x, s.y};
+    }
+    return p;
+}
+
+Path trace(const Field& f, Point start, int angle, int max_power) {
+    Path path;
+    path.steps.reserve(static_cast<std::size_t>(std::max(max_power, 0)) + 8);
+    trace_into(f, start, angle, max_power, path);
+    return path;
+}
+
+void trace_into(const Field& f, Point start, int angle, int max_power, Path& path) {
+    path.start = start;
+    path.steps.clear();
+    path.stuck = !walk_flight(f, start, angle, max_power, [&](const Step& s) {
+        path.steps.push_back(s);
+        return true;
+    });
+}
+
+int first_hit_need(const Field& f, Point start, int angle, int own, int max_power) {
+    int need = -1;
+    walk_flight(f, start, angle, max_power, [&](const Step& s) {
+        const int g = f.at(s.x, s.y);
+        if (g >= 1 && g <= 4 && g != own && !(s.x == start.x && s.y == start.y)) {
+            need = s.need;
+            return false;
+        }
+        return true;
+    });
+    return need;
+}
+
+std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
+    std::vector<Hit> hits;
+    hits_into(f, p, own, hits);
+    return hits;
+}
+
+void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
+    hits.clear();
+    bool straight = true;
+    for (const Step& s : p.steps) {
+        const Point at{s.x, s.y};
+        const int g = f.at(at.x, at.y);
+        // A drop is broken once, however often the flight comes by.
+        if (g >= 1 && g <= 4 && g != own &&
+            std::none_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.at == at; })) {
+            hits.push_back({at, g, s.need, straight});
+        }
+        if (s.bounce) straight = false;
+    }
+}
+
+}  // namespace bot

@@ -1,0 +1,28 @@
+#pragma once
+// Which seats the computer plays, and how well: the --cpu list.
+#include <array>
+#include <string>
+
+namespace bot {
+
+enum class Level { none, full, random };
+
+struct Seats {
+    std::array<Level, 4> level{};  // index = player number - 1
+    bool any() const;
+    Level of(int player) const { return level[static_cast<std::size_t>(player - 1)]; }
+};
+
+// The level's name as the list and the figures write it ("" for none).
+const char* level_name(Level l);
+
+struct SeatListResult {
+    Seats seats;
+    std::string error;  // why the list is malformed; empty when it is fine
+};
+
+// "all", or player numbers 1-4 separated by commas, each optionally with a
+// level ("2:random"); "all:random" gives every seat that level.
+SeatListResult parse_seat_list(const std::string& list);
+
+}  // namespace bot

@@ -1,0 +1,156 @@
+#include "bot/threat.h"
+
+#include <algorithm>
+
+namespace bot {
+
+namespace {
+
+template <class Pick>
+std::vector<Point> drops_in(const Field& f, Pick pick) {
+    std::vector<Point> out;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            if (pick(f.at(x, y))) out.push_back({x, y});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
+bool on_screen(Point p) { return p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight; }
+
+std::vector<Point> own_drops(const Field& f, int own) {
+    return drops_in(f, [own](int c) { return c == own; });
+}
+std::vector<Point> enemy_drops(const Field& f, int own) {
+    return drops_in(f, [own](int c) { return is_drop(c) && c != own; });
+}
+
+std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::function<void()>& poll) {
+    std::vector<std::uint16_t> threat(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0);
+    std::vector<std::uint32_t> stamp(threat.size(), 0);
+    std::uint32_t path_no = 0;
+    for (const Point e : enemy_drops(f, own)) {
+        if (poll) poll();
+        for (int a = 0; a < 360; ++a) {
+            ++path_no;
+            for (const Step& s : trace(f, e, a).steps) {
+                if (s.x < 0 || s.x >= pc98::kScreenWidth || s.y < 0 || s.y >= pc98::kScreenHeight) continue;
+                const std::size_t i = index_of({s.x, s.y});
+                if (stamp[i] == path_no) continue;
+                stamp[i] = path_no;
+                if (threat[i] < 0xFFFF) ++threat[i];
+            }
+        }
+    }
+    return threat;
+}
+
+void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
+    std::vector<std::uint32_t>& count = count_[static_cast<std::size_t>(colour - 1)];
+    const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
+    auto look = [&](int x, int y) {
+        if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
+    };
+    look(e.x, e.y);
+    for (int a = 0; a < 360; ++a) {
+        if (++path_no_ == 0) {
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            path_no_ = 1;
+        }
+        Point at = e;
+        walk_flight(walls_, e, a, 255, [&](const Step& s) {
+            // A step looks at its target and at the two pixels beside the way there.
+            look(s.x, s.y);
+            look(s.x, at.y);
+            look(at.x, s.y);
+            if (!s.bounce) at = {s.x, s.y};
+            if (s.x < 0 || s.x >= pc98::kScreenWidth || s.y < 0 || s.y >= pc98::kScreenHeight) return true;
+            const std::size_t i = index_of({s.x, s.y});
+            if (stamp_[i] == path_no_) return true;
+            stamp_[i] = path_no_;
+            count[i] += static_cast<std::uint32_t>(sign);
+            return true;
+        });
+    }
+}
+
+void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
+    constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
+    std::array<std::vector<std::size_t>, 4> now;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            const int c = f.at(x, y);
+            if (is_drop(c)) now[static_cast<std::size_t>(c - 1)].push_back(index_of({x, y}));
+        }
+    }
+    bool same = built_;
+    for (std::size_t i = 0; same && i < kPixels; ++i) {
+        same = !looked_[i] ||
+               walls_.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth)) ==
+                   f.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth));
+    }
+    walls_ = f;
+    if (!same) {
+        built_ = true;
+        looked_.assign(kPixels, 0);
+        stamp_.assign(kPixels, 0);
+        path_no_ = 0;
+        for (auto& c : count_) c.assign(kPixels, 0);
+        for (auto& d : drops_) d.clear();
+    }
+    // Drops are open to flights, so the field's own colours do not matter to
+    // the paths: they are traced over the field the walls were taken from.
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int colour = static_cast<int>(k) + 1;
+        std::vector<std::size_t>& was = drops_[k];
+        const std::vector<std::size_t>& is = now[k];
+        std::size_t i = 0, j = 0;
+        while (i < was.size() || j < is.size()) {
+            if (j == is.size() || (i < was.size() && was[i] < is[j])) {
+                if (poll) poll();
+                cover(was[i++], colour, -1);
+            } else if (i == was.size() || is[j] < was[i]) {
+                if (poll) poll();
+                cover(is[j++], colour, +1);
+            } else {
+                ++i;
+                ++j;
+            }
+        }
+        was = is;
+    }
+}
+
+long ThreatKeeper::danger(Point p, int own) const {
+    if (!on_screen(p) || !built_) return 0;
+    const std::size_t i = index_of(p);
+    std::uint32_t sum = 0;
+    for (int c = 1; c <= 4; ++c) {
+        if (c != own) sum += count_[static_cast<std::size_t>(c - 1)][i];
+    }
+    return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
+}
+
+std::vector<int> road_distance(const Field& f, int own) {
+    const int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
+    std::vector<Point> queue = enemy_drops(f, own);
+    for (const Point p : queue) dist[index_of(p)] = 0;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const Point p = queue[head];
+        const int d = dist[index_of(p)];
+        for (const Point n : {Point{p.x + 1, p.y}, Point{p.x - 1, p.y}, Point{p.x, p.y + 1}, Point{p.x, p.y - 1}}) {
+            if (n.x < kFieldLeft || n.x > kFieldRight || n.y < kFieldTop || n.y > kFieldBottom) continue;
+            if (is_wall(f.at(n.x, n.y)) || dist[index_of(n)] >= 0) continue;
+            dist[index_of(n)] = d + 1;
+            queue.push_back(n);
+        }
+    }
+    return dist;
+}
+
+}  // namespace bot

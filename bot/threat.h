@@ -1,0 +1,55 @@
+#pragma once
+// What the field holds for one side: where its drops and the enemy's stand,
+// how far the open road leads to the enemy, and where the enemy's lines run.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "bot/flight.h"
+
+namespace bot {
+
+std::size_t index_of(Point p);
+bool on_screen(Point p);
+
+// The drops of colour `own`, and those of every other player, row by row.
+std::vector<Point> own_drops(const Field& f, int own);
+std::vector<Point> enemy_drops(const Field& f, int own);
+
+// Steps along open pixels (four ways) from each pixel to the nearest enemy
+// drop; -1 where none leads.
+std::vector<int> road_distance(const Field& f, int own);
+
+// How many (enemy drop, angle) flights pass over each pixel: the danger of
+// standing there.
+// `poll` is called once for each enemy drop.
+std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::function<void()>& poll = {});
+
+// The same counts kept from one picture to the next. A flight's path
+// depends only on where it starts and on the walls, so a new picture costs
+// the traces of the drops that moved, broke or came; all of them only when
+// the walls changed.
+class ThreatKeeper {
+public:
+    // Brings the counts up to the field `f`; `poll` is called once for each
+    // drop traced.
+    void update(const Field& f, const std::function<void()>& poll = {});
+    // What threat_map(f, own) holds at p, for the field last given.
+    long danger(Point p, int own) const;
+
+private:
+    void cover(std::size_t drop, int colour, int sign);
+
+    Field walls_;  // the field the counts were made on; only its walls matter
+    // Pixels some counted flight looked at: a change of what a flight makes
+    // of any other pixel leaves every count as it was.
+    std::vector<std::uint8_t> looked_;
+    bool built_ = false;
+    std::array<std::vector<std::size_t>, 4> drops_;  // by colour, the pixels counted
+    std::array<std::vector<std::uint32_t>, 4> count_;
+    std::vector<std::uint32_t> stamp_;
+    std::uint32_t path_no_ = 0;
+};
+
+}  // namespace bot

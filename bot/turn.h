@@ -1,0 +1,94 @@
+#pragma once
+// The computer's seats played turn by turn: watch for a lit turn marker,
+// think, choose the drop, aim, fire, stop the gauge, watch the flight. It
+// reads the screen through a View once a frame and presses keys through a
+// KeyPort; the plan comes from the planner.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "bot/aim_tracker.h"
+#include "bot/flight.h"
+#include "bot/gauge_timer.h"
+#include "bot/generator.h"
+#include "bot/planner.h"
+#include "bot/seats.h"
+#include "bot/stats.h"
+#include "bot/view.h"
+#include "host/input/key_script.h"
+#include "machine/clock.h"
+
+namespace bot {
+
+// Where the players' keys go.
+class KeyPort {
+public:
+    virtual ~KeyPort() = default;
+    // The event at the next whole millisecond of virtual time.
+    virtual void send_soon(host::input::KeyEvent::Kind kind, std::uint8_t key) = 0;
+    // send_soon once virtual time reaches `at`.
+    virtual void send_soon_at(pc98::Nanos at, host::input::KeyEvent::Kind kind, std::uint8_t key) = 0;
+};
+
+struct TurnSettings {
+    Seats seats;
+    std::uint16_t seed = 0;
+    bool press_closing_key = false;
+    std::function<void()> poll;  // handed to the planner
+};
+
+class TurnPlayer {
+public:
+    TurnPlayer(const TurnSettings& s, KeyPort& keys);
+    // One frame's look at the screen, at virtual time `now`.
+    void frame(pc98::Nanos now, View& v);
+    const MatchStats& stats() const { return stats_; }
+
+private:
+    enum class Phase { idle, think, select, aim, pause, fire, gauge, stopping, flight };
+
+    void begin_turn(int player, View& v);
+    void act(View& v);
+    void press(std::uint8_t key, int hold_ms, pc98::Nanos settle);
+    void turn_one_degree(std::uint8_t key);
+    void send_at(std::uint64_t ms, host::input::KeyEvent::Kind kind, std::uint8_t key);
+    void aim_step(View& v);
+    void gauge_step(View& v);
+    void end_turn(View& v);
+    Field flight_view(View& v) const;
+    int count_enemies(View& v, int own) const;
+    Level level() const { return settings_.seats.of(player_); }
+    SeatStats& seat_stats() { return stats_.of(player_); }
+
+    TurnSettings settings_;
+    KeyPort& keys_;
+    XorShift rng_;
+
+    Phase phase_ = Phase::idle;
+    int player_ = 0;  // the seat whose turn is being played
+    pc98::Nanos now_ = 0;
+    pc98::Nanos busy_until_ = 0;
+    pc98::Nanos deadline_ = 0;
+    pc98::Nanos turn_started_ = 0;
+    std::optional<Screen> clean_;  // the last picture without a marker or highlight
+    std::uint64_t clean_version_ = 0;
+
+    // The turn's plan.
+    Point drop_;
+    int target_angle_ = 90;
+    int target_power_ = 1;
+    int enemies_before_ = 0;
+    bool free_line_ = false;
+    std::vector<Point> seen_selected_;
+
+    AimTracker aim_;
+    GaugeTimer gauge_;
+    bool growing_target_ = true;
+    int stopped_len_ = -1, stable_frames_ = 0;
+    bool closing_sent_ = false;
+    MatchStats stats_;
+    PlanMemory memory_;
+};
+
+}  // namespace bot

@@ -1,0 +1,61 @@
+#pragma once
+// The screen as the players look at it once a frame: the picture, and what
+// they read off it, each read at most once per picture.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "bot/vision.h"
+
+namespace bot {
+
+class View {
+public:
+    // Looks at the page the machine shows now: only rows that changed
+    // since the last look are read again.
+    void look(const pc98::Machine& m);
+    // A picture given by hand (tests).
+    void show(const Screen& s);
+
+    const Screen& screen() const { return screen_; }
+    // Counts the pictures seen: a new number whenever the picture changed.
+    std::uint64_t version() const { return version_; }
+
+    // The drop being aimed with, and the aiming marker.
+    std::optional<Point> highlight();
+    std::optional<Point> marker();
+    int lit_turn_marker();
+    // Whose turn it is, as told by other means (the drop being aimed with):
+    // the marker of any other seat that shows ink and a shape of its own is
+    // the erased one.
+    void learn_turn(int current);
+    bool winner_shown();
+    int gauge_length();
+
+    // As Screen::first, skipping rows that hold no pixel of the colour.
+    std::optional<Point> first(int c, int left, int top, int right, int bottom) const;
+
+private:
+    void changed();
+    void read_row(int y);
+
+    Screen screen_;
+    // By row, the colours (bit c for colour c) within the field and the
+    // marker's reach (x 0-503), and on the whole row.
+    std::array<std::uint16_t, pc98::kScreenHeight> near_colours_{}, row_colours_{};
+    std::uint64_t version_ = 0;
+    template <class T>
+    struct Cached {
+        bool known = false;
+        T value{};
+    };
+    Cached<std::optional<Point>> highlight_, marker_;
+    Cached<int> turn_, gauge_;
+    Cached<bool> winner_;
+    MarkerShape erased_{};
+};
+
+// The marker stands within 16 pixels of a drop, so it may lie on the frame.
+constexpr int kMarkerRight = kFieldRight + 16, kMarkerBottom = kFieldBottom + 16;
+
+}  // namespace bot
