@@ -62,9 +62,9 @@ enum class Takes { nothing, value };
 // without.
 std::optional<Takes> known_option(const std::string& name) {
     static const char* const flags[] = {"headless", "help", "version", "fullscreen", "mute", "report-time"};
-    static const char* const valued[] = {"seed", "input",     "record",       "shot",  "window-shot", "until",
-                                         "gif",  "wav",       "console",      "cpu",   "cpu-stats",   "shot-at-exit",
-                                         "scale", "volume",   "aspect"};
+    static const char* const valued[] = {"seed",      "input",        "record", "shot",    "window-shot",
+                                         "until",     "gif",          "wav",    "console", "cpu",
+                                         "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect"};
     for (const char* f : flags) {
         if (name == f) return Takes::nothing;
     }
