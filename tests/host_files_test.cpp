@@ -7,6 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -380,6 +382,13 @@ TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
          true,
          0,
          "gloobix: round maze.dat does not start as a round file does; the built-in field is played\n"},
+        {"round with a start cell off the field",
+         {"--until=3000", "/Roff.dat"},
+         true,
+         false,
+         false,
+         0,
+         "gloobix: round off.dat puts player 3's start cell off the playfield; the built-in field is played\n"},
         // Then the installed rounds folder, whatever the build was told it is.
         {"round nowhere",
          {"--until=3000", "/Rnone"},
@@ -398,6 +407,11 @@ TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
             fs::copy_file(round_file, dir.path("bin/rounds/maze.dat"));
         }
         if (c.bad_round_here) dir.write("maze.dat", "not a round");
+        // The maze with player 3's start column past the playfield's 60.
+        std::ifstream in(round_file, std::ios::binary);
+        std::string off((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        off.at(15 + 320 + 2 * 5) = static_cast<char>(60);
+        dir.write("off.dat", off);
         std::vector<std::string> args = {"--headless", "--shot-at-exit=end.png"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto r = run_program_in(dir, program, args);
