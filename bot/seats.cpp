@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/input/excerpt.h"
+
 namespace bot {
 
 bool Seats::any() const {
@@ -37,7 +39,7 @@ SeatListResult parse_seat_list(const std::string& list) {
             } else if (name == "full") {
                 level = Level::full;
             } else {
-                r.error = "unknown level \"" + name + "\" (expected random or full)";
+                r.error = "unknown level \"" + host::input::excerpt(name) + "\" (expected random or full)";
                 return r;
             }
         }
@@ -50,7 +52,8 @@ SeatListResult parse_seat_list(const std::string& list) {
             return r;
         }
         if (who.size() != 1 || who[0] < '1' || who[0] > '4') {
-            r.error = who.empty() ? "an empty entry in the list" : "\"" + who + "\" is not a player from 1 to 4";
+            r.error = who.empty() ? "an empty entry in the list"
+                                  : "\"" + host::input::excerpt(who) + "\" is not a player from 1 to 4";
             return r;
         }
         Level& seat = r.seats.level[static_cast<std::size_t>(who[0] - '1')];
