@@ -14,9 +14,11 @@
 #
 # Per round and pair it prints the first level's win rate, then a table of
 # each level's win rate against each other level over all rounds (row
-# against column), the mean gauge error and the mean number of turns per
-# match for each level, runs that failed or ran out of machine time, and the
-# wall time.
+# against column), and for each level the share of its shots that broke a
+# drop on turns when a straight line to an enemy drop was free, its mean
+# gauge error (columns, against the plan) and the mean number of turns in
+# its matches (both players' turns); then runs that failed or ran out of
+# machine time, and the wall time.
 set -eu
 build=${1:-build}
 matches=${2:-200}
@@ -77,12 +79,12 @@ xargs -P "$jobs" -n 3 sh -c '
         /^winner/ { w = \$2 }
         /^turns/ { turns = \$2 }
         /^status/ { bad = 1 }
-        /^player/ { lv[\$2] = \$4; gs[\$2] = \$16; ge[\$2] = \$18 }
+        /^player/ { lv[\$2] = \$4; gs[\$2] = \$16; ge[\$2] = \$18; ft[\$2] = \$12; fb[\$2] = \$14 }
         END {
             r = \"x\"
             if (!bad && (w == 1 || w == 2)) r = (lv[w] == a) ? 1 : 0
             printf \"match %s %s %s %d %d %s\\n\", round, pair, r, turns, bad + 0, seed
-            for (p in lv) printf \"seat %s %d %d\\n\", lv[p], gs[p], ge[p]
+            for (p in lv) printf \"seat %s %d %d %d %d\\n\", lv[p], gs[p], ge[p], ft[p], fb[p]
         }" "$out.stats" >"$out.sum"
     true' _ <"$work/runs"
 took=$(($(date +%s) - started))
@@ -96,7 +98,7 @@ find "$work" -name '*.sum' -exec cat {} + | awk -v levels="$levels" -v rounds="$
         bad += $6
         if ($6) failed = failed sprintf("  %s %s --seed=%s\n", $2, $3, $7)
     }
-    /^seat/ { gs[$2] += $3; ge[$2] += $4 }
+    /^seat/ { gs[$2] += $3; ge[$2] += $4; ft[$2] += $5; fb[$2] += $6 }
     END {
         nl = split(levels, L, " "); nr = split(rounds, R, " ")
         for (i = 1; i <= nr; i++) {
@@ -123,7 +125,8 @@ find "$work" -name '*.sum' -exec cat {} + | awk -v levels="$levels" -v rounds="$
         }
         printf "\n"
         for (a = 1; a <= nl; a++)
-            printf "%-8s gauge error %.2f  turns/match %.1f\n", L[a], gs[L[a]] ? ge[L[a]] / gs[L[a]] : 0,
+            printf "%-8s breaks when a line was free %5.1f %% (%d/%d)  gauge error %.2f  turns/match %.1f\n", L[a],
+                ft[L[a]] ? 100 * fb[L[a]] / ft[L[a]] : 0, fb[L[a]], ft[L[a]], gs[L[a]] ? ge[L[a]] / gs[L[a]] : 0,
                 tm[L[a]] ? turns[L[a]] / tm[L[a]] : 0
         printf "failed runs %d  %d s\n%s", bad + 0, took, failed
     }'

@@ -10,7 +10,7 @@ int hand(int most, XorShift& rng) { return most == 0 ? 0 : rng.below(most + 1) +
 SlipBounds slip_bounds(Level l) {
     switch (l) {
         case Level::normal: return {2, 6, 400};
-        case Level::easy: return {5, 16, 1200};
+        case Level::easy: return {8, 24, 1200};
         case Level::full:
         case Level::random:
         case Level::none: break;
