@@ -35,7 +35,8 @@ int slipped_power(int power, int late) {
 }
 
 XorShift slip_generator(std::uint16_t seed, int player) {
-    return XorShift(0xBB67AE85u ^ (std::uint32_t{seed} * 2246822519u) ^ (static_cast<std::uint32_t>(player) * 0x9E3779B9u));
+    return XorShift(0xBB67AE85u ^ (std::uint32_t{seed} * 2246822519u) ^
+                    (static_cast<std::uint32_t>(player) * 0x9E3779B9u));
 }
 
 }  // namespace bot

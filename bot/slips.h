@@ -14,16 +14,16 @@ namespace bot {
 
 // The most a level's slips can be, either way. Full and random make none.
 struct SlipBounds {
-    int aim_degrees = 0;    // the aim set off the planned angle by up to this
-    int gauge_steps = 0;    // the bar stopped up to this many steps (about 1 ms each) early or late
-    int think_ms = 0;       // thinking takes up to this much longer than full's 200-500 ms
+    int aim_degrees = 0;  // the aim set off the planned angle by up to this
+    int gauge_steps = 0;  // the bar stopped up to this many steps (about 1 ms each) early or late
+    int think_ms = 0;     // thinking takes up to this much longer than full's 200-500 ms
 };
 
 SlipBounds slip_bounds(Level l);
 
 struct Slip {
-    int aim = 0;         // degrees, > 0 anticlockwise
-    int gauge = 0;       // steps, > 0 late
+    int aim = 0;    // degrees, > 0 anticlockwise
+    int gauge = 0;  // steps, > 0 late
     pc98::Nanos think = 0;
 };
 

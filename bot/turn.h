@@ -68,7 +68,7 @@ private:
 
     TurnSettings settings_;
     KeyPort& keys_;
-    XorShift rng_;                    // shared by the seats' plans and pauses
+    XorShift rng_;                      // shared by the seats' plans and pauses
     std::array<XorShift, 4> slip_rng_;  // each seat's own, for its slips alone
 
     Phase phase_ = Phase::idle;
