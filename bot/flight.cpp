@@ -117,5 +117,4 @@ void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
     }
 }
 
-
 }  // namespace bot

@@ -31,7 +31,9 @@ const char* const kHelpText =
     "  --cpu=LIST          computer players: e.g. 2,4 or all, each with a level (2:easy, all:normal):\n"
     "                      full (default), normal and easy (a person's slips), random\n"
     "  --cpu-stats=FILE    write the computer players' figures to FILE at the end\n"
-    "  --scale=N           window scale factor (default: the largest that fits)\n"
+    "  --scale=fit|N       fit: the picture fills the window and the full screen as its\n"
+    "                      shape allows (default); N: whole factor N, kept when resized\n"
+    "  --volume=0-100      sound volume in percent (default 100); --mute starts muted\n"
     "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
     "  --fullscreen        start in full screen\n"
     "  --help, --version   print and exit\n"
@@ -44,7 +46,9 @@ const char* const kHelpText =
     "  Enter, keypad Enter RETURN: at the prompt, quit\n"
     "  Ctrl+C              Ctrl-C          Pause  STOP       Print Screen  COPY\n"
     "  A-Z                 the machine's letter keys (any key ends the winner screen)\n"
-    "Window: Alt+Enter or F11 full screen, F12 saves gloobix-NNN.png (as --shot) here.\n"
+    "Window: Alt+Enter or F11 full screen, F12 saves gloobix-NNN.png (as --shot) here,\n"
+    "F8 mute on/off, F9 / F10 quieter / louder. At the quit prompt Y quits, N goes on.\n"
+    "Game pads: d-pad or left stick as keypad 8/2/4/6, A fire, B ask to quit, Start RETURN.\n"
     "Closing the window switches the machine off: exit status 1.\n";
 
 namespace {
@@ -54,7 +58,7 @@ constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;  // a year of vir
 bool takes_value(const std::string& name) {
     return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "window-shot" ||
            name == "until" || name == "shot-at-exit" || name == "gif" || name == "wav" || name == "console" ||
-           name == "cpu" || name == "cpu-stats" || name == "scale" || name == "aspect";
+           name == "cpu" || name == "cpu-stats" || name == "scale" || name == "aspect" || name == "volume";
 }
 
 }  // namespace
@@ -83,6 +87,8 @@ ParseResult parse_host_options(int argc, char** argv) {
             o.version = true;
         } else if (name == "fullscreen") {
             o.fullscreen = true;
+        } else if (name == "mute") {
+            o.mute = true;
         } else if (name == "report-time") {
             o.report_time = true;
         } else if (name == "seed") {
@@ -123,9 +129,15 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "cpu-stats") {
             if (value.empty()) return fail("needs a file name");
             o.cpu_stats = value;
+        } else if (name == "volume") {
+            auto v = input::parse_decimal(value, 100);
+            if (!v) return fail("the volume must be a whole number from 0 to 100");
+            o.volume = static_cast<int>(*v);
+        } else if (name == "scale" && value == "fit") {
+            o.scale = 0;
         } else if (name == "scale") {
             auto v = input::parse_decimal(value, 16);
-            if (!v || *v == 0) return fail("the scale must be a whole number from 1 to 16");
+            if (!v || *v == 0) return fail("the scale must be fit or a whole number from 1 to 16");
             o.scale = static_cast<int>(*v);
         } else if (name == "aspect") {
             if (value == "square") {

@@ -31,7 +31,9 @@ struct HostOptions {
     ConsoleMode console = ConsoleMode::utf8;
     std::string cpu;        // as given; checked by the computer players
     std::string cpu_stats;  // the computer players' figures go here at the end
-    int scale = 0;          // 0: the largest whole factor that fits
+    int scale = 0;          // 0: fit (opens at the largest whole factor that fits, then fills)
+    int volume = 100;       // the sound card's, 0-100; the WAV file stays full scale
+    bool mute = false;
     Aspect aspect = Aspect::square;
     bool fullscreen = false;
     bool help = false;

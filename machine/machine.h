@@ -99,6 +99,7 @@ public:
     std::size_t dos_read(int handle, std::uint8_t* buf, std::size_t n);
     void dos_close(int handle);
     void set_file_store(std::shared_ptr<FileStore> store) { files_ = std::move(store); }
+    const std::shared_ptr<FileStore>& file_store() const { return files_; }
 
     Clock clock;
     IntervalTimer timer{clock};

@@ -12,9 +12,10 @@ set -euo pipefail
 play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev)
 
 # The test suite, the sanitizer and fuzz builds, the benchmarks, the style
-# checks, the windowed tests on a virtual display and the man page check.
+# checks, the windowed tests on a virtual display (xwd reads it back) and
+# the man page check.
 test_packages=("${play_packages[@]}" clang clang-format clang-tidy libclang-rt-14-dev
-               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth man-db desktop-file-utils)
+               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps man-db desktop-file-utils)
 
 [ $# -eq 0 ] && set -- test
 packages=()

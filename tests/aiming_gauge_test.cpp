@@ -122,6 +122,23 @@ TEST(Aiming, HighlightPulsesInThePlayersColourAndStopsOnFire) {
     EXPECT_FALSE(m().timer_armed()) << "the pulse went on after firing";
 }
 
+TEST(Aiming, TheHighlightArmsThePulseForThirtyMilliseconds) {
+    testing_support::fresh_match(2, 1);
+    testing_support::place_drop(0, 0, 200, 200);
+    m().palette.set_logging(true);
+    // The highlight starts within a frame (it waits for the vertical blank);
+    // its tick is due 30 ms after the full colour is written.
+    pc98::Nanos due = 0;
+    look_at(20, [&] { due = m().timer_due(); });
+    key_at(100, pc98::key::kp5, true);
+    EXPECT_EQ(gloobix::aim_shot(), gloobix::kAimFire);
+    const auto& log = m().palette.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().index, 11);
+    EXPECT_GE(due, log.front().at + 30 * kMilli);
+    EXPECT_LT(due, log.front().at + 30 * kMilli + 100 * pc98::kMicro);
+}
+
 TEST(Aiming, QuitAnswerIsReportedAndGoOnKeepsAiming) {
     testing_support::fresh_match(2, 1);
     testing_support::place_drop(0, 0, 200, 200);

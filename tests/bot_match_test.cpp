@@ -2,14 +2,13 @@
 // user would run them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
+
+#include "tests/support/host_process.h"
 
 namespace {
 
@@ -24,28 +23,23 @@ std::string slurp(const fs::path& p) {
 
 class CpuMatch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("gloobix_cpu_match_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy_file(GLOOBIX_BUILD_DIR "/gloob.fnt", dir_ / "gloob.fnt");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     struct Run {
         int status;
-        std::string out, keys, stats;
+        std::string out, keys, stats;  // out: standard output, then standard error
     };
+    // A headless run with words split at blanks, its recording and figures.
     Run run(const std::string& args, const std::string& tag) {
-        const fs::path out = dir_ / (tag + ".out"), keys = dir_ / (tag + ".keys"), stats = dir_ / (tag + ".stats");
-        const std::string cmd = "cd '" + dir_.string() + "' && '" GLOOBIX_BINARY "' --headless --console=raw " + args +
-                                " --record='" + keys.string() + "' --cpu-stats='" + stats.string() + "' >'" +
-                                out.string() + "' 2>&1";
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(keys), slurp(stats)};
+        std::vector<std::string> words = {"--headless", "--console=raw", "--record=" + tag + ".keys",
+                                          "--cpu-stats=" + tag + ".stats"};
+        std::istringstream in(args);
+        for (std::string w; in >> w;) words.push_back(w);
+        const auto r = testing_support::run_game_in(game_dir_, words);
+        return {r.status, r.out + game_dir_.read("stderr.txt"), game_dir_.read(tag + ".keys"),
+                game_dir_.read(tag + ".stats")};
     }
 
-    fs::path dir_;
+    testing_support::GameDir game_dir_;
+    fs::path dir_{game_dir_.path("")};
 };
 
 TEST_F(CpuMatch, PlaysToAWinnerAndDoesItTheSameWayTwice) {

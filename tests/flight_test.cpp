@@ -172,6 +172,46 @@ TEST(Flight, EnemyPixelWithoutALivingDropIsPaintedThenCleared) {
     EXPECT_EQ(gloobix::get_pixel(103, 100), 0);
 }
 
+// What one step does by the colour it steps onto: enemy colours are drawn
+// over and cleared without the step's wait, a broken drop chirps instead;
+// the drop's own colour and colours above the player count are left alone.
+TEST(Flight, StepsByTargetColourWaitDrawAndClear) {
+    const struct {
+        const char* name;
+        int colour;       // at (103, 100), on step 3 of five
+        bool live_drop;   // a living slot of that colour's player stands there
+        double extra_ms;  // time against the same flight over open field
+        int left_as;
+    } cases[] = {
+        {"open field", 0, false, 0, 0},
+        {"own team's drop", 1, true, 0, 1},
+        {"enemy pixel without a drop", 2, false, -5, 0},
+        {"enemy drop, broken", 2, true, -5 + 40, 0},
+        {"colour above the player count", 3, false, 0, 3},
+    };
+    pc98::Nanos open_field = 0;
+    for (const auto& c : cases) {
+        testing_support::fresh_match(2, 2);
+        if (c.live_drop) {
+            testing_support::place_drop(c.colour - 1, 1, 103, 100);
+        } else {
+            gloobix::put_pixel(103, 100, static_cast<gloobix::ColourIndex>(c.colour));
+        }
+        const pc98::Nanos t0 = pc98::machine().clock.now();
+        fire({100, 100}, 0, 5);
+        const pc98::Nanos took = pc98::machine().clock.now() - t0;
+        if (c.colour == 0) open_field = took;
+        EXPECT_EQ(match.players[0].drops[0].x, 105) << c.name;
+        EXPECT_EQ(gloobix::get_pixel(103, 100), c.left_as) << c.name;
+        const double diff_ms = (static_cast<double>(took) - static_cast<double>(open_field)) / 1e6;
+        EXPECT_NEAR(diff_ms, c.extra_ms, 0.05) << c.name;
+    }
+    // The launch chirp (two 10 ms pairs) and five steps of 5 ms, plus the
+    // machine's cost of the key checks and beeper writes.
+    EXPECT_GE(open_field, 45 * pc98::kMilli);
+    EXPECT_LT(open_field, 46 * pc98::kMilli);
+}
+
 // Keypad 0 held during a flight opens the prompt between steps; going on
 // resumes the same flight.
 TEST(Flight, QuitPromptAnsweredGoOnResumesTheFlight) {

@@ -194,6 +194,22 @@ TEST_F(PaletteTest, PulseSwingsEntryElevenBetweenFullColourAndBlack) {
     EXPECT_EQ(table_entry.green + table_entry.red + table_entry.blue, 0) << "only the hardware entry pulses";
 }
 
+// Each tick arms the next one 30 ms on; only the write between them waits
+// for the vertical blank.
+TEST_F(PaletteTest, EachTickArmsTheTimerThirtyMillisecondsAhead) {
+    m().palette.set_logging(true);
+    start_pulse();
+    for (std::size_t ticks = 1; ticks <= 12; ++ticks) {
+        for (int i = 0; i < 100 && highlight_writes().size() < ticks; ++i) platform::delay(1);
+        const auto writes = highlight_writes();
+        ASSERT_EQ(writes.size(), ticks);
+        ASSERT_TRUE(m().timer_armed());
+        const pc98::Nanos ahead = m().timer_due() - writes.back().at;
+        EXPECT_GE(ahead, 30 * pc98::kMilli) << "tick " << ticks;
+        EXPECT_LT(ahead, 30 * pc98::kMilli + 100 * pc98::kMicro) << "tick " << ticks;
+    }
+}
+
 TEST_F(PaletteTest, ClearingTheFlagGetsOneLastWriteAndTheNextStartBeginsAtFifteen) {
     m().palette.set_logging(true);
     start_pulse();

@@ -92,21 +92,32 @@ TEST_F(RoundTest, LoadReplacesBitmapAndAllFourRecords) {
     for (int p = 0; p < 4; ++p) EXPECT_TRUE(same(start_records[p], expected[p])) << "player " << p + 1;
 }
 
-TEST_F(RoundTest, StartCellGainsOneInEightBits) {
+TEST_F(RoundTest, StartCellGainsOneUpToThePlayfieldsEdges) {
     struct Case {
-        std::uint8_t file;
-        std::uint8_t memory;
+        std::uint8_t file_column, file_row;
+        std::uint8_t cell_x, cell_y;
     };
-    const Case cases[] = {{0, 1}, {59, 60}, {39, 40}, {254, 255}, {255, 0}};
+    const Case cases[] = {{0, 0, 1, 1}, {59, 39, 60, 40}, {0, 39, 1, 40}, {59, 0, 60, 1}};
     for (const Case& c : cases) {
         std::uint8_t records[4][5] = {};
-        records[2][0] = c.file;
-        records[2][1] = c.file;
+        records[2][0] = c.file_column;
+        records[2][1] = c.file_row;
         files->put("r.dat", round_file(BoardBitmap{}, records));
         ASSERT_EQ(load_round("r.dat"), gloobix::kRoundLoaded);
-        EXPECT_EQ(start_records[2].cell_x, c.memory) << "file byte " + std::to_string(c.file);
-        EXPECT_EQ(start_records[2].cell_y, c.memory) << "file byte " + std::to_string(c.file);
+        EXPECT_EQ(start_records[2].cell_x, c.cell_x) << "file column " << int{c.file_column};
+        EXPECT_EQ(start_records[2].cell_y, c.cell_y) << "file row " << int{c.file_row};
     }
+}
+
+TEST_F(RoundTest, StartCellsOnWallsAndColoursAboveFifteenAreTakenAsRead) {
+    BoardBitmap bitmap{};
+    for (auto& row : bitmap.rows) std::memset(row, 0xFF, sizeof row);
+    const std::uint8_t records[4][5] = {{0, 0, 16, 255, 128}, {59, 39, 1, 2, 3}, {1, 0, 4, 5, 6}, {0, 1, 7, 8, 9}};
+    files->put("walled.dat", round_file(bitmap, records));
+    ASSERT_EQ(load_round("walled.dat"), gloobix::kRoundLoaded);
+    EXPECT_TRUE(gloobix::board_wall(board_bitmap, 0, 0));
+    EXPECT_TRUE(same(start_records[0], {1, 1, 16, 255, 128}));
+    EXPECT_TRUE(same(start_records[1], {60, 40, 1, 2, 3}));
 }
 
 TEST_F(RoundTest, FailedLoadsLeaveTheRoundAndCloseTheFile) {
@@ -121,6 +132,13 @@ TEST_F(RoundTest, FailedLoadsLeaveTheRoundAndCloseTheFile) {
     };
     auto lower_case = good;
     lower_case[0] = 'g';
+    // The start record bytes of player p (1-4) are at 335 + 5 (p - 1).
+    auto with_start = [&](int player, std::uint8_t column, std::uint8_t row) {
+        auto f = good;
+        f[static_cast<std::size_t>(335 + 5 * (player - 1))] = column;
+        f[static_cast<std::size_t>(336 + 5 * (player - 1))] = row;
+        return f;
+    };
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -140,6 +158,15 @@ TEST_F(RoundTest, FailedLoadsLeaveTheRoundAndCloseTheFile) {
         {"magic only", first(15), "r.dat", gloobix::kRoundBadMagic},
         {"cut inside the bitmap", first(200), "r.dat", gloobix::kRoundBadMagic},
         {"cut in the last record", first(354), "r.dat", gloobix::kRoundBadMagic},
+        // A start cell off the playfield would leave drops nobody can see or
+        // hit; records of players a match may not have count as well.
+        {"player 1 one column past the edge", with_start(1, 60, 5), "r.dat", gloobix::kRoundBadMagic},
+        {"player 2 at column 200", with_start(2, 200, 34), "r.dat", gloobix::kRoundBadMagic},
+        {"player 3 one row past the edge", with_start(3, 5, 40), "r.dat", gloobix::kRoundBadMagic},
+        {"player 4 one row past the edge", with_start(4, 54, 40), "r.dat", gloobix::kRoundBadMagic},
+        {"column 254, cell_x 255", with_start(2, 254, 0), "r.dat", gloobix::kRoundBadMagic},
+        {"column 255, wrapping to cell_x 0", with_start(1, 255, 0), "r.dat", gloobix::kRoundBadMagic},
+        {"row 255, wrapping to cell_y 0", with_start(4, 0, 255), "r.dat", gloobix::kRoundBadMagic},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,12 +52,13 @@ void KeyFeed::schedule(const KeyScript& script) {
     }
 }
 
-void KeyFeed::send_soon(KeyEvent::Kind kind, std::uint8_t value) {
+std::uint64_t KeyFeed::send_soon(KeyEvent::Kind kind, std::uint8_t value) {
     pc98::Machine& m = pc98::machine();
     const std::uint64_t ms = (m.clock.now() + pc98::kMilli - 1) / pc98::kMilli;
     last_ms_ = std::max(last_ms_, ms);
     const KeyEvent ev{ms, kind, value};
     m.clock.schedule(ms * pc98::kMilli, pc98::EventKind::interrupt, [this, ev] { apply(ev); });
+    return ms;
 }
 
 }  // namespace host::input

@@ -20,7 +20,8 @@ public:
     void schedule(const KeyScript& script);
     // The event at the next whole millisecond of virtual time, so that a
     // recording written in milliseconds replays it at exactly that moment.
-    void send_soon(KeyEvent::Kind kind, std::uint8_t value);
+    // Returns that millisecond.
+    std::uint64_t send_soon(KeyEvent::Kind kind, std::uint8_t value);
 
     std::uint64_t last_event_ms() const { return last_ms_; }
 

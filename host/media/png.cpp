@@ -13,8 +13,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The one writer behind both kinds: rows of `row_bytes` each, palette or RGB.
-std::string write_rows(const std::string& path, int width, int height, bool indexed, const std::uint8_t* rows,
+// The one writer behind every kind: rows of `row_bytes` each, palette, RGB or RGBA.
+std::string write_rows(const std::string& path, int width, int height, int colour_type, const std::uint8_t* rows,
                        std::size_t row_bytes, const IndexedImage* palette) {
     File f(std::fopen(path.c_str(), "wb"));
     if (!f) return "cannot write " + path;
@@ -29,10 +29,9 @@ std::string write_rows(const std::string& path, int width, int height, bool inde
         return "cannot write " + path;
     }
     png_init_io(png, f.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (indexed) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_color colours[16];
         for (int i = 0; i < 16; ++i) {
             colours[i] = png_color{palette->rgb[i][0], palette->rgb[i][1], palette->rgb[i][2]};
@@ -49,12 +48,18 @@ std::string write_rows(const std::string& path, int width, int height, bool inde
 }  // namespace
 
 std::string write_png(const std::string& path, const IndexedImage& image) {
-    return write_rows(path, image.width, image.height, true, image.pixels.data(), static_cast<std::size_t>(image.width),
-                      &image);
+    return write_rows(path, image.width, image.height, PNG_COLOR_TYPE_PALETTE, image.pixels.data(),
+                      static_cast<std::size_t>(image.width), &image);
 }
 
 std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
-    return write_rows(path, width, height, false, rgb.data(), static_cast<std::size_t>(width) * 3, nullptr);
+    return write_rows(path, width, height, PNG_COLOR_TYPE_RGB, rgb.data(), static_cast<std::size_t>(width) * 3,
+                      nullptr);
+}
+
+std::string write_rgba_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    return write_rows(path, width, height, PNG_COLOR_TYPE_RGBA, rgba.data(), static_cast<std::size_t>(width) * 4,
+                      nullptr);
 }
 
 std::string read_png(const std::string& path, IndexedImage& image) {

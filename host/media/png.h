@@ -14,6 +14,8 @@ namespace host::media {
 std::string write_png(const std::string& path, const IndexedImage& image);
 // 8-bit RGB rows, 3 bytes a pixel.
 std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
+// Red, green, blue, alpha per pixel (icons).
+std::string write_rgba_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 // Reads back an indexed PNG of this kind (for tests and tools).
 std::string read_png(const std::string& path, IndexedImage& image);
 

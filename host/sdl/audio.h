@@ -5,6 +5,7 @@
 // sound the beeper makes reaches the card whole and in order.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,10 +25,13 @@ public:
     bool is_open() const { return device_ != 0; }
 
     void queue(const std::vector<std::int16_t>& block);
+    // 0-100 (percent of full scale), for the card only.
+    void set_volume(int percent, bool muted) { gain_ = muted ? 0 : std::clamp(percent, 0, 100); }
 
 private:
     SDL_AudioDeviceID device_ = 0;
     int sample_rate_ = 0;
+    int gain_ = 100;
     std::vector<std::int16_t> scratch_;
 };
 
@@ -36,5 +40,10 @@ constexpr int kAudioTargetMs = 12;
 constexpr int kAudioMostMs = 30;
 // The device's own buffer, in samples (5.3 ms at 48 kHz).
 constexpr int kAudioDeviceSamples = 256;
+
+// A sample at a volume of `percent`.
+inline std::int16_t at_volume(std::int16_t sample, int percent) {
+    return static_cast<std::int16_t>(sample * percent / 100);
+}
 
 }  // namespace host::sdl

@@ -1,11 +1,12 @@
 #include "host/sdl/video.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "host/media/icon_art.h"
 #include "host/media/png.h"
 #include "host/sdl/quiet_stderr.h"
+#include "host/sdl/window_manager.h"
 
 namespace host::sdl {
 
@@ -13,12 +14,23 @@ namespace {
 
 // Room left for the window's title bar and frame when the scale is chosen.
 constexpr int kDecorationAllowance = 48;
+constexpr int kIconSize = 64;
 
-int logical_height(Aspect aspect) { return aspect == Aspect::four_by_three ? 480 : media::kFrameHeight; }
+void set_icon(SDL_Window* window) {
+    std::vector<std::uint8_t> rgba = media::icon_rgba(kIconSize);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kIconSize, kIconSize, 32, kIconSize * 4,
+                                                           SDL_PIXELFORMAT_ABGR8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
 
 }  // namespace
 
 std::string Video::open(const HostOptions& o) {
+    // The window's own framebuffer where the system has one (X11's shared
+    // memory), not a texture composed through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int init = 0;
     {
         QuietStderr quiet;
@@ -34,98 +46,132 @@ std::string Video::open(const HostOptions& o) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return "cannot open a window (no display); use --headless to run without one";
     }
-    const int height = logical_height(o.aspect);
+    // Elsewhere (Wayland) the framebuffer may only be had through a texture.
+    if (driver != "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+    own_fullscreen_ = driver == "x11" && x11_without_window_manager();
+    four_by_three_ = o.aspect == Aspect::four_by_three;
+    whole_factors_ = o.scale != 0;
+    const int height = four_by_three_ ? 480 : media::kFrameHeight;
     int scale = o.scale;
     if (scale == 0) {
         SDL_Rect usable{0, 0, media::kFrameWidth, height};
         SDL_GetDisplayUsableBounds(0, &usable);
         scale = std::max(1, std::min(usable.w / media::kFrameWidth, (usable.h - kDecorationAllowance) / height));
     }
-    fullscreen_ = o.fullscreen;
-    window_ =
-        SDL_CreateWindow("Gloobix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, media::kFrameWidth * scale,
-                         height * scale, SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    window_ = SDL_CreateWindow("Gloobix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, media::kFrameWidth * scale,
+                               height * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) {
         const std::string err = SDL_GetError();
         close();
         return "cannot open a window (" + err + "); use --headless to run without one";
     }
-    // No vsync: frames follow the machine's 56.42 Hz retrace, not the host's.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     media::kFrameWidth, media::kFrameHeight);
-    }
-    if (!texture_) {
+    SDL_SetWindowMinimumSize(window_, media::kFrameWidth / 2, height / 2);
+    set_icon(window_);
+    if (o.fullscreen) toggle_fullscreen();
+    if (!fit_to_window()) {
         const std::string err = SDL_GetError();
         close();
         return "cannot draw into a window (" + err + "); use --headless to run without one";
     }
-    logical_height_ = height;
-    SDL_RenderSetLogicalSize(renderer_, media::kFrameWidth, height);
-    if (o.aspect == Aspect::square) {
-        // Whole factors only: every machine pixel the same size, the rest border.
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    } else {
-        // Rows stretched by 1.2 cannot all be equal; blend them instead.
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    drawn_once_ = false;
     return "";
 }
 
 void Video::close() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
+    surface_ = nullptr;
 }
 
-void Video::draw(const pc98::Machine& m) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        shown_.take(m);
-        shown_.to_xrgb(static_cast<media::Xrgb*>(pixels), static_cast<std::size_t>(pitch) / sizeof(media::Xrgb));
-        drawn_once_ = true;
-        SDL_UnlockTexture(texture_);
-    }
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-}
-
-bool Video::present(const pc98::Machine& m, bool force) {
-    if (!renderer_ || (!force && drawn_once_ && shown_.shows(m))) return false;
-    draw(m);
-    SDL_RenderPresent(renderer_);
+bool Video::fit_to_window() {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return false;
+    picture_.set_output(surface_->w, surface_->h,
+                        media::fit_picture(surface_->w, surface_->h, four_by_three_, whole_factors_));
     return true;
 }
 
+void Video::push(const std::vector<media::Rect>& spans) {
+    if (spans.empty() || !surface_) return;
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    rects_.clear();
+    const int w = picture_.width();
+    for (const media::Rect& r : spans) {
+        const media::Xrgb* src = picture_.pixels().data() + static_cast<std::size_t>(r.y) * w + r.x;
+        auto* dst = static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::size_t>(r.y) * surface_->pitch +
+                    static_cast<std::size_t>(r.x) * 4;
+        if (surface_->format->format == SDL_PIXELFORMAT_RGB888 ||
+            surface_->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            for (int y = 0; y < r.h; ++y) {
+                std::memcpy(dst + static_cast<std::size_t>(y) * surface_->pitch, src + static_cast<std::size_t>(y) * w,
+                            static_cast<std::size_t>(r.w) * 4);
+            }
+        } else {
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, w * 4, surface_->format->format,
+                              static_cast<std::uint8_t*>(surface_->pixels) +
+                                  static_cast<std::size_t>(r.y) * surface_->pitch +
+                                  static_cast<std::size_t>(r.x) * surface_->format->BytesPerPixel,
+                              surface_->pitch);
+        }
+        rects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+bool Video::present(const pc98::Machine& m, bool force) {
+    if (!window_) return false;
+    if (force) {
+        // The window may have a new size; a new surface is drawn whole.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (!surface_ || w != picture_.width() || h != picture_.height() || SDL_GetWindowSurface(window_) != surface_) {
+            if (!fit_to_window()) return false;
+        }
+        picture_.update(m);
+        push({media::Rect{0, 0, picture_.width(), picture_.height()}});
+        return true;
+    }
+    const std::vector<media::Rect>& spans = picture_.update(m);
+    push(spans);
+    return !spans.empty();
+}
+
 std::string Video::save_window(const pc98::Machine& m, const std::string& path) {
-    if (!renderer_) return "no window";
-    draw(m);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (!window_) return "no window";
+    present(m, false);
+    const int w = picture_.width(), h = picture_.height();
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    // The whole output, borders included: without the logical size the
-    // viewport is the whole window, and what was drawn stays.
-    SDL_RenderSetLogicalSize(renderer_, 0, 0);
-    const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3);
-    SDL_RenderSetLogicalSize(renderer_, media::kFrameWidth, logical_height_);
-    SDL_RenderPresent(renderer_);
-    if (read != 0) return std::string("cannot read the window back: ") + SDL_GetError();
+    const auto& px = picture_.pixels();
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        rgb[i * 3] = static_cast<std::uint8_t>(px[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<std::uint8_t>(px[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<std::uint8_t>(px[i]);
+    }
     return media::write_rgb_png(path, w, h, rgb);
 }
 
 void Video::toggle_fullscreen() {
     if (!window_) return;
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!own_fullscreen_) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Nobody to ask: the window itself takes the display's whole desktop
+    // mode without a frame, and gives it back as it was.
+    if (fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
 }
 
 }  // namespace host::sdl

@@ -1,14 +1,14 @@
 #pragma once
-// The window: the shown graphics page through the palette, scaled by a
-// whole factor, letterboxed when the window's shape differs.
+// The window: the shown graphics page scaled into the window's surface,
+// drawn and sent to the display only where it changed. The window surface
+// is SDL's plain framebuffer (on X11 shared memory, no GL), which is all a
+// picture of this size needs with or without a GPU.
 #include <SDL.h>
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/media/frame_rgba.h"
+#include "host/media/scaled_picture.h"
 #include "host/options.h"
 #include "machine/machine.h"
 
@@ -25,26 +25,30 @@ public:
     std::string open(const HostOptions& options);
     void close();
 
-    // Draws the machine's picture if it differs from the one on screen (or
-    // when `force`), and shows it. Returns whether it drew.
+    // Draws what changed of the machine's picture and shows it (all of it
+    // when `force`: the window was exposed or resized). Returns whether
+    // anything was sent to the display.
     bool present(const pc98::Machine& m, bool force);
     // Draws the machine's picture now and saves the whole window as drawn
-    // (scaled, letterboxed) to an RGB PNG; shows it as well.
+    // (scaled, with its borders) to an RGB PNG; shows it as well.
     std::string save_window(const pc98::Machine& m, const std::string& path);
 
     void toggle_fullscreen();
+    SDL_Window* window() const { return window_; }
 
 private:
-    void draw(const pc98::Machine& m);
+    bool fit_to_window();
+    void push(const std::vector<media::Rect>& spans);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // owned by the window
     bool fullscreen_ = false;
-    int logical_height_ = media::kFrameHeight;
-    bool drawn_once_ = false;
-    // What is on screen.
-    media::ShownPage shown_;
+    bool own_fullscreen_ = false;  // no window manager to grant it
+    SDL_Rect windowed_{0, 0, 0, 0};
+    bool four_by_three_ = false;
+    bool whole_factors_ = false;
+    media::ScaledPicture picture_;
+    std::vector<SDL_Rect> rects_;
 };
 
 }  // namespace host::sdl

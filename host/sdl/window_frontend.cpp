@@ -5,16 +5,21 @@
 // its turn.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "host/frontend.h"
 #include "host/input/key_feed.h"
+#include "host/input/person_keys.h"
+#include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
 #include "host/media/png.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
 #include "host/sdl/wall_pacer.h"
 #include "host/terminal.h"
@@ -27,6 +32,9 @@ namespace {
 // of the victory tune is a single 120 ms delay): the sound card's queue is
 // topped up and keys are read at least this often.
 constexpr pc98::Nanos kTick = 4 * pc98::kMilli;
+constexpr int kVolumeStep = 10;
+// Pad host keys past the buttons: the left stick's up, down, left, right.
+constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
 
 // A name in the current directory that no earlier screenshot has taken.
 std::string free_screenshot_name() {
@@ -47,9 +55,14 @@ class WindowFrontend : public Frontend {
 public:
     std::string open(const HostOptions& o) override {
         options_ = o;
+        if (std::string err = load_sdl(); !err.empty()) return err + "; use --headless to run without a window";
+        volume_ = o.volume;
+        muted_ = o.mute;
         // The terminal's Ctrl+C and kill are the host's own (terminal.h),
         // not a closed window.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Pads are read in the same event loop whether or not the window has the focus.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_Init(SDL_INIT_EVENTS) != 0) {
             return std::string("cannot start SDL (") + SDL_GetError() + "); use --headless to run without a window";
         }
@@ -65,6 +78,11 @@ public:
         }
         if (std::string err = audio_.open(media::kSampleRate); !err.empty()) {
             std::cerr << "gloobix: no sound device (" << err << "); playing without sound\n";
+        }
+        audio_.set_volume(o.volume, o.mute);
+        // Without pads the game plays on from the keyboard.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            std::cerr << "gloobix: no game pads (" << SDL_GetError() << ")\n";
         }
         return "";
     }
@@ -90,6 +108,8 @@ public:
         if (machine_) sound_.pump(*machine_);
         sound_.wav.close();
         audio_.close();
+        for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+        pads_.clear();
         video_.close();
         SDL_Quit();
         machine_ = nullptr;
@@ -129,17 +149,25 @@ private:
                 case SDL_QUIT: throw WindowClosed{kWindowClosedStatus};
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw WindowClosed{kWindowClosedStatus};
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                        for (std::uint8_t code : held_.release_all())
-                            input::key_feed().send_soon(input::KeyEvent::up, code);
-                    }
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all();
                     redraw_ = true;  // exposed, resized, moved between screens
                     break;
                 case SDL_KEYDOWN: key_down(ev.key); break;
-                case SDL_KEYUP:
-                    if (auto code = held_.release(ev.key.keysym.scancode))
-                        input::key_feed().send_soon(input::KeyEvent::up, *code);
+                case SDL_KEYUP: keys_.up(host_key(ev.key.keysym.scancode)); break;
+                case SDL_CONTROLLERDEVICEADDED: add_pad(ev.cdevice.which); break;
+                case SDL_CONTROLLERDEVICEREMOVED: remove_pad(ev.cdevice.which); break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                case SDL_CONTROLLERBUTTONUP: {
+                    const auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
+                    const input::HostKey key = pad_key(ev.cbutton.which, button);
+                    if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
+                        keys_.down(key, binding_for(button));
+                    } else {
+                        keys_.up(key);
+                    }
                     break;
+                }
+                case SDL_CONTROLLERAXISMOTION: stick(ev.caxis); break;
                 default: break;
             }
         }
@@ -159,8 +187,63 @@ private:
             if (!k.repeat) screenshot();
             return;
         }
+        if (s == SDL_SCANCODE_F8 || s == SDL_SCANCODE_F9 || s == SDL_SCANCODE_F10) {
+            if (s == SDL_SCANCODE_F8 && !k.repeat) muted_ = !muted_;
+            if (s == SDL_SCANCODE_F9) volume_ = std::max(0, volume_ - kVolumeStep);
+            if (s == SDL_SCANCODE_F10) volume_ = std::min(100, volume_ + kVolumeStep);
+            if (s != SDL_SCANCODE_F8) muted_ = false;
+            audio_.set_volume(volume_, muted_);
+            return;
+        }
         if (k.repeat) return;
-        if (auto code = held_.press(s)) input::key_feed().send_soon(input::KeyEvent::down, *code);
+        keys_.down(host_key(s), binding_for(s));
+    }
+
+    // Read from the picture when a key's meaning depends on it. The font is
+    // read from the files the game loaded it from, once it has loaded it.
+    bool prompt_shown() {
+        if (!machine_) return false;
+        if (!font_read_ && machine_->file_store()) {
+            prompt_.load_font(*machine_->file_store());
+            font_read_ = true;
+        }
+        return prompt_.shown(*machine_);
+    }
+
+    void add_pad(int device) {
+        if (!SDL_IsGameController(device)) return;
+        SDL_GameController* pad = SDL_GameControllerOpen(device);
+        if (!pad) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads_.count(id)) {
+            SDL_GameControllerClose(pad);
+            return;
+        }
+        pads_[id] = pad;
+    }
+
+    void remove_pad(SDL_JoystickID id) {
+        const auto it = pads_.find(id);
+        if (it == pads_.end()) return;
+        // What the pad held is let go: its buttons and both stick directions.
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) keys_.up(pad_key(id, b));
+        for (int d = 0; d < 4; ++d) keys_.up(pad_key(id, kStickButtons + d));
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+    }
+
+    // The left stick as the d-pad: each direction a button of its own.
+    void stick(const SDL_ControllerAxisEvent& a) {
+        if (a.axis != SDL_CONTROLLER_AXIS_LEFTX && a.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+        const bool x = a.axis == SDL_CONTROLLER_AXIS_LEFTX;
+        const int low = kStickButtons + (x ? 2 : 0), high = low + 1;  // up, down, left, right
+        const SDL_GameControllerButton low_as = x ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_UP;
+        const SDL_GameControllerButton high_as = x ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+        const int v = a.value;
+        if (v <= -kStickPress) keys_.down(pad_key(a.which, low), binding_for(low_as));
+        if (v > -kStickRelease) keys_.up(pad_key(a.which, low));
+        if (v >= kStickPress) keys_.down(pad_key(a.which, high), binding_for(high_as));
+        if (v < kStickRelease) keys_.up(pad_key(a.which, high));
     }
 
     void screenshot() {
@@ -182,7 +265,12 @@ private:
     AudioOut audio_;
     media::BeeperStream sound_;
     WallPacer pacer_;
-    HeldKeys held_;
+    input::QuitPromptWatch prompt_;
+    input::PersonKeys keys_{[this] { return prompt_shown(); }};
+    bool font_read_ = false;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    int volume_ = 100;
+    bool muted_ = false;
     bool redraw_ = true;
     pc98::Nanos last_turn_ = 0;
 };

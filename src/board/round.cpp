@@ -51,9 +51,9 @@ std::int16_t load_round(const char* name) {
     }
     platform::c_fclose(f);
 
-    std::memcpy(board_bitmap.rows, body, sizeof board_bitmap.rows);
+    StartRecord starts[4];
     const std::uint8_t* rec = body + sizeof board_bitmap.rows;
-    for (StartRecord& s : start_records) {
+    for (StartRecord& s : starts) {
         // The file counts start cells from the playfield's first cell, the
         // screen from its own; the byte wraps as it always did.
         s.cell_x = static_cast<std::uint8_t>(rec[0] + 1);
@@ -62,7 +62,15 @@ std::int16_t load_round(const char* name) {
         s.red = rec[3];
         s.green = rec[4];
         rec += 5;
+        // Drops placed off the playfield are never drawn and can never be
+        // hit, so the match could not end. The player count is not known
+        // here, and a round file is one round whatever the count, so every
+        // record is held to the playfield, used or not.
+        if (s.cell_x < 1 || s.cell_x > kBoardColumns || s.cell_y < 1 || s.cell_y > kBoardRows) return kRoundBadMagic;
     }
+
+    std::memcpy(board_bitmap.rows, body, sizeof board_bitmap.rows);
+    std::memcpy(start_records, starts, sizeof start_records);
     return kRoundLoaded;
 }
 

@@ -25,7 +25,7 @@ extern StartRecord start_records[4];
 
 constexpr std::int16_t kRoundLoaded = 0;
 constexpr std::int16_t kRoundNotOpened = 1;
-constexpr std::int16_t kRoundBadMagic = 2;
+constexpr std::int16_t kRoundBadMagic = 2;  // also a file cut short or a start cell off the playfield
 constexpr int kRoundFileSize = 355;
 
 std::int16_t load_round(const char* name);

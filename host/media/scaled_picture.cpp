@@ -1,0 +1,206 @@
+#include "host/media/scaled_picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host::media {
+
+namespace {
+
+constexpr int kMostPrescale = 16;
+
+Xrgb mix(Xrgb a, Xrgb b, unsigned w) {
+    if (w == 0 || a == b) return a;
+    if (w >= 256) return b;
+    const unsigned v = 256 - w;
+    const Xrgb rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    const Xrgb g = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 8) & 0x00FF00u;
+    return 0xFF000000u | rb | g;
+}
+
+}  // namespace
+
+Rect fit_picture(int width, int height, bool four_by_three, bool whole_factors) {
+    const int shape_h = four_by_three ? 480 : kFrameHeight;
+    Rect r;
+    if (whole_factors) {
+        const int k = std::min(width / kFrameWidth, height / shape_h);
+        if (k >= 1) {
+            r.w = kFrameWidth * k;
+            r.h = shape_h * k;
+        }
+    }
+    if (r.w == 0) {
+        // The side that limits decides; the other is rounded to the nearest pixel.
+        if (static_cast<long>(width) * shape_h <= static_cast<long>(height) * kFrameWidth) {
+            r.w = width;
+            r.h = static_cast<int>((static_cast<long>(width) * shape_h * 2 + kFrameWidth) / (2 * kFrameWidth));
+        } else {
+            r.h = height;
+            r.w = static_cast<int>((static_cast<long>(height) * kFrameWidth * 2 + shape_h) / (2 * shape_h));
+        }
+    }
+    r.w = std::max(1, std::min(r.w, width));
+    r.h = std::max(1, std::min(r.h, height));
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+}
+
+std::vector<AxisStep> scale_axis(int n, int d) {
+    // The prescale p: at least the scale rounded up, and large enough that
+    // the run of pure output pixels in a machine pixel, scale * (1 - 1/p),
+    // is at least one pixel long. Smaller outputs just filter.
+    long p = 1;
+    if (d > n) {
+        p = std::max<long>((d + n - 1) / n, (d + (d - n) - 1) / (d - n));
+        p = std::min<long>(p, kMostPrescale);
+    }
+    const long texels = n * p;
+    std::vector<AxisStep> steps(static_cast<std::size_t>(d));
+    for (long o = 0; o < d; ++o) {
+        // Output pixel centre in prescaled texels, less half a texel: (2o+1) n p / 2d - 1/2.
+        const long num = (2 * o + 1) * n * p - d;
+        long i = 0, frac = 0;
+        if (num > 0) {
+            i = num / (2L * d);
+            frac = num % (2L * d);
+        }
+        AxisStep& s = steps[static_cast<std::size_t>(o)];
+        s.first = static_cast<std::uint16_t>(std::min(i, texels - 1) / p);
+        s.second = static_cast<std::uint16_t>(std::min(i + 1, texels - 1) / p);
+        s.weight = static_cast<std::uint16_t>((frac * 256 + d) / (2L * d));
+        if (s.first == s.second || s.weight == 0) {
+            s.second = s.first;
+            s.weight = 0;
+        } else if (s.weight >= 256) {
+            s.first = s.second;
+            s.weight = 0;
+        }
+    }
+    return steps;
+}
+
+void ScaledPicture::set_output(int width, int height, Rect picture) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    picture_ = picture;
+    out_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFF000000u);
+    xs_ = scale_axis(kFrameWidth, picture.w);
+    ys_ = scale_axis(kFrameHeight, picture.h);
+    all_ = true;
+}
+
+const std::vector<Rect>& ScaledPicture::update(const pc98::Machine& m) {
+    // The machine's planes are read in place: no copy of the page per frame.
+    const int page = m.gvram.display_page();
+    take_planes({m.gvram.plane(page, 0).data(), m.gvram.plane(page, 1).data(), m.gvram.plane(page, 2).data(),
+                 m.gvram.plane(page, 3).data()});
+    return draw(m.palette.entries(), m.display.graphics_shown);
+}
+
+const std::vector<Rect>& ScaledPicture::update(const ShownPage& page) {
+    const auto& p = page.planes();
+    take_planes({p[0].data(), p[1].data(), p[2].data(), p[3].data()});
+    return draw(page.palette(), page.graphics_shown());
+}
+
+void ScaledPicture::take_planes(const std::array<const std::uint8_t*, pc98::kPlanes>& planes) {
+    // Rows whose bytes changed are taken and indexed again.
+    for (int y = 0; y < kFrameHeight; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * pc98::kBytesPerRow;
+        bool changed = all_;
+        for (int p = 0; p < pc98::kPlanes && !changed; ++p) {
+            changed = std::memcmp(planes[p] + at, planes_[p].data() + at, pc98::kBytesPerRow) != 0;
+        }
+        if (changed) {
+            for (int p = 0; p < pc98::kPlanes; ++p)
+                std::memcpy(planes_[p].data() + at, planes[p] + at, pc98::kBytesPerRow);
+            index_row(y);
+        }
+        dirty_[static_cast<std::size_t>(y)] = changed;
+    }
+}
+
+void ScaledPicture::index_row(int y) {
+    std::uint8_t* row = index_.data() + static_cast<std::size_t>(y) * kFrameWidth;
+    std::uint16_t present = 0;
+    const std::size_t base = static_cast<std::size_t>(y) * pc98::kBytesPerRow;
+    for (int col = 0; col < pc98::kBytesPerRow; ++col) {
+        const std::uint8_t b0 = planes_[0][base + col], b1 = planes_[1][base + col], b2 = planes_[2][base + col],
+                           b3 = planes_[3][base + col];
+        for (int k = 0; k < 8; ++k) {
+            const int bit = 7 - k;
+            const auto c = static_cast<std::uint8_t>(((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 |
+                                                     ((b2 >> bit) & 1) << 2 | ((b3 >> bit) & 1) << 3);
+            row[col * 8 + k] = c;
+            present = static_cast<std::uint16_t>(present | 1u << c);
+        }
+    }
+    colours_[static_cast<std::size_t>(y)] = present;
+}
+
+const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, bool shown) {
+    spans_.clear();
+    // While the graphics are off the monitor shows black: every entry black.
+    XrgbPalette lut = palette_xrgb(entries);
+    if (!shown) lut.fill(0xFF000000u);
+    std::uint16_t changed_colours = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (lut[i] != lut_[i]) changed_colours = static_cast<std::uint16_t>(changed_colours | 1u << i);
+    }
+    lut_ = lut;
+    for (int y = 0; y < kFrameHeight; ++y) {
+        if (colours_[static_cast<std::size_t>(y)] & changed_colours) dirty_[y] = true;
+    }
+    if (all_) std::fill(out_.begin(), out_.end(), 0xFF000000u);
+    int span_start = -1;
+    for (int o = 0; o < picture_.h && o < static_cast<int>(ys_.size()); ++o) {
+        const AxisStep& s = ys_[static_cast<std::size_t>(o)];
+        const bool draw = all_ || dirty_[s.first] || (s.weight && dirty_[s.second]);
+        if (draw) {
+            const AxisStep* prev = o > 0 ? &ys_[static_cast<std::size_t>(o - 1)] : nullptr;
+            if (prev && span_start >= 0 && prev->first == s.first && prev->second == s.second &&
+                prev->weight == s.weight) {
+                // The same mix of the same rows as the row above, just drawn.
+                const std::size_t w = static_cast<std::size_t>(picture_.w);
+                Xrgb* dst = out_.data() + static_cast<std::size_t>(picture_.y + o) * width_ + picture_.x;
+                std::memcpy(dst, dst - width_, w * sizeof(Xrgb));
+            } else {
+                draw_row(o);
+            }
+            if (span_start < 0) span_start = o;
+        } else if (span_start >= 0) {
+            spans_.push_back(Rect{0, picture_.y + span_start, width_, o - span_start});
+            span_start = -1;
+        }
+    }
+    if (span_start >= 0) spans_.push_back(Rect{0, picture_.y + span_start, width_, picture_.h - span_start});
+    if (all_) {
+        spans_.clear();
+        if (width_ > 0 && height_ > 0) spans_.push_back(Rect{0, 0, width_, height_});
+    }
+    all_ = false;
+    return spans_;
+}
+
+void ScaledPicture::draw_row(int o) {
+    std::vector<Xrgb>& row0 = scratch_;
+    const AxisStep& sy = ys_[static_cast<std::size_t>(o)];
+    row0.resize(kFrameWidth);
+    const std::uint8_t* i0 = index_.data() + static_cast<std::size_t>(sy.first) * kFrameWidth;
+    for (int x = 0; x < kFrameWidth; ++x) row0[static_cast<std::size_t>(x)] = lut_[i0[x]];
+    if (sy.weight) {
+        const std::uint8_t* i1 = index_.data() + static_cast<std::size_t>(sy.second) * kFrameWidth;
+        for (int x = 0; x < kFrameWidth; ++x) {
+            row0[static_cast<std::size_t>(x)] = mix(row0[static_cast<std::size_t>(x)], lut_[i1[x]], sy.weight);
+        }
+    }
+    Xrgb* dst = out_.data() + static_cast<std::size_t>(picture_.y + o) * width_ + picture_.x;
+    for (std::size_t x = 0; x < xs_.size(); ++x) {
+        const AxisStep& sx = xs_[x];
+        dst[x] = mix(row0[sx.first], row0[sx.second], sx.weight);
+    }
+}
+
+}  // namespace host::media

@@ -1,0 +1,82 @@
+#pragma once
+// The shown picture scaled into an output of any size (a window, a full
+// screen), kept up to date by drawing only what changed since the last
+// frame: the rows whose plane bytes changed and the rows holding a colour
+// whose palette entry changed.
+//
+// The picture is as large as the output allows for its pixel shape and
+// stays sharp: each axis is prescaled by a whole factor (each machine pixel
+// p x p) and then filtered linearly to the output size, so only the output
+// pixels on a boundary between two machine pixels mix their colours. The
+// factor is chosen so that every machine pixel keeps at least one output
+// pixel of its own colour in each direction, at its centre; at a whole
+// scale the result is exactly nearest-pixel scaling.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/media/frame_rgba.h"
+#include "host/media/shown_page.h"
+#include "machine/machine.h"
+
+namespace host::media {
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// Where the picture stands in an output of `width` x `height`, centred:
+// as large as its shape allows, or with `whole_factors` at the largest
+// whole factor that fits (as large as allows when not even 1x fits).
+// `four_by_three` stretches the rows by 1.2.
+Rect fit_picture(int width, int height, bool four_by_three, bool whole_factors);
+
+// One axis of the scaling: output pixel o mixes machine pixels first and
+// second, `weight` / 256 of the second.
+struct AxisStep {
+    std::uint16_t first, second;
+    std::uint16_t weight;  // 0-256
+};
+std::vector<AxisStep> scale_axis(int source, int output);
+
+class ScaledPicture {
+public:
+    // A new output: everything is drawn again, the borders black.
+    void set_output(int width, int height, Rect picture);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const Rect& picture() const { return picture_; }
+
+    // Brings the output up to what the machine shows now; returns the
+    // output rows drawn, as spans of whole output width.
+    const std::vector<Rect>& update(const pc98::Machine& m);
+    // The same from a copy of the shown page.
+    const std::vector<Rect>& update(const ShownPage& page);
+
+    // Output pixels, row by row (width() per row).
+    const std::vector<Xrgb>& pixels() const { return out_; }
+
+private:
+    void take_planes(const std::array<const std::uint8_t*, pc98::kPlanes>& planes);
+    const std::vector<Rect>& draw(const ShownPage::Entries& entries, bool shown);
+    void index_row(int y);
+    void draw_row(int o);
+
+    int width_ = 0, height_ = 0;
+    Rect picture_;
+    std::vector<Xrgb> out_;
+    std::vector<AxisStep> xs_, ys_;
+    bool all_ = true;  // the next update draws everything
+
+    ShownPage::Planes planes_{};
+    std::vector<std::uint8_t> index_ = std::vector<std::uint8_t>(std::size_t{kFrameWidth} * kFrameHeight);
+    std::array<std::uint16_t, kFrameHeight> colours_{};  // colours present, a bit each, per row
+    XrgbPalette lut_{};
+    std::vector<bool> dirty_ = std::vector<bool>(kFrameHeight);  // machine rows to draw again
+    std::vector<Rect> spans_;
+    std::vector<Xrgb> scratch_;  // one machine row through the palette
+};
+
+}  // namespace host::media
