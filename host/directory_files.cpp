@@ -52,13 +52,19 @@ FilePlaces FilePlaces::standard() {
         p.font_folders.push_back(self);
         p.round_folders.push_back(joined(self, "rounds"));
     }
-#ifdef GLOOBIX_DATA_DIR
-    const std::string data = GLOOBIX_DATA_DIR;
-    if (std::find(p.font_folders.begin(), p.font_folders.end(), data) == p.font_folders.end()) {
-        p.font_folders.push_back(data);
-        p.round_folders.push_back(joined(data, "rounds"));
-    }
+    std::vector<std::string> data_folders;
+#ifdef GLOOBIX_DATA_FROM_PROGRAM
+    if (!self.empty()) data_folders.push_back(joined(self, GLOOBIX_DATA_FROM_PROGRAM));
 #endif
+#ifdef GLOOBIX_DATA_DIR
+    data_folders.emplace_back(GLOOBIX_DATA_DIR);
+#endif
+    for (const std::string& data : data_folders) {
+        if (std::find(p.font_folders.begin(), p.font_folders.end(), data) == p.font_folders.end()) {
+            p.font_folders.push_back(data);
+            p.round_folders.push_back(joined(data, "rounds"));
+        }
+    }
     return p;
 }
 

@@ -396,7 +396,7 @@ TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
          false,
          false,
          0,
-         "gloobix: round none.dat not found in the current directory, @/rounds/none.dat or "},
+         "gloobix: round none.dat not found in the current directory, @/rounds/none.dat, "},
     };
     for (const auto& c : cases) {
         GameDir dir(false);

@@ -47,6 +47,16 @@ std::string command(const GameDir& dir, const std::string& prefix, const std::st
 
 }  // namespace
 
+void exec_game(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {GLOOBIX_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 GameDir::GameDir(bool with_font) {
     std::string templ = (fs::temp_directory_path() / "gloobix-host-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -107,13 +117,7 @@ Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, 
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     if (how.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
-    std::vector<std::string> all = {GLOOBIX_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    exec_game(args);
 }
 
 void Started::signal(int sig) const { kill(pid, sig); }
@@ -210,13 +214,7 @@ ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (std::FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
-        std::vector<std::string> all = {GLOOBIX_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        exec_game(args);
     }
     const auto start = std::chrono::steady_clock::now();
     bool sent = sig == 0;

@@ -7,6 +7,9 @@
 
 namespace testing_support {
 
+// In a child: becomes build/gloobix with `args`, or ends with status 127.
+[[noreturn]] void exec_game(const std::vector<std::string>& args);
+
 struct ProcessResult {
     int status = -1;  // exit status; 128 + n when killed by signal n
     std::string out;  // standard output, byte for byte
