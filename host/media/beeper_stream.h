@@ -11,6 +11,12 @@
 
 namespace host::media {
 
+// A sample at a volume of `percent`: the sound card's only, the WAV file
+// stays full scale.
+inline std::int16_t at_volume(std::int16_t sample, int percent) {
+    return static_cast<std::int16_t>(sample * percent / 100);
+}
+
 class BeeperStream {
 public:
     // Starts from the beeper's state now.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/media/beeper_stream.h"
 #include "host/sdl/quiet_stderr.h"
 
 namespace host::sdl {
@@ -50,7 +51,7 @@ void AudioOut::queue(const std::vector<std::int16_t>& block) {
         const std::size_t excess = queued + block.size() - target;
         while (skip < excess && skip < block.size() && block[skip] == 0) ++skip;
     }
-    for (std::size_t i = skip; i < block.size(); ++i) scratch_.push_back(at_volume(block[i], gain_));
+    for (std::size_t i = skip; i < block.size(); ++i) scratch_.push_back(media::at_volume(block[i], gain_));
     if (!scratch_.empty()) {
         SDL_QueueAudio(device_, scratch_.data(), static_cast<Uint32>(scratch_.size() * sizeof(std::int16_t)));
     }

@@ -41,9 +41,4 @@ constexpr int kAudioMostMs = 30;
 // The device's own buffer, in samples (5.3 ms at 48 kHz).
 constexpr int kAudioDeviceSamples = 256;
 
-// A sample at a volume of `percent`.
-inline std::int16_t at_volume(std::int16_t sample, int percent) {
-    return static_cast<std::int16_t>(sample * percent / 100);
-}
-
 }  // namespace host::sdl

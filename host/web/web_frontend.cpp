@@ -113,7 +113,7 @@ private:
         // The volume is the sound card's only, as in the window; the WAV file stays full scale.
         const int gain = muted_ ? 0 : std::clamp(volume_, 0, 100);
         card_.resize(block.size());
-        for (std::size_t i = 0; i < block.size(); ++i) card_[i] = static_cast<std::int16_t>(block[i] * gain / 100);
+        for (std::size_t i = 0; i < block.size(); ++i) card_[i] = media::at_volume(block[i], gain);
         gx_page_samples(card_.data(), static_cast<int>(card_.size()));
     }
 
