@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < r.seats.level.size(); ++k) {
         const bot::Level l = r.seats.level[k];
         if (l == bot::Level::none) continue;
-        plain += (plain.empty() ? "" : ",") + std::to_string(k + 1) + (l == bot::Level::random ? ":random" : ":full");
+        plain += (plain.empty() ? "" : ",") + std::to_string(k + 1) + ":" + bot::level_name(l);
     }
     if (plain.empty()) std::abort();  // an accepted list names at least one seat
     const bot::SeatListResult again = bot::parse_seat_list(plain);
