@@ -21,22 +21,13 @@ std::array<int, 360> make_sin_table() {
     return t;
 }
 
-const std::array<int, 360>& sin_table() {
-    static const std::array<int, 360> t = make_sin_table();
-    return t;
-}
-
 }  // namespace
 
-int sin256(int deg) { return sin_table()[static_cast<std::size_t>(normalise_angle(deg))]; }
-int cos256(int deg) { return sin256(deg + 90); }
+namespace detail {
+const std::array<int, 360> sin256_table = make_sin_table();
+}  // namespace detail
 
 Point marker_offset(int deg) { return {(cos256(deg) * 16) >> 8, -((sin256(deg) * 16) >> 8)}; }
-
-int normalise_angle(int a) {
-    a %= 360;
-    return a < 0 ? a + 360 : a;
-}
 
 Field::Field() : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0) {}
 

@@ -2,6 +2,7 @@
 // The flight model as a player at the screen learns it: the angle tables,
 // the field as a flight meets it, and flights followed pixel by pixel with
 // the bounce rules that anyone can watch the drops obey.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,13 +11,22 @@
 
 namespace bot {
 
+inline int normalise_angle(int a) {
+    a %= 360;
+    return a < 0 ? a + 360 : a;
+}
+
+namespace detail {
+// By whole degree, filled before main: flights read it at every bounce.
+extern const std::array<int, 360> sin256_table;
+}  // namespace detail
+
 // 256-scaled sine and cosine by whole degree (0-359), made by the same rule as
 // the game's own tables: 256 sin(d) moved 0.01 away from zero and truncated.
-int sin256(int deg);
-int cos256(int deg);
+inline int sin256(int deg) { return detail::sin256_table[static_cast<std::size_t>(normalise_angle(deg))]; }
+inline int cos256(int deg) { return sin256(deg + 90); }
 // Where the aiming marker stands relative to the drop at this angle.
 Point marker_offset(int deg);
-int normalise_angle(int a);
 
 // Colours a flight bounces off: the walls and the frame.
 inline bool is_wall(int c) { return c >= colour::wall_first; }

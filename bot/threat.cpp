@@ -19,8 +19,6 @@ std::vector<Point> drops_in(const Field& f, Pick pick) {
 
 }  // namespace
 
-std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
-bool on_screen(Point p) { return p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight; }
 
 std::vector<Point> own_drops(const Field& f, int own) {
     return drops_in(f, [own](int c) { return c == own; });
