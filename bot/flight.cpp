@@ -49,7 +49,7 @@ void Field::set(int x, int y, int c) {
     c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(c);
 }
 
-Point Path::landing(int power) const {
+Point PathView::landing(int power) const {
     Point p = start;
     for (const Step& s : steps) {
         if (s.need > power) break;
@@ -93,7 +93,7 @@ std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
     return hits;
 }
 
-void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
+void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hits) {
     hits.clear();
     bool straight = true;
     for (const Step& s : p.steps) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "bot/vision.h"
@@ -69,12 +70,23 @@ struct Step {
     bool bounce;  // the drop stays where it was and turns
 };
 
+// A flight's steps kept elsewhere (a Path, or a fan of paths kept between
+// plans).
+struct PathView {
+    Point start;
+    std::span<const Step> steps;
+    bool stuck = false;
+    // Where the drop comes to rest after `power` steps.
+    Point landing(int power) const;
+};
+
 struct Path {
     Point start;
     std::vector<Step> steps;
     bool stuck = false;  // bounces on the spot; its real end is not foreseeable
     // Where the drop comes to rest after `power` steps.
-    Point landing(int power) const;
+    Point landing(int power) const { return view().landing(power); }
+    PathView view() const { return {start, steps, stuck}; }
 };
 
 // The flight from `start` at `angle`, as far as `max_power` steps take it.
@@ -157,6 +169,9 @@ struct Hit {
 // colour are passed over.
 std::vector<Hit> hits_along(const Field& f, const Path& p, int own);
 // The same into `hits`, reusing its storage.
-void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits);
+void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hits);
+inline void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
+    hits_into(f, p.view(), own, hits);
+}
 
 }  // namespace bot

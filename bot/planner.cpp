@@ -48,7 +48,7 @@ int hits_within(const std::vector<Hit>& hits, int power) {
 
 // Every line from one drop: the shots that break something are offered, the
 // landings of those that break nothing kept as quiet shots.
-void shots_from(Planning& pl, Point d, const Path& path, int a, const std::vector<Hit>& hits) {
+void shots_from(Planning& pl, Point d, const PathView& path, int a, const std::vector<Hit>& hits) {
     const int last_need = path.steps.empty() ? 0 : path.steps.back().need;
     for (const Hit& h : hits) {
         if (h.straight) pl.result.straight_free = true;
@@ -231,11 +231,16 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
 
     for (const Point d : mine) {
         poll(opt);
+        // The threat counts flew every drop's flights over this very field.
+        const Fan* fan = mem.threats.fan(d);
+        auto path = [&](std::size_t a) {
+            return fan ? fan->path(d, static_cast<int>(a)) : mem.paths[a].view();
+        };
         for (std::size_t a = 0; a < 360; ++a) {
-            trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
-            hits_into(f, mem.paths[a], own, mem.hits[a]);
+            if (!fan) trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
+            hits_into(f, path(a), own, mem.hits[a]);
         }
-        for (std::size_t a = 0; a < 360; ++a) shots_from(pl, d, mem.paths[a], static_cast<int>(a), mem.hits[a]);
+        for (std::size_t a = 0; a < 360; ++a) shots_from(pl, d, path(a), static_cast<int>(a), mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {

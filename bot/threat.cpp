@@ -50,30 +50,52 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::functi
 void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
     std::vector<std::uint32_t>& count = count_[static_cast<std::size_t>(colour - 1)];
     const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
-    auto look = [&](int x, int y) {
-        if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
-    };
-    look(e.x, e.y);
-    for (int a = 0; a < 360; ++a) {
+    auto [it, fresh] = fans_.try_emplace(drop);
+    Fan& fan = it->second;
+    if (fresh) {
+        // Traced once while the walls stand: it looks at the same pixels
+        // whenever it is flown again.
+        auto look = [&](int x, int y) {
+            if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
+        };
+        look(e.x, e.y);
+        fan.steps.reserve(360 * 260);
+        for (int a = 0; a < 360; ++a) {
+            fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.steps.size());
+            Point at = e;
+            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight(walls_, e, a, 255, [&](const Step& s) {
+                // A step looks at its target and at the two pixels beside the way there.
+                look(s.x, s.y);
+                look(s.x, at.y);
+                look(at.x, s.y);
+                if (!s.bounce) at = {s.x, s.y};
+                fan.steps.push_back(s);
+                return true;
+            });
+        }
+        fan.begin[360] = static_cast<std::uint32_t>(fan.steps.size());
+        fan.steps.shrink_to_fit();
+    }
+    for (std::size_t a = 0; a < 360; ++a) {
         if (++path_no_ == 0) {
             std::fill(stamp_.begin(), stamp_.end(), 0);
             path_no_ = 1;
         }
-        Point at = e;
-        walk_flight(walls_, e, a, 255, [&](const Step& s) {
-            // A step looks at its target and at the two pixels beside the way there.
-            look(s.x, s.y);
-            look(s.x, at.y);
-            look(at.x, s.y);
-            if (!s.bounce) at = {s.x, s.y};
-            if (s.x < 0 || s.x >= pc98::kScreenWidth || s.y < 0 || s.y >= pc98::kScreenHeight) return true;
+        for (std::uint32_t k = fan.begin[a]; k < fan.begin[a + 1]; ++k) {
+            const Step& s = fan.steps[k];
+            if (!on_screen({s.x, s.y})) continue;
             const std::size_t i = index_of({s.x, s.y});
-            if (stamp_[i] == path_no_) return true;
+            if (stamp_[i] == path_no_) continue;
             stamp_[i] = path_no_;
             count[i] += static_cast<std::uint32_t>(sign);
-            return true;
-        });
+        }
     }
+}
+
+const Fan* ThreatKeeper::fan(Point p) const {
+    if (!on_screen(p)) return nullptr;
+    const auto it = fans_.find(index_of(p));
+    return it == fans_.end() ? nullptr : &it->second;
 }
 
 void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
@@ -99,6 +121,7 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         path_no_ = 0;
         for (auto& c : count_) c.assign(kPixels, 0);
         for (auto& d : drops_) d.clear();
+        fans_.clear();
     }
     // Drops are open to flights, so the field's own colours do not matter to
     // the paths: they are traced over the field the walls were taken from.
@@ -121,6 +144,11 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         }
         was = is;
     }
+    // Keep the flights of the drops that stand, for the planners.
+    std::erase_if(fans_, [&](const auto& kv) {
+        return !is_drop(f.at(static_cast<int>(kv.first % pc98::kScreenWidth),
+                             static_cast<int>(kv.first / pc98::kScreenWidth)));
+    });
 }
 
 long ThreatKeeper::danger(Point p, int own) const {
