@@ -125,27 +125,38 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
     }
     bool outside_reached = false;
     auto edge = [&](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
+    auto visit = [&](std::size_t i, std::int32_t nd) {
+        if (!pass[i] || reach[i] <= nd) return;
+        reach[i] = nd;
+        queue.push_back(static_cast<std::int32_t>(i));
+    };
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int x = queue[head] % w, y = queue[head] / w;
-        const std::int32_t d = reach[static_cast<std::size_t>(queue[head])];
-        auto visit = [&](int nx, int ny, std::int32_t nd) {
-            const std::size_t i = index_of({nx, ny});
-            if (!pass[i] || reach[i] <= nd) return;
-            reach[i] = nd;
-            queue.push_back(ny * w + nx);
-        };
-        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
-            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) visit(nx, ny, d + 1);
+        const int at = queue[head];
+        const int x = at % w, y = at / w;
+        const std::int32_t nd = reach[static_cast<std::size_t>(at)] + 1;
+        // The pixel itself never improves on its own reach.
+        const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1);
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
+            const auto row = static_cast<std::size_t>(ny * w);
+            for (int nx = x0; nx <= x1; ++nx) {
+                const std::size_t i = row + static_cast<std::size_t>(nx);
+                if (pass[i] && reach[i] > nd) {
+                    reach[i] = nd;
+                    queue.push_back(static_cast<std::int32_t>(i));
+                }
+            }
+        }
         if (!outside_reached && edge(x, y)) {
             // Out and back in: two moves at the least, to every edge pixel.
             outside_reached = true;
+            const std::int32_t od = nd + 1;
             for (int ex = 0; ex < w; ++ex) {
-                visit(ex, 0, d + 2);
-                visit(ex, h - 1, d + 2);
+                visit(static_cast<std::size_t>(ex), od);
+                visit(static_cast<std::size_t>((h - 1) * w + ex), od);
             }
             for (int ey = 0; ey < h; ++ey) {
-                visit(0, ey, d + 2);
-                visit(w - 1, ey, d + 2);
+                visit(static_cast<std::size_t>(ey * w), od);
+                visit(static_cast<std::size_t>(ey * w + w - 1), od);
             }
         }
     }
@@ -188,14 +199,29 @@ void offer_openings(Planning& pl) {
         return d < 0 ? 100000L : static_cast<long>(d);
     };
     for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
-    std::stable_sort(pl.quiet.begin(), pl.quiet.end(), [](const Shot& x, const Shot& y) { return x.score > y.score; });
+    // Best first, the earlier of equals first; only as far into the order as
+    // the look goes, which is seldom far.
+    std::vector<std::pair<long, std::uint32_t>> order(pl.quiet.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {-pl.quiet[i].score, static_cast<std::uint32_t>(i)};
+    std::size_t sorted = 0;
+    auto in_order = [&](std::size_t k) {
+        if (k >= order.size()) return false;
+        if (k >= sorted) {
+            const std::size_t upto = std::min(order.size(), std::max<std::size_t>(2 * sorted, 1024));
+            const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted);
+            std::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(upto), order.end());
+            sorted = upto;
+        }
+        return true;
+    };
     std::vector<Point> looked;
     Field moved = f;
     // Moving one's own drop adds no enemy: the reach holds for every spot.
     std::optional<std::vector<std::int32_t>> own_reach;
     std::vector<std::int32_t>& reach = pl.opt.memory ? pl.opt.memory->reach : own_reach.emplace();
     fill_reach(f, pl.own, reach);
-    for (const Shot& q : pl.quiet) {
+    for (std::size_t k = 0; in_order(k); ++k) {
+        const Shot& q = pl.quiet[order[k].second];
         if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
         if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
         poll(pl.opt);

@@ -162,19 +162,31 @@ long ThreatKeeper::danger(Point p, int own) const {
 }
 
 std::vector<int> road_distance(const Field& f, int own) {
-    const int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
     std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
-    std::vector<Point> queue = enemy_drops(f, own);
-    for (const Point p : queue) dist[index_of(p)] = 0;
+    std::vector<std::int32_t> queue;
+    for (const Point p : enemy_drops(f, own)) {
+        dist[index_of(p)] = 0;
+        queue.push_back(p.y * w + p.x);
+    }
+    // Walls by pixel, read once: the road is walked a pixel at a time.
+    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 0);
+    for (int y = kFieldTop; y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        const Point p = queue[head];
-        const int d = dist[index_of(p)];
-        for (const Point n : {Point{p.x + 1, p.y}, Point{p.x - 1, p.y}, Point{p.x, p.y + 1}, Point{p.x, p.y - 1}}) {
-            if (n.x < kFieldLeft || n.x > kFieldRight || n.y < kFieldTop || n.y > kFieldBottom) continue;
-            if (is_wall(f.at(n.x, n.y)) || dist[index_of(n)] >= 0) continue;
-            dist[index_of(n)] = d + 1;
+        const int at = queue[head];
+        const int x = at % w, y = at / w;
+        const int d = dist[static_cast<std::size_t>(at)] + 1;
+        auto step = [&](bool inside, int n) {
+            const auto i = static_cast<std::size_t>(n);
+            if (!inside || wall[i] || dist[i] >= 0) return;
+            dist[i] = d;
             queue.push_back(n);
-        }
+        };
+        step(x + 1 <= kFieldRight, at + 1);
+        step(x - 1 >= kFieldLeft, at - 1);
+        step(y + 1 <= kFieldBottom, at + w);
+        step(y - 1 >= kFieldTop, at - w);
     }
     return dist;
 }
