@@ -99,24 +99,26 @@ constexpr int kStuckBounces = 3;
 // No flight from an open pixel comes near this many steps.
 constexpr std::size_t kMaxSteps = 4096;
 
-// Follows a flight step by step, handing each step to `visit`, which may stop
-// it by returning false. Returns false when the drop turned out walled in or
-// the flight ran past any length an open start allows.
-template <class Visit>
-bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
+namespace detail {
+// The walk itself; `kStartOpen` spares the common case the test for the
+// launch pixel at every probe.
+template <bool kStartOpen, class Visit>
+bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit) {
     int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
     int moves = 0, bounces_on_spot = 0;
     std::size_t steps = 0;
-    // The drop's own pixel is cleared at launch; it never was a wall to it.
-    // (Drops stand on open pixels, so mostly there is nothing to clear.)
-    const bool start_open = f.meets(start.x, start.y) == Meets::open;
     auto cls = [&](int x, int y) {
-        return (!start_open && x == start.x && y == start.y) ? Meets::open : f.meets(x, y);
+        if constexpr (!kStartOpen) {
+            if (x == start.x && y == start.y) return Meets::open;
+        }
+        return f.meets(x, y);
     };
     int c = cos256(a), s = sin256(a);
+    // Where the drop stands before step i: x0 + ((i - 1) c >> 8), which is
+    // the last step's target, or the spot it turned on.
+    int bx = x0, by = y0;
     for (int i = 1; i <= power;) {
         if (++steps > kMaxSteps) return false;
-        const int bx = x0 + (((i - 1) * c) >> 8), by = y0 - (((i - 1) * s) >> 8);
         const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
         const Meets xp = tx != bx ? cls(tx, by) : Meets::open;
         const Meets yp = ty != by ? cls(bx, ty) : Meets::open;
@@ -150,9 +152,23 @@ bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& 
             bounces_on_spot = 0;
             ++moves;
             ++i;
+            bx = tx;
+            by = ty;
         }
     }
     return true;
+}
+}  // namespace detail
+
+// Follows a flight step by step, handing each step to `visit`, which may stop
+// it by returning false. Returns false when the drop turned out walled in or
+// the flight ran past any length an open start allows.
+template <class Visit>
+bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
+    // The drop's own pixel is cleared at launch; it never was a wall to it.
+    // (Drops stand on open pixels, so mostly there is nothing to clear.)
+    if (f.meets(start.x, start.y) == Meets::open) return detail::walk_flight_from<true>(f, start, angle, max_power, visit);
+    return detail::walk_flight_from<false>(f, start, angle, max_power, visit);
 }
 
 // Steps a flight needs to break its first enemy drop (not of colour `own`),

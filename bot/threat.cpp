@@ -65,9 +65,10 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
             Point at = e;
             fan.stuck[static_cast<std::size_t>(a)] = !walk_flight(walls_, e, a, 255, [&](const Step& s) {
                 // A step looks at its target and at the two pixels beside the way there.
+                // (Along an axis the drop did not move, that pixel is where it stands.)
                 look(s.x, s.y);
-                look(s.x, at.y);
-                look(at.x, s.y);
+                if (s.x != at.x) look(s.x, at.y);
+                if (s.y != at.y) look(at.x, s.y);
                 if (!s.bounce) at = {s.x, s.y};
                 fan.steps.push_back(s);
                 return true;
