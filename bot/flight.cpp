@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace bot {
@@ -31,16 +32,29 @@ Point marker_offset(int deg) { return {(cos256(deg) * 16) >> 8, -((sin256(deg) *
 
 Field::Field() : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0) {}
 
+namespace {
+// Byte b of a plane spread over eight pixels, leftmost (bit 7) first: each
+// pixel's byte holds that bit as its lowest.
+std::array<std::uint64_t, 256> make_spread() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::array<std::uint8_t, 8> px{};
+        for (int bit = 7; bit >= 0; --bit) px[static_cast<std::size_t>(7 - bit)] = (b >> bit) & 1;
+        std::memcpy(&t[b], px.data(), 8);
+    }
+    return t;
+}
+const std::array<std::uint64_t, 256> kSpread = make_spread();
+}  // namespace
+
 Field::Field(const Screen& s) : Field() {
     // Eight pixels at a time from the planes.
     const auto& planes = s.planes();
     std::uint8_t* out = c_.data();
-    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off) {
-        const unsigned b0 = planes[0][off], b1 = planes[1][off], b2 = planes[2][off], b3 = planes[3][off];
-        for (int bit = 7; bit >= 0; --bit) {
-            *out++ = static_cast<std::uint8_t>(((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) |
-                                               (((b3 >> bit) & 1) << 3));
-        }
+    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off, out += 8) {
+        const std::uint64_t v = kSpread[planes[0][off]] | (kSpread[planes[1][off]] << 1) |
+                                (kSpread[planes[2][off]] << 2) | (kSpread[planes[3][off]] << 3);
+        std::memcpy(out, &v, 8);
     }
 }
 

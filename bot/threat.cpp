@@ -109,10 +109,9 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         }
     }
     bool same = built_;
-    for (std::size_t i = 0; same && i < kPixels; ++i) {
-        same = !looked_[i] ||
-               walls_.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth)) ==
-                   f.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth));
+    for (int y = 0; same && y < pc98::kScreenHeight; ++y) {
+        const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
+        for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
     }
     walls_ = f;
     if (!same) {
