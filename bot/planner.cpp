@@ -28,7 +28,7 @@ struct Planning {
     const ThreatKeeper* threats = nullptr;
     bool have = false;
     Shot best;
-    std::vector<Shot> quiet;  // shots that break nothing, in case nothing breaks anything
+    std::vector<Shot>& quiet;  // shots that break nothing, in case nothing breaks anything
 
     long danger(Point p) const { return threats->danger(p, own); }
     void offer(const Shot& s) {
@@ -114,6 +114,11 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
             }
         }
     }
+    // Pixels no move enters are marked below any reach until the search is
+    // done, so that one comparison tells a pixel worth entering.
+    constexpr std::int32_t shut = -1;
+    for (std::size_t i = 0; i < reach.size(); ++i)
+        if (!pass[i]) reach[i] = shut;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int c = f.at(x, y);
@@ -126,7 +131,7 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
     bool outside_reached = false;
     auto edge = [&](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
     auto visit = [&](std::size_t i, std::int32_t nd) {
-        if (!pass[i] || reach[i] <= nd) return;
+        if (reach[i] <= nd) return;
         reach[i] = nd;
         queue.push_back(static_cast<std::int32_t>(i));
     };
@@ -140,7 +145,7 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
             const auto row = static_cast<std::size_t>(ny * w);
             for (int nx = x0; nx <= x1; ++nx) {
                 const std::size_t i = row + static_cast<std::size_t>(nx);
-                if (pass[i] && reach[i] > nd) {
+                if (reach[i] > nd) {
                     reach[i] = nd;
                     queue.push_back(static_cast<std::int32_t>(i));
                 }
@@ -160,6 +165,7 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
             }
         }
     }
+    std::replace(reach.begin(), reach.end(), shut, far);
 }
 
 // Shots of a drop that break something next turn from where it lands: the
@@ -245,13 +251,16 @@ void offer_openings(Planning& pl) {
 }  // namespace
 
 PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& opt) {
-    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, {}};
+    std::optional<PlanMemory> own_memory;
+    PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
+    mem.quiet.clear();
+    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet};
     std::vector<Point> mine = own_drops(f, own);
     if (opt.only) mine.assign(1, *opt.only);
     if (mine.empty()) return pl.result;
     pl.enemies = static_cast<int>(enemy_drops(f, own).size());
-    std::optional<PlanMemory> own_memory;
-    PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
+    // Every line of every drop may leave a quiet shot at each power step.
+    mem.quiet.reserve(mine.size() * 360 * (256 / kQuietPowerStep));
     mem.threats.update(f, opt.poll);
     pl.threats = &mem.threats;
 
