@@ -167,7 +167,8 @@ template <class Visit>
 bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
     // The drop's own pixel is cleared at launch; it never was a wall to it.
     // (Drops stand on open pixels, so mostly there is nothing to clear.)
-    if (f.meets(start.x, start.y) == Meets::open) return detail::walk_flight_from<true>(f, start, angle, max_power, visit);
+    if (f.meets(start.x, start.y) == Meets::open)
+        return detail::walk_flight_from<true>(f, start, angle, max_power, visit);
     return detail::walk_flight_from<false>(f, start, angle, max_power, visit);
 }
 

@@ -268,9 +268,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
         poll(opt);
         // The threat counts flew every drop's flights over this very field.
         const Fan* fan = mem.threats.fan(d);
-        auto path = [&](std::size_t a) {
-            return fan ? fan->path(d, static_cast<int>(a)) : mem.paths[a].view();
-        };
+        auto path = [&](std::size_t a) { return fan ? fan->path(d, static_cast<int>(a)) : mem.paths[a].view(); };
         for (std::size_t a = 0; a < 360; ++a) {
             if (!fan) trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
             hits_into(f, path(a), own, mem.hits[a]);

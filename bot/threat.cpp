@@ -19,7 +19,6 @@ std::vector<Point> drops_in(const Field& f, Pick pick) {
 
 }  // namespace
 
-
 std::vector<Point> own_drops(const Field& f, int own) {
     return drops_in(f, [own](int c) { return c == own; });
 }
@@ -146,8 +145,8 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
     }
     // Keep the flights of the drops that stand, for the planners.
     std::erase_if(fans_, [&](const auto& kv) {
-        return !is_drop(f.at(static_cast<int>(kv.first % pc98::kScreenWidth),
-                             static_cast<int>(kv.first / pc98::kScreenWidth)));
+        return !is_drop(
+            f.at(static_cast<int>(kv.first % pc98::kScreenWidth), static_cast<int>(kv.first / pc98::kScreenWidth)));
     });
 }
 

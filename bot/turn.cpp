@@ -95,7 +95,8 @@ void TurnPlayer::frame(Nanos now, View& v) {
             // The shot that won the match counts like any other.
             if (phase_ == Phase::flight) end_turn(v);
             for (int c = 1; c <= 4; ++c)
-                if (v.first(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom)) stats_.winner = stats_.winner ? -1 : c;
+                if (v.first(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom))
+                    stats_.winner = stats_.winner ? -1 : c;
             if (settings_.press_closing_key) keys_.send_soon(KeyEvent::type, 13);
         }
         return;

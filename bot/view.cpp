@@ -137,7 +137,8 @@ void View::learn_turn(int current) {
     }
 }
 bool View::winner_shown() {
-    return cached(winner_, [&] { return first(colour::winner, kFieldLeft, kWinnerTop, kFieldRight, kWinnerBottom).has_value(); });
+    return cached(
+        winner_, [&] { return first(colour::winner, kFieldLeft, kWinnerTop, kFieldRight, kWinnerBottom).has_value(); });
 }
 int View::gauge_length() {
     return cached(gauge_, [&] { return bot::gauge_length(screen_); });
