@@ -37,8 +37,8 @@ public:
         });
     }
 
-    bool write_stats() override {
-        if (settings_.stats_file.empty()) return true;
+    std::string write_stats() override {
+        if (settings_.stats_file.empty()) return "";
         return write_stats_file(settings_.stats_file, turns_.stats(), settings_.seats);
     }
 

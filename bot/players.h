@@ -25,8 +25,9 @@ struct Settings {
 class ComputerPlayers {
 public:
     virtual ~ComputerPlayers() = default;
-    // Writes the figures to the stats file, if one was named; false when it cannot be written.
-    virtual bool write_stats() = 0;
+    // Writes the figures to the stats file, if one was named, whole or not
+    // at all; empty, or why it could not be written.
+    virtual std::string write_stats() = 0;
 };
 
 // Hooks the players onto the machine's frames; call after the machine's reset.

@@ -1,6 +1,9 @@
 #include "bot/seats.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "host/input/excerpt.h"
 
 namespace bot {
 
@@ -11,6 +14,8 @@ bool Seats::any() const {
 const char* level_name(Level l) {
     switch (l) {
         case Level::full: return "full";
+        case Level::normal: return "normal";
+        case Level::easy: return "easy";
         case Level::random: return "random";
         case Level::none: break;
     }
@@ -32,14 +37,15 @@ SeatListResult parse_seat_list(const std::string& list) {
         Level level = Level::full;
         if (colon != std::string::npos) {
             const std::string name = entry.substr(colon + 1);
-            if (name == "random") {
-                level = Level::random;
-            } else if (name == "full") {
-                level = Level::full;
-            } else {
-                r.error = "unknown level \"" + name + "\" (expected random or full)";
+            const Level named[] = {Level::full, Level::normal, Level::easy, Level::random};
+            const auto* found =
+                std::find_if(std::begin(named), std::end(named), [&](Level l) { return name == level_name(l); });
+            if (found == std::end(named)) {
+                r.error =
+                    "unknown level \"" + host::input::excerpt(name) + "\" (expected full, normal, easy or random)";
                 return r;
             }
+            level = *found;
         }
         if (who == "all") {
             if (list != entry) {
@@ -50,7 +56,8 @@ SeatListResult parse_seat_list(const std::string& list) {
             return r;
         }
         if (who.size() != 1 || who[0] < '1' || who[0] > '4') {
-            r.error = who.empty() ? "an empty entry in the list" : "\"" + who + "\" is not a player from 1 to 4";
+            r.error = who.empty() ? "an empty entry in the list"
+                                  : "\"" + host::input::excerpt(who) + "\" is not a player from 1 to 4";
             return r;
         }
         Level& seat = r.seats.level[static_cast<std::size_t>(who[0] - '1')];

@@ -5,7 +5,9 @@
 
 namespace bot {
 
-enum class Level { none, full, random };
+// From the strongest down: full makes no mistakes, normal and easy a
+// person's (see slips.h), random fires anywhere.
+enum class Level { none, full, normal, easy, random };
 
 struct Seats {
     std::array<Level, 4> level{};  // index = player number - 1
@@ -22,7 +24,7 @@ struct SeatListResult {
 };
 
 // "all", or player numbers 1-4 separated by commas, each optionally with a
-// level ("2:random"); "all:random" gives every seat that level.
+// level ("2:easy"); "all:normal" gives every seat that level.
 SeatListResult parse_seat_list(const std::string& list);
 
 }  // namespace bot

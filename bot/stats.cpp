@@ -1,7 +1,8 @@
 #include "bot/stats.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "files/atomic_file.h"
 
 namespace bot {
 
@@ -20,12 +21,9 @@ std::string format_stats(const MatchStats& st, const Seats& seats) {
     return out.str();
 }
 
-bool write_stats_file(const std::string& path, const MatchStats& st, const Seats& seats) {
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) return false;
-    out << format_stats(st, seats);
-    out.flush();
-    return static_cast<bool>(out);
+std::string write_stats_file(const std::string& path, const MatchStats& st, const Seats& seats) {
+    const files::Written w = files::write_whole(path, format_stats(st, seats));
+    return w.ok() ? "" : w.reason.empty() ? "cannot be written" : w.reason;
 }
 
 }  // namespace bot

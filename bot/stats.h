@@ -21,7 +21,7 @@ struct MatchStats {
 
 // One line for the match, one for each computer seat.
 std::string format_stats(const MatchStats& st, const Seats& seats);
-// False when the file cannot be written.
-bool write_stats_file(const std::string& path, const MatchStats& st, const Seats& seats);
+// Written whole or not at all; empty, or why it could not be written.
+std::string write_stats_file(const std::string& path, const MatchStats& st, const Seats& seats);
 
 }  // namespace bot

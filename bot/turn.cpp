@@ -25,7 +25,11 @@ constexpr Nanos kTurnBudget = 60ull * 1000 * kMilli;
 }  // namespace
 
 TurnPlayer::TurnPlayer(const TurnSettings& s, KeyPort& keys)
-    : settings_(s), keys_(keys), rng_(0x6A09E667u ^ (std::uint32_t{s.seed} * 2654435761u)) {}
+    : settings_(s),
+      keys_(keys),
+      rng_(0x6A09E667u ^ (std::uint32_t{s.seed} * 2654435761u)),
+      slip_rng_{slip_generator(s.seed, 1), slip_generator(s.seed, 2), slip_generator(s.seed, 3),
+                slip_generator(s.seed, 4)} {}
 
 int TurnPlayer::count_enemies(View& v, int own) const {
     int n = 0;
@@ -148,6 +152,10 @@ void TurnPlayer::begin_turn(int player, View& v) {
     SeatStats& st = seat_stats();
     ++st.turns;
     enemies_before_ = count_enemies(v, player);
+    // Drawn from the seat's own generator, after the shared one's draw
+    // above, so no other seat's draws move.
+    slip_ = draw_slip(level(), slip_rng_[static_cast<std::size_t>(player - 1)]);
+    deadline_ += slip_.think;
     const Point sel = *v.highlight();
     if (level() == Level::random) {
         drop_ = sel;
@@ -185,7 +193,7 @@ void TurnPlayer::act(View& v) {
                 // The planned drop cannot be chosen (it shares a pixel, or
                 // was never drawn); plan again for the one at hand.
                 drop_ = *sel;
-                if (level() == Level::full) {
+                if (level() != Level::random) {
                     PlanOptions o;
                     o.only = *sel;
                     o.poll = settings_.poll;
@@ -229,7 +237,8 @@ void TurnPlayer::act(View& v) {
                     SeatStats& st = seat_stats();
                     ++st.gauge_shots;
                     st.gauge_abs_error += std::abs(got - target_power_);
-                    gauge_.learn(got, target_power_);
+                    // The slip was meant: only the timer's own error is learnt.
+                    gauge_.learn(got, aimed_power());
                     phase_ = Phase::flight;
                 }
             } else {
@@ -248,7 +257,7 @@ void TurnPlayer::act(View& v) {
 void TurnPlayer::aim_step(View& v) {
     const auto sel = v.highlight();
     if (!sel) return;
-    const AimMove move = aim_.next(*sel, v.marker(), target_angle_, now_ - turn_started_ > kTurnBudget);
+    const AimMove move = aim_.next(*sel, v.marker(), aimed_angle(), now_ - turn_started_ > kTurnBudget);
     switch (move.kind) {
         case AimMove::wait: return;
         case AimMove::done:
@@ -266,7 +275,7 @@ void TurnPlayer::aim_step(View& v) {
 }
 
 void TurnPlayer::gauge_step(View& v) {
-    const auto press = gauge_.sight(now_, kFrame, v.gauge_length(), target_power_);
+    const auto press = gauge_.sight(now_, kFrame, v.gauge_length(), aimed_power());
     if (!press) return;
     send_at(press->ms, KeyEvent::down, pc98::key::kp5);
     send_at(press->ms + 2, KeyEvent::up, pc98::key::kp5);

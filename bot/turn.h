@@ -3,6 +3,7 @@
 // think, choose the drop, aim, fire, stop the gauge, watch the flight. It
 // reads the screen through a View once a frame and presses keys through a
 // KeyPort; the plan comes from the planner.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "bot/generator.h"
 #include "bot/planner.h"
 #include "bot/seats.h"
+#include "bot/slips.h"
 #include "bot/stats.h"
 #include "bot/view.h"
 #include "host/input/key_script.h"
@@ -60,10 +62,14 @@ private:
     int count_enemies(View& v, int own) const;
     Level level() const { return settings_.seats.of(player_); }
     SeatStats& seat_stats() { return stats_.of(player_); }
+    // What the seat's hand makes of the plan: the angle it aims at, the power it stops the gauge at.
+    int aimed_angle() const { return normalise_angle(target_angle_ + slip_.aim); }
+    int aimed_power() const { return slipped_power(target_power_, slip_.gauge); }
 
     TurnSettings settings_;
     KeyPort& keys_;
-    XorShift rng_;
+    XorShift rng_;                      // shared by the seats' plans and pauses
+    std::array<XorShift, 4> slip_rng_;  // each seat's own, for its slips alone
 
     Phase phase_ = Phase::idle;
     int player_ = 0;  // the seat whose turn is being played
@@ -79,6 +85,7 @@ private:
     Point drop_;
     int target_angle_ = 90;
     int target_power_ = 1;
+    Slip slip_;
     int enemies_before_ = 0;
     bool free_line_ = false;
     std::vector<Point> seen_selected_;

@@ -35,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gloobix::StartRecord starts_before[4];
     std::memcpy(starts_before, gloobix::start_records, sizeof starts_before);
 
-    const bool whole = size >= gloobix::kRoundFileSize && std::memcmp(data, kMagic, kMagicSize) == 0;
+    bool whole = size >= gloobix::kRoundFileSize && std::memcmp(data, kMagic, kMagicSize) == 0;
+    // A start cell off the playfield (after the +1, in 8 bits) makes a bad round.
+    for (std::size_t p = 0; whole && p < 4; ++p) {
+        const std::uint8_t* rec = data + kMagicSize + sizeof gloobix::board_bitmap + 5 * p;
+        const int x = static_cast<std::uint8_t>(rec[0] + 1), y = static_cast<std::uint8_t>(rec[1] + 1);
+        whole = x >= 1 && x <= gloobix::kBoardColumns && y >= 1 && y <= gloobix::kBoardRows;
+    }
     const std::int16_t r = gloobix::load_round("fuzz.dat");
     if (r != (whole ? gloobix::kRoundLoaded : gloobix::kRoundBadMagic)) std::abort();
     if (r != gloobix::kRoundLoaded) {

@@ -1,35 +1,176 @@
 #include "host/directory_files.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/input/excerpt.h"
 
 namespace host {
 
+namespace {
+
+std::string program_folder() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string path(buf, static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool is_regular(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A name that names a place of its own is taken only where it points.
+bool bare(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+}
+
+std::string list_of(const std::vector<std::string>& places) {
+    std::string out;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == places.size() ? " or " : ", ";
+        out += input::excerpt(places[i], 200);
+    }
+    return out;
+}
+
+}  // namespace
+
+FilePlaces FilePlaces::standard() {
+    FilePlaces p;
+    const std::string self = program_folder();
+    if (!self.empty()) {
+        p.font_folders.push_back(self);
+        p.round_folders.push_back(joined(self, "rounds"));
+    }
+    std::vector<std::string> data_folders;
+#ifdef GLOOBIX_DATA_FROM_PROGRAM
+    if (!self.empty()) data_folders.push_back(joined(self, GLOOBIX_DATA_FROM_PROGRAM));
+#endif
+#ifdef GLOOBIX_DATA_DIR
+    data_folders.emplace_back(GLOOBIX_DATA_DIR);
+#endif
+    for (const std::string& data : data_folders) {
+        if (std::find(p.font_folders.begin(), p.font_folders.end(), data) == p.font_folders.end()) {
+            p.font_folders.push_back(data);
+            p.round_folders.push_back(joined(data, "rounds"));
+        }
+    }
+    return p;
+}
+
+DirectoryFileStore::DirectoryFileStore(FilePlaces places, std::function<void(const std::string&)> note)
+    : places_(std::move(places)), note_(std::move(note)) {}
+
 DirectoryFileStore::~DirectoryFileStore() {
-    for (auto& [h, f] : open_) std::fclose(f);
+    for (auto& [h, f] : open_) std::fclose(f.file);
+}
+
+std::vector<std::string> DirectoryFileStore::places_for(const std::string& name) const {
+    std::vector<std::string> paths = {name};
+    if (!bare(name)) return paths;
+    for (const std::string& folder : name == kFontName ? places_.font_folders : places_.round_folders) {
+        paths.push_back(joined(folder, name));
+    }
+    return paths;
+}
+
+void DirectoryFileStore::say(const std::string& line) {
+    if (!note_ || !said_.insert(line).second) return;
+    note_(line);
 }
 
 int DirectoryFileStore::open(const std::string& name) {
-    // Only regular files: a directory or a device under a round's name is
-    // not a file the game can read.
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return -1;
-    const int h = next_++;
-    open_[h] = f;
-    return h;
+    const bool round = name != kFontName;
+    const std::vector<std::string> paths = places_for(name);
+    for (const std::string& path : paths) {
+        // Only regular files: a directory or a device under a round's name
+        // is not a file the game can read.
+        if (!is_regular(path)) continue;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) continue;
+        const int h = next_++;
+        Open& o = open_[h];
+        o.file = f;
+        o.round = round;
+        o.path = path;
+        return h;
+    }
+    if (round) {
+        std::vector<std::string> where = {"the current directory"};
+        where.insert(where.end(), paths.begin() + 1, paths.end());
+        say("gloobix: round " + input::excerpt(name, 100) + " not found in " + list_of(where) +
+            "; the built-in field is played");
+    } else {
+        font_missing_ = true;
+    }
+    return -1;
 }
 
 std::size_t DirectoryFileStore::read(int handle, std::uint8_t* buf, std::size_t n) {
     auto it = open_.find(handle);
-    return it == open_.end() ? 0 : std::fread(buf, 1, n, it->second);
+    if (it == open_.end()) return 0;
+    Open& o = it->second;
+    const std::size_t got = std::fread(buf, 1, n, o.file);
+    if (o.round) {
+        const std::size_t keep = std::min(got, o.head.size() - o.head_n);
+        std::copy_n(buf, keep, o.head.begin() + static_cast<std::ptrdiff_t>(o.head_n));
+        o.head_n += keep;
+    }
+    return got;
+}
+
+void DirectoryFileStore::judge_round(const Open& o) {
+    // The game's own test, seen from outside: it takes a round only when
+    // the file starts with the magic, holds the whole record and has every
+    // start cell on the playfield.
+    const auto* magic = reinterpret_cast<const std::uint8_t*>(gloobix::kRoundMagic);
+    const std::size_t compared = std::min<std::size_t>(o.head_n, gloobix::kRoundMagicSize);
+    std::string why;
+    if (!std::equal(magic, magic + compared, o.head.begin())) {
+        why = "does not start as a round file does";
+    } else if (o.head_n < o.head.size()) {
+        why = "is shorter than a round file (" + std::to_string(o.head.size()) + " bytes)";
+    } else {
+        // Each start record's cell, counted from the playfield's first, must
+        // lie on the playfield.
+        const std::size_t records = gloobix::kRoundMagicSize + sizeof(gloobix::BoardBitmap);
+        for (int k = 0; k < 4 && why.empty(); ++k) {
+            const std::uint8_t* rec = o.head.data() + records + 5 * k;
+            const int x = static_cast<std::uint8_t>(rec[0] + 1);
+            const int y = static_cast<std::uint8_t>(rec[1] + 1);
+            if (x < 1 || x > gloobix::kBoardColumns || y < 1 || y > gloobix::kBoardRows) {
+                why = "puts player " + std::to_string(k + 1) + "'s start cell off the playfield";
+            }
+        }
+    }
+    if (!why.empty()) {
+        say("gloobix: round " + input::excerpt(o.path, 100) + " " + why + "; the built-in field is played");
+    }
 }
 
 void DirectoryFileStore::close(int handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return;
-    std::fclose(it->second);
+    if (it->second.round) judge_round(it->second);
+    std::fclose(it->second.file);
     open_.erase(it);
+}
+
+std::string DirectoryFileStore::missing_font_note() const {
+    if (!font_missing_) return "";
+    std::vector<std::string> where = {"the current directory"};
+    for (const std::string& folder : places_.font_folders) where.push_back(folder);
+    return std::string("gloobix: ") + kFontName + " not found in " + list_of(where);
 }
 
 }  // namespace host

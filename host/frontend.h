@@ -35,6 +35,9 @@ public:
     // Hooks onto the machine once it is reset.
     virtual void attach(pc98::Machine& m) = 0;
     virtual void close() = 0;
+    // After close: the line naming an output of the front end's own (the
+    // --wav file) that could not be written, and why; empty when all was.
+    virtual std::string write_failure() const { return ""; }
     // Throws StopRequest when the run has been asked to end; cheap enough
     // to be called from long host work (the computer players' planning)
     // between the machine's moments.

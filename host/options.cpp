@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "host/input/decimal.h"
+#include "host/input/excerpt.h"
+#include "host/input/limits.h"
 #include "host/version.h"
 
 namespace host {
@@ -28,14 +30,17 @@ const char* const kHelpText =
     "  --report-time       print the virtual time at the end of the run on stderr\n"
     "  --wav=FILE          also write the beeper's sound to a WAV file\n"
     "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
-    "  --cpu=LIST          computer players: e.g. 2,4 or all; N:random fires at random\n"
+    "  --cpu=LIST          computer players: e.g. 2,4 or all, each with a level (2:easy, all:normal):\n"
+    "                      full (default), normal and easy (a person's slips), random\n"
     "  --cpu-stats=FILE    write the computer players' figures to FILE at the end\n"
     "  --scale=fit|N       fit: the picture fills the window and the full screen as its\n"
     "                      shape allows (default); N: whole factor N, kept when resized\n"
     "  --volume=0-100      sound volume in percent (default 100); --mute starts muted\n"
     "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
     "  --fullscreen        start in full screen\n"
-    "  --help, --version   print and exit\n"
+    "  --help, -h, /?      print this help and exit\n"
+    "  --version           print the version and exit\n"
+    "Times are at most 86400000 ms (24 hours); key scripts at most 16 MiB.\n"
     "\n"
     "Keys (the host's numeric keypad is the machine's, Num Lock on or off):\n"
     "  keypad 8 / 2        choose the previous / next drop   (also Up / Down)\n"
@@ -52,13 +57,29 @@ const char* const kHelpText =
 
 namespace {
 
-constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;  // a year of virtual time
+enum class Takes { nothing, value };
 
-bool takes_value(const std::string& name) {
-    return name == "seed" || name == "input" || name == "record" || name == "shot" || name == "window-shot" ||
-           name == "until" || name == "shot-at-exit" || name == "gif" || name == "wav" || name == "console" ||
-           name == "cpu" || name == "cpu-stats" || name == "scale" || name == "aspect" || name == "volume";
+// Every host option by name; an option not here is unknown, with a value or
+// without.
+std::optional<Takes> known_option(const std::string& name) {
+    static const char* const flags[] = {"headless", "help", "version", "fullscreen", "mute", "report-time"};
+    static const char* const valued[] = {"seed",      "input",        "record", "shot",    "window-shot",
+                                         "until",     "gif",          "wav",    "console", "cpu",
+                                         "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect"};
+    for (const char* f : flags) {
+        if (name == f) return Takes::nothing;
+    }
+    for (const char* v : valued) {
+        if (name == v) return Takes::value;
+    }
+    return std::nullopt;
 }
+
+// Asked for help the ways people try first; neither is a switch the game
+// knows (its parser passes over both), so they can be the host's.
+bool asks_for_help(const std::string& arg) { return arg == "-h" || arg == "/?"; }
+
+std::optional<std::uint64_t> parse_ms(const std::string& value) { return input::parse_decimal(value, input::kMaxMs); }
 
 }  // namespace
 
@@ -67,17 +88,20 @@ ParseResult parse_host_options(int argc, char** argv) {
     HostOptions& o = r.options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (asks_for_help(arg)) o.help = true;
         if (arg.rfind("--", 0) != 0) continue;  // the game's own
         const auto eq = arg.find('=');
         const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
         const bool has_value = eq != std::string::npos;
         const std::string value = has_value ? arg.substr(eq + 1) : "";
         auto fail = [&](const std::string& why) {
-            r.error = "gloobix: " + arg + ": " + why;
+            r.error = "gloobix: " + input::excerpt(arg, 60) + ": " + why;
             return r;
         };
-        if (takes_value(name) && !has_value) return fail("needs a value (--" + name + "=...)");
-        if (!takes_value(name) && has_value) return fail("takes no value");
+        const std::optional<Takes> takes = known_option(name);
+        if (!takes) return fail("unknown option (see --help)");
+        if (*takes == Takes::value && !has_value) return fail("needs a value (--" + name + "=...)");
+        if (*takes == Takes::nothing && has_value) return fail("takes no value");
         if (name == "headless") {
             o.headless = true;
         } else if (name == "help") {
@@ -106,13 +130,13 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "shot" || name == "window-shot") {
             const auto colon = value.find(':');
             if (colon == std::string::npos) return fail("expected MS:FILE");
-            auto ms = input::parse_decimal(value.substr(0, colon), kMaxMs);
-            if (!ms) return fail("the time must be milliseconds, a whole number");
+            auto ms = parse_ms(value.substr(0, colon));
+            if (!ms) return fail("the time must be milliseconds, a whole number up to 86400000 (24 hours)");
             if (colon + 1 == value.size()) return fail("needs a file name after the colon");
             (name == "shot" ? o.shots : o.window_shots).push_back(Shot{*ms, value.substr(colon + 1)});
         } else if (name == "until") {
-            auto ms = input::parse_decimal(value, kMaxMs);
-            if (!ms) return fail("the time must be milliseconds, a whole number");
+            auto ms = parse_ms(value);
+            if (!ms) return fail("the time must be milliseconds, a whole number up to 86400000 (24 hours)");
             o.until = *ms;
         } else if (name == "console") {
             if (value == "utf8") {
@@ -146,8 +170,6 @@ ParseResult parse_host_options(int argc, char** argv) {
             } else {
                 return fail("expected square or 4:3");
             }
-        } else {
-            return fail("unknown option (see --help)");
         }
     }
     return r;

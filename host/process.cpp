@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "host/headless/headless_frontend.h"
 #include "host/options.h"
+#include "host/output_check.h"
 #include "host/sdl/window_frontend.h"
 #include "host/session.h"
 #include "host/terminal.h"
@@ -31,8 +33,6 @@ int run(int argc, char** argv) {
         return 2;
     }
     const HostOptions& o = parsed.options;
-    Session session(o, std::vector<std::string>(argv, argv + argc));
-    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
     if (o.help) {
         std::cout << kHelpText;
         return 0;
@@ -41,7 +41,18 @@ int run(int argc, char** argv) {
         std::cout << kVersionText;
         return 0;
     }
+    Session session(o, std::vector<std::string>(argv, argv + argc));
+    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
+    if (std::string err = check_outputs(o); !err.empty()) return host_error(err);
     if (std::string err = session.load(); !err.empty()) return host_error(err);
+    // A write past the file size limit fails like any other and is said,
+    // rather than ending the process.
+    files::report_file_size_limit_as_error();
+    // The host's lines come after what the game has written so far.
+    session.set_notes([](const std::string& line) {
+        std::fflush(stdout);
+        std::cerr << line << "\n";
+    });
 
     std::unique_ptr<Frontend> frontend =
         o.headless ? headless::make_headless_frontend(check_stop_signal) : sdl::make_window_frontend();
@@ -61,7 +72,7 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
     restore_terminal();
     if (end.signal) die_by_signal(end.signal);
-    return end.status;
+    return session.exit_status(end);
 }
 
 }  // namespace host

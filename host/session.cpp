@@ -1,29 +1,45 @@
 #include "host/session.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "bot/players.h"
+#include "files/regular_input.h"
 #include "host/directory_files.h"
+#include "host/input/excerpt.h"
 #include "host/input/key_feed.h"
+#include "host/input/limits.h"
 #include "host/media/png.h"
 #include "src/app/lifecycle.h"
+#include "src/app/options.h"
 
 namespace host {
 
 namespace {
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
+// The number of players the game will take from its switches: its own
+// parser on a copy of the command line, its settings put back afterwards so
+// the game reads them fresh.
+int players_asked_for(const std::vector<std::string>& args) {
+    const std::uint8_t players = gloobix::player_count;
+    const std::uint8_t drops = gloobix::drops_per_player;
+    char round[gloobix::kRoundNameSize];
+    std::memcpy(round, gloobix::round_name, sizeof round);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
+    const int asked = gloobix::player_count;
+    gloobix::player_count = players;
+    gloobix::drops_per_player = drops;
+    std::memcpy(gloobix::round_name, round, sizeof round);
+    return asked;
 }
+
+std::string shot_option(const Shot& s) { return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100); }
 
 pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript& script, bool cpu_play) {
     pc98::MachineConfig config;
@@ -36,16 +52,6 @@ pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript&
         config.seed_override = static_cast<std::uint16_t>(config.calendar_start & 0xFFFF);
     }
     return config;
-}
-
-void schedule_shots(pc98::Machine& m, const std::vector<Shot>& shots) {
-    for (const Shot& s : shots) {
-        m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [&m, s] {
-            if (std::string err = media::write_png(s.file, media::ShownPage::capture(m).indexed()); !err.empty()) {
-                std::cerr << "gloobix: --shot: " << err << "\n";
-            }
-        });
-    }
 }
 
 // Headless, something must end a run that the game itself does not end.
@@ -66,10 +72,55 @@ Session::Session(HostOptions options, std::vector<std::string> args)
 
 Session::~Session() = default;
 
+void Session::note(const std::string& line) const {
+    if (notes_) {
+        notes_(line);
+    } else {
+        std::cerr << line << "\n";
+    }
+}
+
+void Session::output_failure(const std::string& line) {
+    output_failed_ = true;
+    note("gloobix: " + line);
+}
+
+int Session::exit_status(const RunEnd& end) const {
+    return output_failed_ && end.signal == 0 ? kOutputFailedStatus : end.status;
+}
+
+void Session::schedule_shots(pc98::Machine& m) {
+    shot_taken_.assign(options_.shots.size(), false);
+    for (std::size_t i = 0; i < options_.shots.size(); ++i) {
+        const Shot s = options_.shots[i];
+        m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, &m, s, i] {
+            shot_taken_[i] = true;
+            const media::IndexedImage picture = media::ShownPage::capture(m).indexed();
+            if (std::string err = media::write_png(s.file, picture); !err.empty()) {
+                output_failure("--shot=" + std::to_string(s.ms) + ":" + err);
+            }
+        });
+    }
+}
+
 std::string Session::check_seats() {
+    // Without computer players there are no figures, and a file asked for
+    // would silently never come.
+    if (options_.cpu.empty() && !options_.cpu_stats.empty()) {
+        return "--cpu-stats=" + input::excerpt(options_.cpu_stats, 100) +
+               ": there are no computer players (--cpu=LIST)";
+    }
     if (options_.cpu.empty()) return "";
+    const std::string option = "--cpu=" + input::excerpt(options_.cpu);
     const bot::SeatListResult list = bot::parse_seat_list(options_.cpu);
-    if (!list.error.empty()) return "--cpu=" + options_.cpu + ": " + list.error;
+    if (!list.error.empty()) return option + ": " + list.error;
+    const int players = players_asked_for(args_);
+    const bool all = options_.cpu.rfind("all", 0) == 0;  // every seat that plays
+    for (int seat = players + 1; seat <= 4 && !all; ++seat) {
+        if (list.seats.level[static_cast<std::size_t>(seat - 1)] == bot::Level::none) continue;
+        return option + ": player " + std::to_string(seat) + " does not play; the match has " +
+               std::to_string(players) + " players (/P" + std::to_string(seat) + " would add the seat)";
+    }
     seats_ = list.seats;
     computer_play_ = seats_.any();
     return "";
@@ -78,10 +129,11 @@ std::string Session::check_seats() {
 std::string Session::load() {
     const HostOptions& o = options_;
     if (o.input.empty()) return "";
-    std::string text;
-    if (!read_file(o.input, text)) return "--input=" + o.input + ": cannot read the file";
-    input::KeyScriptResult ks = input::parse_key_script(text);
-    if (!ks.error.empty()) return "--input=" + o.input + ": " + ks.error;
+    const std::string option = "--input=" + input::excerpt(o.input, 100);
+    const files::Input in = files::read_regular(o.input, input::kMaxKeyScriptBytes);
+    if (!in.ok()) return option + ": " + (in.reason.empty() ? "cannot be read" : in.reason);
+    input::KeyScriptResult ks = input::parse_key_script(in.bytes);
+    if (!ks.error.empty()) return option + ": " + ks.error;
     script_ = std::move(ks.script);
     return "";
 }
@@ -94,7 +146,12 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_
     const pc98::MachineConfig config = machine_config(o, script_, computer_play_);
     pc98::Machine& m = pc98::machine();
     m.reset(config);
-    m.set_file_store(files ? std::move(files) : std::make_shared<DirectoryFileStore>());
+    if (!files) {
+        directory_files_ = std::make_shared<DirectoryFileStore>(FilePlaces::standard(),
+                                                                [this](const std::string& line) { note(line); });
+        files = directory_files_;
+    }
+    m.set_file_store(std::move(files));
 
     const bool raw = o.console == ConsoleMode::raw;
     m.console.set_sink([this, raw](std::uint8_t b) {
@@ -107,15 +164,17 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_
     });
 
     input::KeyFeed& feed = input::key_feed();
-    if (!o.record.empty() && !feed.start_recording(o.record, *config.seed_override)) {
-        return "--record=" + o.record + ": cannot write the file";
+    if (!o.record.empty()) {
+        if (std::string err = feed.start_recording(o.record, *config.seed_override); !err.empty()) {
+            return "--record=" + input::excerpt(o.record, 100) + ": " + err;
+        }
     }
     feed.schedule(script_);
     if (computer_play_) {
         players_ = bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats,
                                                                 [&frontend] { frontend.poll_stop(); }});
     }
-    schedule_shots(m, o.shots);
+    schedule_shots(m);
     set_stop_time(m, o, computer_play_, feed.last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
@@ -163,19 +222,37 @@ void Session::finish() {
     pc98::Machine& m = pc98::machine();
     if (!o.exit_shot.empty()) {
         if (std::string err = exit_shot_.write(m, o.exit_shot); !err.empty()) {
-            std::cerr << "gloobix: --shot-at-exit: " << err << "\n";
+            output_failure("--shot-at-exit=" + err);
         }
     }
     if (!o.gif.empty()) {
-        if (std::string err = gif_.finish(m); !err.empty())
-            std::cerr << "gloobix: --gif=" << o.gif << ": " << err << "\n";
+        if (std::string err = gif_.finish(m); !err.empty()) {
+            output_failure("--gif=" + input::excerpt(o.gif, 100) + ": " + err);
+        }
     }
-    if (o.report_time) std::cerr << "gloobix: virtual time " << m.clock.now() / pc98::kMilli << " ms\n";
+    if (o.report_time) note("gloobix: virtual time " + std::to_string(m.clock.now() / pc98::kMilli) + " ms");
     if (o.console != ConsoleMode::raw && console_) console_(translator_.finish());
-    if (frontend_) frontend_->close();
-    input::key_feed().stop_recording();
-    if (players_ && !players_->write_stats()) {
-        std::cerr << "gloobix: --cpu-stats=" << o.cpu_stats << ": cannot write the file\n";
+    if (directory_files_) {
+        if (std::string missing = directory_files_->missing_font_note(); !missing.empty()) note(missing);
+    }
+    if (frontend_) {
+        frontend_->close();
+        if (std::string err = frontend_->write_failure(); !err.empty()) output_failure(err);
+    }
+    if (std::string err = input::key_feed().stop_recording(); !err.empty()) {
+        output_failure("--record=" + input::excerpt(o.record, 100) + ": " + err);
+    }
+    if (players_) {
+        if (std::string err = players_->write_stats(); !err.empty()) {
+            output_failure("--cpu-stats=" + input::excerpt(o.cpu_stats, 100) + ": " + err);
+        }
+    }
+    for (std::size_t i = 0; i < shot_taken_.size(); ++i) {
+        if (shot_taken_[i]) continue;
+        // Said, but not a failure: a shot far out is a way to ask for a
+        // picture in case the run gets that far.
+        note("gloobix: " + shot_option(o.shots[i]) + ": not written, the run ended at " +
+             std::to_string(m.clock.now() / pc98::kMilli) + " ms");
     }
     m.console.set_sink(nullptr);
 }

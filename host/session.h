@@ -29,6 +29,10 @@ constexpr unsigned long long kIdleStopMs = 10ull * 60 * 1000;
 // (virtual) is stuck; it is stopped.
 constexpr unsigned long long kCpuStopMs = 4ull * 60 * 60 * 1000;
 
+// The status of a run that could not write an output it was asked for,
+// whatever the game's own status would have been (a signal's stays).
+constexpr int kOutputFailedStatus = 3;
+
 // How a run ended.
 struct RunEnd {
     int status = 0;
@@ -39,6 +43,9 @@ class Session {
 public:
     // The console's bytes as the host shows them (translated or raw).
     using ConsoleSink = std::function<void(std::string_view)>;
+    // The host's own one-line messages while and after the game runs
+    // (without the newline); std::cerr unless set.
+    using NoteSink = std::function<void(const std::string&)>;
 
     // `args` is the whole command line, program name first, as the game sees it.
     Session(HostOptions options, std::vector<std::string> args);
@@ -48,25 +55,39 @@ public:
 
     // Each check of what the run takes in returns an empty string, or the
     // one line that refuses the run (exit status 2): the computer players'
-    // seats, then the inputs.
+    // seats (only those that play in the match the switches ask for), then
+    // the inputs.
     std::string check_seats();
     std::string load();
     // Key scripts may also come as text (a page has no files to name).
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }
 
-    // Sets the machine up and hooks the front end on; an empty string or why not.
+    void set_notes(NoteSink notes) { notes_ = std::move(notes); }
+
+    // Sets the machine up and hooks the front end on; an empty string or why
+    // not. Without a file store of its own the run gets the host's files.
     std::string start(Frontend& frontend, ConsoleSink console, std::shared_ptr<pc98::FileStore> files = nullptr);
     // Plays the program to its end, however it comes.
     RunEnd play();
     // What is written once the run is over: the exit shot, the recording,
-    // the computer players' figures; the console's last bytes.
+    // the computer players' figures; the console's last bytes. Every output
+    // that could not be written is named in a note, and so is a shot whose
+    // time never came.
     void finish();
+    // Whether an output could not be written: the run then ends with
+    // kOutputFailedStatus.
+    bool output_failed() const { return output_failed_; }
+    // The status the process ends with.
+    int exit_status(const RunEnd& end) const;
 
     const HostOptions& options() const { return options_; }
     bool computer_play() const { return computer_play_; }
 
 private:
     int run_game();
+    void note(const std::string& line) const;
+    void output_failure(const std::string& line);
+    void schedule_shots(pc98::Machine& m);
 
     HostOptions options_;
     std::vector<std::string> args_;
@@ -79,6 +100,10 @@ private:
     media::GifWriter gif_;
     std::unique_ptr<bot::ComputerPlayers> players_;
     Frontend* frontend_ = nullptr;
+    NoteSink notes_;
+    std::shared_ptr<class DirectoryFileStore> directory_files_;
+    std::vector<bool> shot_taken_;
+    bool output_failed_ = false;
 };
 
 }  // namespace host

@@ -29,7 +29,10 @@ extern "C" void on_stop_signal(int sig) {
         g_signal = sig;  // the run ends at the machine's next moment
         return;
     }
-    // A second signal: the run did not get there, so end now.
+    // A second signal: the run did not get there, so end now. Nothing is
+    // left to close: the recording is written through event by event and
+    // the WAV's header follows its data every second, so both are valid
+    // files as they stand.
     show_cursor_now();
     std::signal(sig, SIG_DFL);
     std::raise(sig);

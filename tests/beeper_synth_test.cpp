@@ -185,4 +185,26 @@ TEST(WavWriter, WritesPcmMonoThatReadsBack) {
     EXPECT_NE(w.open(testing::TempDir() + "/no/such/dir/x.wav", 48000), "");
 }
 
+// While the file is open it reads back as a WAV of what was written up to
+// its last update, a second of sound at the latest: a killed run leaves it so.
+TEST(WavWriter, IsValidBeforeItIsClosed) {
+    const std::string path = testing::TempDir() + "/gloobix_wav_open_test.wav";
+    host::media::WavWriter w;
+    ASSERT_EQ(w.open(path, 1000), "");
+    int rate = 0;
+    std::vector<std::int16_t> back;
+    ASSERT_TRUE(host::media::read_wav(path, rate, back));
+    EXPECT_EQ(back.size(), 0u);
+    std::vector<std::int16_t> samples(2500);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i);
+    for (std::size_t at = 0; at < samples.size(); at += 100) w.write(samples.data() + at, 100);
+    ASSERT_TRUE(host::media::read_wav(path, rate, back));
+    EXPECT_GE(back.size(), 2000u);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), samples.begin()));
+    w.close();
+    ASSERT_TRUE(host::media::read_wav(path, rate, back));
+    EXPECT_EQ(back, samples);
+    std::remove(path.c_str());
+}
+
 }  // namespace

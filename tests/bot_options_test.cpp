@@ -6,15 +6,17 @@
 namespace {
 
 using bot::Level;
-constexpr Level N = Level::none, F = Level::full, R = Level::random;
+constexpr Level N = Level::none, F = Level::full, R = Level::random, M = Level::normal, E = Level::easy;
 
 TEST(CpuList, AcceptsPlayersLevelsAndAll) {
     const struct {
         const char* list;
         std::array<Level, 4> seats;
     } cases[] = {
-        {"2", {N, F, N, N}},   {"2,4", {N, F, N, F}},        {"1:random", {R, N, N, N}}, {"2:random,1", {F, R, N, N}},
-        {"all", {F, F, F, F}}, {"all:random", {R, R, R, R}}, {"3:full,4", {N, N, F, F}},
+        {"2", {N, F, N, N}},          {"2,4", {N, F, N, F}},           {"1:random", {R, N, N, N}},
+        {"2:random,1", {F, R, N, N}}, {"all", {F, F, F, F}},           {"all:random", {R, R, R, R}},
+        {"3:full,4", {N, N, F, F}},   {"2:easy", {N, E, N, N}},        {"all:normal", {M, M, M, M}},
+        {"all:easy", {E, E, E, E}},   {"1:full,2:easy", {F, E, N, N}}, {"4:normal,1:easy,3:random,2", {E, F, R, M}},
     };
     for (const auto& c : cases) {
         const bot::SeatListResult r = bot::parse_seat_list(c.list);
@@ -25,8 +27,9 @@ TEST(CpuList, AcceptsPlayersLevelsAndAll) {
 }
 
 TEST(CpuList, RejectsMalformedLists) {
-    for (const char* list : {"", "0", "5", "12", "1,,2", "2,", ",2", "2:strong", "2:", "all,2", "2,all", "x", "1,1",
-                             "2:random,2", " 2", "-1"}) {
+    for (const char* list : {"",         "0",     "5",      "12",      "1,,2",       "2,",         ",2",
+                             "2:strong", "2:",    "2:Easy", "2:easy ", "2:none",     "all:easy,1", "1:easy,1:normal",
+                             "all,2",    "2,all", "x",      "1,1",     "2:random,2", " 2",         "-1"}) {
         EXPECT_NE(bot::parse_seat_list(list).error, "") << '"' << list << '"';
     }
 }

@@ -69,11 +69,13 @@ TEST(ExitShot, OptionsAreCheckedLikeTheOthers) {
     }
 }
 
-TEST(ExitShot, AnUnwritableFileIsSaidAndTheRunEndsAsItWould) {
+TEST(ExitShot, AFileInAMissingFolderIsRefusedBeforeTheGameStarts) {
     GameDir dir;
     const auto r = run_game_in(dir, {"--headless", "--until=100", "--shot-at-exit=no/such/dir/x.png"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(dir.read("stderr.txt").find("--shot-at-exit"), std::string::npos);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("stderr.txt"),
+              "gloobix: --shot-at-exit=no/such/dir/x.png: the folder no/such/dir does not exist\n");
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST(GifOption, ABadFileOrValueStopsTheRunAtItsStart) {
     } cases[] = {
         {"--gif", "needs a value"},
         {"--gif=", "needs a file name"},
-        {"--gif=no/such/dir/x.gif", "--gif=no/such/dir/x.gif: cannot write the file"},
+        {"--gif=no/such/dir/x.gif", "--gif=no/such/dir/x.gif: the folder no/such/dir does not exist"},
     };
     testing_support::GameDir dir;
     for (const auto& c : cases) {

@@ -34,12 +34,34 @@ TEST(HostOptions, AcceptedValues) {
 TEST(HostOptions, MalformedOptionsNameThemselves) {
     const char* bad[] = {"--seed=65536",   "--seed=-1", "--seed=",       "--seed",           "--shot=12",
                          "--shot=x:a.png", "--shot=5:", "--until=1e3",   "--console=latin1", "--frobnicate",
-                         "--headless=yes", "--scale=0", "--aspect=wide", "--input="};
+                         "--headless=yes", "--scale=0", "--aspect=wide", "--input=",         "--until=86400001"};
     for (const char* arg : bad) {
         const auto r = parse({arg});
         EXPECT_NE(r.error.find(arg), std::string::npos) << arg << " -> " << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << arg;
     }
+}
+
+// A name that is not an option is unknown whether or not a value follows.
+TEST(HostOptions, UnknownNamesAreUnknownWithOrWithoutAValue) {
+    for (const char* arg : {"--foo", "--foo=1", "--Seed=5", "--seed-x=1", "--=1", "--"}) {
+        const auto r = parse({arg});
+        EXPECT_NE(r.error.find("unknown option"), std::string::npos) << arg << " -> " << r.error;
+    }
+    EXPECT_EQ(parse({"--until=86400000", "--shot=86400000:a.png"}).error, "");
+}
+
+// However long or strange the argument, the error line quotes a short piece
+// of it, control bytes written out.
+TEST(HostOptions, ErrorLinesQuoteAShortEscapedPiece) {
+    const std::string huge = "--seed=" + std::string(10000, '9');
+    const std::string control = std::string("--x\x01\n\x1B[2J=") + "\xFF";
+    for (const std::string& arg : {huge, control}) {
+        const auto r = parse({arg});
+        EXPECT_LT(r.error.size(), 160u) << r.error;
+        for (char c : r.error) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << r.error;
+    }
+    EXPECT_NE(parse({control}).error.find("--x\\x01\\x0A\\x1B[2J=\\xFF"), std::string::npos);
 }
 
 TEST(KeyScript, ReadsSeedEventsCommentsAndBlankLines) {
@@ -75,11 +97,21 @@ TEST(KeyScript, MalformedLinesAreNamedByNumber) {
         {"100 down\n", "line 1"},
         {"100 down kp5 extra\n", "line 1"},
         {"-5 down kp5\n", "line 1"},
+        {"86400001 down kp5\n", "line 1: the time 86400001 is past 24 hours"},
+        {"99999999999999999999 down kp5\n", "line 1"},
     };
     for (auto [text, line] : bad) {
         const auto r = host::input::parse_key_script(text);
         EXPECT_EQ(r.error.rfind(line, 0), 0u) << text << " -> " << r.error;
     }
+}
+
+TEST(KeyScript, AnUnknownNameIsQuotedShortAndEscaped) {
+    const auto r =
+        host::input::parse_key_script("100 down " + std::string("\x01", 1) + std::string(100000, 'k') + "\n");
+    EXPECT_EQ(r.error.rfind("line 1: unknown key '\\x01kkk", 0), 0u) << r.error.substr(0, 80);
+    EXPECT_LT(r.error.size(), 80u);
+    EXPECT_EQ(host::input::parse_key_script("86400000 down kp5\n").error, "");
 }
 
 TEST(KeyScript, EveryKeyNameRoundTrips) {

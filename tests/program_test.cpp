@@ -8,8 +8,10 @@
 
 namespace {
 
+using testing_support::copy_program;
 using testing_support::GameDir;
 using testing_support::run_game_in;
+using testing_support::run_program_in;
 
 const std::string kSetUp = "\x1B[2J\x1B[m\x1B[>1h\x1B[>5h";
 std::string banner(const std::string& farewell) {
@@ -21,16 +23,21 @@ const std::string kFinished = "\x82\xDC\x82\xBD\x97\x56\x82\xF1\x82\xC5\x82\xCB(
 const std::string kQuitAiming = "\x82\xC5\x82\xED\x82\xC5\x82\xED\x82\xA8\x8D\x4B\x82\xB9\x82\xC9(^^)\n";
 const std::string kQuitFlight = "\x82\xC5\x82\xED\x82\xC5\x82\xED\x82\xA8\x8D\x4B\x82\xB9\x82\xC9(^^)";
 
+// A copy of the program in a folder of its own finds no font beside it.
 TEST(Program, MissingFontEndsWithItsFarewellAndStatus1) {
     GameDir dir(false);
-    const auto r = run_game_in(dir, {"--headless", "--console=raw"});
+    const auto r = run_program_in(dir, copy_program(dir, "bin"), {"--headless", "--console=raw"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kSetUp + banner("gloob.fnt \x82\xAA\x82\xC8\x82\xA2\x82\xE6(^^;"));
+    // Where it was looked for, in one line of the host's own.
+    const std::string err = dir.read("stderr.txt");
+    EXPECT_EQ(err.rfind("gloobix: gloob.fnt not found in the current directory, " + dir.path("bin"), 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 TEST(Program, Utf8ConsoleShowsTheFarewellAsText) {
     GameDir dir(false);
-    const auto r = run_game_in(dir, {"--headless"});
+    const auto r = run_program_in(dir, copy_program(dir, "bin"), {"--headless"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("gloob.fnt がないよ(^^;"), std::string::npos);
     EXPECT_NE(r.out.find("\x1B[?25h"), std::string::npos) << "the cursor is not given back";
@@ -59,9 +66,13 @@ TEST(Program, HostErrorsStopBeforeTheGameStarts) {
 
 TEST(Program, HelpAndVersion) {
     GameDir dir;
-    const auto help = run_game_in(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    // -h and /? are no switches of the game's, so they are the host's; help
+    // comes before any other check of the command line.
+    for (const char* ask : {"--help", "-h", "/?"}) {
+        const auto help = run_game_in(dir, {ask, "--cpu=4"});
+        EXPECT_EQ(help.status, 0) << ask;
+        EXPECT_EQ(help.out.rfind("usage: gloobix", 0), 0u) << ask << ": " << help.out;
+    }
     const auto version = run_game_in(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("gloobix"), std::string::npos);

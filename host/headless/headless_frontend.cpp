@@ -39,6 +39,8 @@ public:
         sound_.wav.close();
     }
 
+    std::string write_failure() const override { return media::wav_failure(sound_.wav); }
+
 private:
     std::function<void()> poll_stop_;
     bool wav_ = false;

@@ -1,6 +1,10 @@
 #include "host/input/key_feed.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "machine/machine.h"
 
@@ -11,16 +15,44 @@ KeyFeed& key_feed() {
     return feed;
 }
 
-bool KeyFeed::start_recording(const std::string& path, std::uint16_t seed) {
-    record_.open(path, std::ios::out | std::ios::trunc);
-    if (!record_) return false;
-    record_ << "# recorded by gloobix\nseed " << seed << "\n";
-    record_.flush();
-    return true;
+std::string KeyFeed::start_recording(const std::string& path, std::uint16_t seed) {
+    stop_recording();
+    // Not blocking on the open: a FIFO that nobody reads is an error, not a hang.
+    record_fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (record_fd_ < 0) return errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno);
+    const int flags = ::fcntl(record_fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(record_fd_, F_SETFL, flags & ~O_NONBLOCK);
+    record_failure_.clear();
+    record("# recorded by gloobix\nseed " + std::to_string(seed) + "\n");
+    if (!record_failure_.empty()) {
+        std::string why = record_failure_;
+        stop_recording();
+        return why;
+    }
+    return "";
 }
 
-void KeyFeed::stop_recording() {
-    if (record_.is_open()) record_.close();
+void KeyFeed::record(const std::string& line) {
+    if (record_fd_ < 0 || !record_failure_.empty()) return;
+    // One write a line, straight to the system: nothing waits in a buffer
+    // of ours when the process is killed.
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const ssize_t n = ::write(record_fd_, line.data() + at, line.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            record_failure_ = std::strerror(n == 0 ? EIO : errno);
+            return;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+}
+
+std::string KeyFeed::stop_recording() {
+    if (record_fd_ < 0) return "";
+    if (::close(record_fd_) != 0 && errno != EINTR && record_failure_.empty()) record_failure_ = std::strerror(errno);
+    record_fd_ = -1;
+    return record_failure_;
 }
 
 void KeyFeed::apply(const KeyEvent& ev) {
@@ -29,13 +61,12 @@ void KeyFeed::apply(const KeyEvent& ev) {
     // that held it back let it in: the held-back moment is rarely a whole
     // millisecond, and the replay holds it back again just the same.
     const std::uint64_t ms = ev.ms;
-    if (record_.is_open()) {
-        record_ << ms
-                << (ev.kind == KeyEvent::down ? " down "
-                    : ev.kind == KeyEvent::up ? " up "
-                                              : " type ")
-                << (ev.kind == KeyEvent::type ? std::to_string(ev.value) : key_name(ev.value)) << "\n";
-        record_.flush();
+    if (record_fd_ >= 0) {
+        record(std::to_string(ms) +
+               (ev.kind == KeyEvent::down ? " down "
+                : ev.kind == KeyEvent::up ? " up "
+                                          : " type ") +
+               (ev.kind == KeyEvent::type ? std::to_string(ev.value) : key_name(ev.value)) + "\n");
     }
     switch (ev.kind) {
         case KeyEvent::down: m.key_down(ev.value); break;

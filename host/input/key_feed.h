@@ -3,7 +3,6 @@
 // script, the window, a computer player), so that a recording sees them all
 // at the virtual time the machine saw them.
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "host/input/key_script.h"
@@ -12,9 +11,12 @@ namespace host::input {
 
 class KeyFeed {
 public:
-    // Starts a recording: the seed line now, the events as they happen.
-    bool start_recording(const std::string& path, std::uint16_t seed);
-    void stop_recording();
+    // Starts a recording: the seed line now, the events as they happen,
+    // each written through to the file as it comes, so that a killed run
+    // leaves the recording of what was played. Empty, or why not.
+    std::string start_recording(const std::string& path, std::uint16_t seed);
+    // Closes the recording; empty, or why a write failed (the first time).
+    std::string stop_recording();
 
     // Schedules a script's events at their times.
     void schedule(const KeyScript& script);
@@ -28,7 +30,10 @@ public:
 private:
     void apply(const KeyEvent& ev);
 
-    std::ofstream record_;
+    void record(const std::string& line);
+
+    int record_fd_ = -1;
+    std::string record_failure_;
     std::uint64_t last_ms_ = 0;
 };
 

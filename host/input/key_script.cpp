@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "host/input/decimal.h"
+#include "host/input/excerpt.h"
+#include "host/input/limits.h"
 #include "machine/keyboard.h"
 
 namespace host::input {
@@ -16,8 +18,6 @@ std::vector<std::string> words_of(const std::string& line) {
     while (in >> w) words.push_back(w);
     return words;
 }
-
-constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;
 
 }  // namespace
 
@@ -57,14 +57,15 @@ KeyScriptResult parse_key_script(const std::string& text) {
             r.script.seed = static_cast<std::uint16_t>(*v);
             continue;
         }
-        auto ms = parse_decimal(w[0], kMaxMs);
+        auto ms = parse_decimal(w[0], ~std::uint64_t{0} / 10);
         if (!ms) return fail("expected a time in milliseconds or 'seed'");
+        if (*ms > kMaxMs) return fail("the time " + excerpt(w[0]) + " is past 24 hours (86400000 ms)");
         if (*ms < last_ms) return fail("time goes backwards");
         if (w.size() != 3) return fail("expected: MS down KEY, MS up KEY or MS type BYTE");
         KeyEvent ev{*ms, KeyEvent::down, 0};
         if (w[1] == "down" || w[1] == "up") {
             auto code = pc98::key_code_for_name(w[2]);
-            if (!code) return fail("unknown key '" + w[2] + "'");
+            if (!code) return fail("unknown key '" + excerpt(w[2]) + "'");
             ev.kind = w[1] == "down" ? KeyEvent::down : KeyEvent::up;
             ev.value = *code;
         } else if (w[1] == "type") {
@@ -73,7 +74,7 @@ KeyScriptResult parse_key_script(const std::string& text) {
             ev.kind = KeyEvent::type;
             ev.value = static_cast<std::uint8_t>(*b);
         } else {
-            return fail("unknown event '" + w[1] + "'");
+            return fail("unknown event '" + excerpt(w[1]) + "'");
         }
         last_ms = *ms;
         r.script.events.push_back(ev);

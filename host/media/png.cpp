@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "files/atomic_file.h"
+
 namespace host::media {
 
 namespace {
@@ -13,22 +15,30 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+void append_bytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), n);
+}
+
+void no_flush(png_structp) {}
+
 // The one writer behind every kind: rows of `row_bytes` each, palette, RGB or RGBA.
+// The picture is made in memory and written whole, so a failed write
+// leaves the file as it was (or no file), never half a picture.
 std::string write_rows(const std::string& path, int width, int height, int colour_type, const std::uint8_t* rows,
                        std::size_t row_bytes, const IndexedImage* palette) {
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) return "cannot write " + path;
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return "out of memory writing " + path;
+        return path + ": out of memory";
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return "cannot write " + path;
+        return path + ": the picture could not be encoded";
     }
-    png_init_io(png, f.get());
+    png_set_write_fn(png, &bytes, append_bytes, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colour_type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
@@ -42,7 +52,8 @@ std::string write_rows(const std::string& path, int width, int height, int colou
     for (int y = 0; y < height; ++y) png_write_row(png, rows + static_cast<std::size_t>(y) * row_bytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f.release()) == 0 ? "" : "cannot write " + path;
+    const files::Written w = files::write_whole(path, bytes);
+    return w.ok() ? "" : path + ": " + (w.reason.empty() ? "cannot be written" : w.reason);
 }
 
 }  // namespace

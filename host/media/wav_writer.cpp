@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host::media {
 
@@ -24,26 +29,10 @@ constexpr std::size_t kHeaderBytes = 44;
 // The data size field is 32 bits; a longer run keeps its first 12 hours.
 constexpr std::uint64_t kMaxSamples = 0x7FFFFFF0u / 2;
 
-}  // namespace
-
-std::string WavWriter::open(const std::string& path, int sample_rate) {
-    close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return "cannot write the file";
-    sample_rate_ = sample_rate;
-    samples_ = 0;
-    write_header();
-    if (std::ferror(file_)) {
-        close();
-        return "cannot write the file";
-    }
-    return "";
-}
-
-void WavWriter::write_header() {
+std::array<std::uint8_t, kHeaderBytes> header(int sample_rate, std::uint64_t samples) {
     std::array<std::uint8_t, kHeaderBytes> h{};
-    const auto data_bytes = static_cast<std::uint32_t>(samples_ * 2);
-    const auto rate = static_cast<std::uint32_t>(sample_rate_);
+    const auto data_bytes = static_cast<std::uint32_t>(samples * 2);
+    const auto rate = static_cast<std::uint32_t>(sample_rate);
     std::copy_n("RIFF", 4, h.begin());
     put32(&h[4], 36 + data_bytes);
     std::copy_n("WAVEfmt ", 8, h.begin() + 8);
@@ -56,25 +45,104 @@ void WavWriter::write_header() {
     put16(&h[34], 16);        // bits a sample
     std::copy_n("data", 4, h.begin() + 36);
     put32(&h[40], data_bytes);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h.data(), 1, h.size(), file_);
-    std::fseek(file_, 0, SEEK_END);
+    return h;
+}
+
+// Every byte, through short writes and interrupted calls; `done` counts the
+// bytes that got there, also when it fails (errno says why).
+bool write_all(int fd, const std::uint8_t* bytes, std::size_t n, std::uint64_t& done) {
+    std::size_t at = 0;
+    while (at < n) {
+        const ssize_t w = ::write(fd, bytes + at, n - at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            done += at;
+            return false;
+        }
+        at += static_cast<std::size_t>(w);
+    }
+    done += at;
+    return true;
+}
+
+}  // namespace
+
+std::string WavWriter::open(const std::string& path, int sample_rate) {
+    close();
+    path_ = path;
+    failure_.clear();
+    // Not blocking on the open: a FIFO that nobody reads is an error, not a hang.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) return errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    struct stat st {};
+    seekable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    sample_rate_ = sample_rate;
+    samples_ = data_bytes_ = header_samples_ = 0;
+    pending_.clear();
+    // A stream that cannot be rewritten says "as long as it goes".
+    const std::array<std::uint8_t, kHeaderBytes> h = header(sample_rate_, seekable_ ? 0 : kMaxSamples);
+    if (!write_all(fd_, h.data(), h.size(), data_bytes_)) {
+        std::string why = std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
+        return why;
+    }
+    data_bytes_ = 0;
+    return "";
+}
+
+void WavWriter::fail(int error) {
+    if (failure_.empty()) failure_ = std::strerror(error);
+}
+
+void WavWriter::flush() {
+    if (pending_.empty() || !failure_.empty()) return;
+    std::uint64_t done = 0;
+    if (!write_all(fd_, pending_.data(), pending_.size(), done)) fail(errno);
+    data_bytes_ += done;
+    pending_.clear();
+}
+
+void WavWriter::update_header() {
+    if (!seekable_) return;
+    // Whole samples only: a write cut short by a full disk may end inside one.
+    const std::uint64_t whole = data_bytes_ / 2;
+    if (whole == header_samples_) return;
+    const std::array<std::uint8_t, kHeaderBytes> h = header(sample_rate_, whole);
+    // Written in place, so a full disk has room for it.
+    if (::pwrite(fd_, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) {
+        fail(errno);
+        return;
+    }
+    header_samples_ = whole;
 }
 
 void WavWriter::write(const std::int16_t* samples, std::size_t n) {
-    if (!file_) return;
+    if (fd_ < 0 || !failure_.empty()) return;
     if (samples_ + n > kMaxSamples) n = static_cast<std::size_t>(kMaxSamples - samples_);
-    std::vector<std::uint8_t> bytes(n * 2);
-    for (std::size_t i = 0; i < n; ++i) put16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    const std::size_t at = pending_.size();
+    pending_.resize(at + n * 2);
+    for (std::size_t i = 0; i < n; ++i) put16(&pending_[at + 2 * i], static_cast<std::uint16_t>(samples[i]));
     samples_ += n;
+    if (samples_ - header_samples_ >= static_cast<std::uint64_t>(sample_rate_)) {
+        flush();
+        update_header();
+    }
 }
 
 void WavWriter::close() {
-    if (!file_) return;
-    write_header();
-    std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ < 0) return;
+    flush();
+    update_header();
+    if (::close(fd_) != 0 && errno != EINTR) fail(errno);
+    fd_ = -1;
+}
+
+std::string wav_failure(const WavWriter& wav) {
+    return wav.failure().empty() ? "" : "--wav=" + wav.path() + ": " + wav.failure();
 }
 
 bool read_wav(const std::string& path, int& sample_rate, std::vector<std::int16_t>& samples) {

@@ -1,8 +1,9 @@
 #pragma once
-// A 16-bit PCM mono WAV file written as the samples come; the sizes in its
-// header are put right when it is closed.
+// A 16-bit PCM mono WAV file written as the samples come. The file is valid
+// at every moment it is on disk: its header is brought up to date once a
+// second of sound (and at the end), always after the data it counts, so a
+// run that is killed leaves a WAV of what was played up to the last update.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,32 @@ public:
     std::string open(const std::string& path, int sample_rate);
     void write(const std::int16_t* samples, std::size_t n);
     void close();
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
+
+    // Why a write failed (the system's words), the first time it did; empty
+    // while all is well. After a failure nothing more is written, and the
+    // header counts the samples that reached the file whole.
+    const std::string& failure() const { return failure_; }
+    const std::string& path() const { return path_; }
 
 private:
-    void write_header();
+    void flush();
+    void update_header();
+    void fail(int error);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    bool seekable_ = false;  // a pipe or a device gets one header at the start, never rewritten
+    std::string path_;
+    std::string failure_;
     int sample_rate_ = 0;
-    std::uint64_t samples_ = 0;
+    std::uint64_t samples_ = 0;         // taken in
+    std::uint64_t data_bytes_ = 0;      // on disk
+    std::uint64_t header_samples_ = 0;  // counted by the header on disk
+    std::vector<std::uint8_t> pending_;
 };
+
+// "--wav=FILE: why" when the writer's file could not be written; else empty.
+std::string wav_failure(const WavWriter& wav);
 
 // Reads a file of this kind back (for tests); false when it is not one.
 bool read_wav(const std::string& path, int& sample_rate, std::vector<std::int16_t>& samples);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -17,6 +16,7 @@
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
 #include "host/media/png.h"
+#include "host/media/screenshot_name.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_loader.h"
@@ -35,21 +35,6 @@ constexpr pc98::Nanos kTick = 4 * pc98::kMilli;
 constexpr int kVolumeStep = 10;
 // Pad host keys past the buttons: the left stick's up, down, left, right.
 constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
-
-// A name in the current directory that no earlier screenshot has taken.
-std::string free_screenshot_name() {
-    for (int n = 1; n < 100000; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "gloobix-%03d.png", n);
-        // Creating it exclusively claims the name even against a second game.
-        if (std::FILE* f = std::fopen(name, "wx")) {
-            std::fclose(f);
-            return name;
-        }
-        if (!std::filesystem::exists(name)) return "";
-    }
-    return "";
-}
 
 class WindowFrontend : public Frontend {
 public:
@@ -114,6 +99,8 @@ public:
         SDL_Quit();
         machine_ = nullptr;
     }
+
+    std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
     void poll_stop() override { check_stop_signal(); }
 
@@ -247,13 +234,15 @@ private:
     }
 
     void screenshot() {
-        const std::string name = free_screenshot_name();
-        if (name.empty()) {
-            std::cerr << "gloobix: no free screenshot name in this directory\n";
+        const media::ClaimedName claimed = media::claim_screenshot_name();
+        if (claimed.name.empty()) {
+            std::cerr << "gloobix: screenshot: " << claimed.error << "\n";
             return;
         }
+        const std::string& name = claimed.name;
         if (std::string err = media::write_png(name, media::ShownPage::capture(*machine_).indexed()); !err.empty()) {
-            std::cerr << "gloobix: screenshot: " << err << "\n";
+            std::remove(name.c_str());  // the empty file that held the name
+            std::cerr << "gloobix: screenshot " << err << "\n";
         } else {
             std::cerr << "gloobix: saved " << name << "\n";
         }

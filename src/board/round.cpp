@@ -19,9 +19,7 @@ StartRecord start_records[4] = {
 
 namespace {
 
-constexpr char kRoundMagic[] = "GLOOBROUNDDATA\x1A";
-constexpr int kMagicSize = 15;
-static_assert(sizeof(kRoundMagic) == kMagicSize + 1);
+constexpr int kMagicSize = kRoundMagicSize;
 static_assert(kMagicSize + sizeof(BoardBitmap) + 4 * 5 == kRoundFileSize);
 
 }  // namespace

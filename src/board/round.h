@@ -27,6 +27,10 @@ constexpr std::int16_t kRoundLoaded = 0;
 constexpr std::int16_t kRoundNotOpened = 1;
 constexpr std::int16_t kRoundBadMagic = 2;  // also a file cut short or a start cell off the playfield
 constexpr int kRoundFileSize = 355;
+// A round file starts with these bytes (the NUL is not part of it).
+constexpr char kRoundMagic[] = "GLOOBROUNDDATA\x1A";
+constexpr int kRoundMagicSize = 15;
+static_assert(sizeof(kRoundMagic) == kRoundMagicSize + 1);
 
 std::int16_t load_round(const char* name);
 

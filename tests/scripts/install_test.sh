@@ -7,7 +7,7 @@ build="$1"
 # 1 once the program finds its font and rounds in the installed data folder
 # by itself; 0 hands them to it from the test (font copied to the folder,
 # round named by its full path).
-installed_data_lookup=0
+installed_data_lookup=1
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT

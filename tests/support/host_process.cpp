@@ -1,11 +1,14 @@
 #include "tests/support/host_process.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +47,16 @@ std::string command(const GameDir& dir, const std::string& prefix, const std::st
 
 }  // namespace
 
+void exec_game(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {GLOOBIX_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 GameDir::GameDir(bool with_font) {
     std::string templ = (fs::temp_directory_path() / "gloobix-host-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -75,6 +88,44 @@ ProcessResult run_program_in(const GameDir& dir, const std::string& program, con
 ProcessResult run_game_in(const GameDir& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& env) {
     return run_program_in(dir, GLOOBIX_BINARY, args, env);
+}
+
+std::string copy_program(const GameDir& dir, const std::string& folder) {
+    fs::create_directories(dir.path(folder));
+    std::string program = dir.path(folder + "/gloobix");
+    fs::copy_file(GLOOBIX_BINARY, program, fs::copy_options::overwrite_existing);
+    return program;
+}
+
+Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, const StartOptions& how) {
+    Started s;
+    s.pid = fork();
+    if (s.pid != 0) return s;
+    if (chdir(dir.path("").c_str()) != 0) _exit(127);
+    if (how.file_size_limit > 0) {
+        rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // The test's own handlers and blocked signals are not the program's.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (how.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
+    exec_game(args);
+}
+
+void Started::signal(int sig) const { kill(pid, sig); }
+
+int Started::wait() const {
+    int st = 0;
+    if (waitpid(pid, &st, 0) != pid) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
 }
 
 bool can_open_windows() {
@@ -163,13 +214,7 @@ ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (std::FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
-        std::vector<std::string> all = {GLOOBIX_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        exec_game(args);
     }
     const auto start = std::chrono::steady_clock::now();
     bool sent = sig == 0;

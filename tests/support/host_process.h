@@ -7,6 +7,9 @@
 
 namespace testing_support {
 
+// In a child: becomes build/gloobix with `args`, or ends with status 127.
+[[noreturn]] void exec_game(const std::vector<std::string>& args);
+
 struct ProcessResult {
     int status = -1;  // exit status; 128 + n when killed by signal n
     std::string out;  // standard output, byte for byte
@@ -35,6 +38,26 @@ ProcessResult run_program_in(const GameDir& dir, const std::string& program, con
 // The same for build/gloobix.
 ProcessResult run_game_in(const GameDir& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {});
+
+// A copy of the built program in dir/`folder` (made), so that a run finds
+// nothing beside the program unless the test puts it there; its path.
+std::string copy_program(const GameDir& dir, const std::string& folder);
+
+// A run started and left running: standard output to dir/stdout.txt,
+// stderr to dir/stderr.txt, no input.
+struct StartOptions {
+    long file_size_limit = 0;  // bytes, as `ulimit -f` sets it; 0: none
+    // Run as the user nobody when the test runs as root, for whom no
+    // folder is read-only (the game dir must then be open to others).
+    bool unprivileged = false;
+};
+struct Started {
+    int pid = -1;
+    void signal(int sig) const;
+    // Waits for the end; the status as ProcessResult's.
+    int wait() const;
+};
+Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, const StartOptions& how = {});
 
 // The same with a virtual display when there is no display: xvfb-run in
 // front. False (and nothing run) when neither is there.

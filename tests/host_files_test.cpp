@@ -1,0 +1,463 @@
+// The game's files in and out under faults: a full disk, a read-only
+// folder, a killed run, a second Ctrl-C, inputs that are not files, links
+// to nothing. Each case names the message, the status and what is left of
+// the output: a valid file or none, never a truncated one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "host/input/key_script.h"
+#include "host/media/png.h"
+#include "host/media/screenshot_name.h"
+#include "host/media/wav_writer.h"
+#include "tests/support/host_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::copy_program;
+using testing_support::GameDir;
+using testing_support::run_game_in;
+using testing_support::run_program_in;
+using testing_support::start_game_in;
+using testing_support::StartOptions;
+
+// What must be left of an output after the run.
+enum class Left {
+    nothing,    // no file under the name (and no temporary one beside it)
+    untouched,  // the file that stood there before, byte for byte
+    png,        // a whole screenshot
+    wav,        // a WAV that reads back, with sound in it
+    keys,       // a recording that reads back as a key script
+};
+
+const char* const kOld = "the file that was here";
+
+// Only the files a test put there, the run's own and the outputs: no
+// temporary file is left behind by a failed write.
+void expect_no_leftovers(const GameDir& dir, const std::string& name) {
+    for (const auto& e : fs::recursive_directory_iterator(dir.path(""))) {
+        const std::string f = e.path().filename().string();
+        EXPECT_EQ(f.find(".tmp"), std::string::npos) << name << ": left " << e.path();
+    }
+}
+
+void expect_left(const GameDir& dir, const std::string& file, Left left, const std::string& name) {
+    const std::string path = dir.path(file);
+    switch (left) {
+        case Left::nothing: EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << name; break;
+        case Left::untouched: EXPECT_EQ(dir.read(file), kOld) << name; break;
+        case Left::png: {
+            host::media::IndexedImage image;
+            EXPECT_EQ(host::media::read_png(path, image), "") << name;
+            EXPECT_EQ(image.width, 640) << name;
+            break;
+        }
+        case Left::wav: {
+            int rate = 0;
+            std::vector<std::int16_t> samples;
+            ASSERT_TRUE(host::media::read_wav(path, rate, samples)) << name;
+            EXPECT_GT(samples.size(), 0u) << name << ": the header counts no sound";
+            break;
+        }
+        case Left::keys: {
+            const auto parsed = host::input::parse_key_script(dir.read(file));
+            EXPECT_EQ(parsed.error, "") << name;
+            EXPECT_TRUE(parsed.script.seed.has_value()) << name;
+            break;
+        }
+    }
+}
+
+// A computer match runs long enough (seconds of wall time) to be hit
+// while it plays.
+const std::vector<std::string> kLongRun = {"--headless", "--cpu=all", "/D16", "--seed=7"};
+
+// Until the run is under way: the first second of sound has reached its
+// WAV (out.wav or wav.wav), however slow the machine (sanitizers, a loaded
+// host).
+void wait_for_a_second_of_sound(const GameDir& dir) {
+    constexpr std::uintmax_t kSecond = 44 + 2 * 48000;
+    for (int waited = 0; waited < 60000; waited += 10) {
+        for (const char* name : {"out.wav", "wav.wav"}) {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(dir.path(name), ec);
+            if (!ec && size >= kSecond) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string set_up;  // "fifo", "dir", "dangling", "old", "zero-link", "readonly"
+        StartOptions how;
+        int signal;  // sent (twice for a negative number) once the run is under way
+        int status;
+        const char* says;  // on stderr; empty: stderr empty
+        const char* output;
+        Left left;
+    } cases[] = {
+        // A full disk (the file size limit) cuts the sound short: the WAV
+        // keeps what reached it, and the run says so and fails.
+        {"wav on a full disk",
+         {"--headless", "--cpu=all", "--until=60000", "--wav=out.wav"},
+         "",
+         {40000, false},
+         0,
+         3,
+         "gloobix: --wav=out.wav: File too large",
+         "out.wav",
+         Left::wav},
+        // A picture that does not fit leaves the old file as it was.
+        {"shot on a full disk",
+         {"--headless", "--until=2000", "--shot=1500:out.png"},
+         "old",
+         {1000, false},
+         0,
+         3,
+         "gloobix: --shot=1500:out.png: File too large",
+         "out.png",
+         Left::untouched},
+        {"exit shot on a full disk",
+         {"--headless", "--until=2000", "--shot-at-exit=out.png"},
+         "",
+         {1000, false},
+         0,
+         3,
+         "gloobix: --shot-at-exit=out.png: File too large",
+         "out.png",
+         Left::nothing},
+        {"stats on a full disk",
+         {"--headless", "--cpu=all", "--until=3000", "--cpu-stats=out.txt"},
+         "old",
+         {200, false},
+         0,
+         3,
+         "gloobix: --cpu-stats=out.txt: File too large",
+         "out.txt",
+         Left::untouched},
+        {"recording on a full disk",
+         {"--headless", "--cpu=all", "--until=60000", "--record=out.keys"},
+         "",
+         {200, false},
+         0,
+         3,
+         "gloobix: --record=out.keys: File too large",
+         "out.keys",
+         Left::keys},
+        // Refused before the game starts, the old file kept.
+        {"read-only folder",
+         {"--headless", "--until=100", "--shot-at-exit=ro/out.png"},
+         "readonly",
+         {0, true},
+         0,
+         2,
+         "gloobix: --shot-at-exit=ro/out.png: cannot write in the folder ro (Permission denied)",
+         "ro/out.png",
+         Left::untouched},
+        {"killed mid-run",
+         {"--wav=out.wav", "--record=rec.keys"},
+         "",
+         {},
+         SIGKILL,
+         128 + SIGKILL,
+         "",
+         "out.wav",
+         Left::wav},
+        {"killed mid-run, the recording",
+         {"--wav=out.wav", "--record=out.keys"},
+         "",
+         {},
+         SIGKILL,
+         128 + SIGKILL,
+         "",
+         "out.keys",
+         Left::keys},
+        {"second Ctrl-C",
+         {"--wav=out.wav", "--record=rec.keys"},
+         "",
+         {},
+         -SIGINT,
+         128 + SIGINT,
+         "",
+         "out.wav",
+         Left::wav},
+        {"second Ctrl-C, the recording",
+         {"--wav=wav.wav", "--record=out.keys"},
+         "",
+         {},
+         -SIGINT,
+         128 + SIGINT,
+         "",
+         "out.keys",
+         Left::keys},
+        // Inputs that are not files: refused at once, a FIFO never opened.
+        {"FIFO as input",
+         {"--headless", "--input=in"},
+         "fifo",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: not a regular file but a FIFO",
+         "out",
+         Left::nothing},
+        {"device as input",
+         {"--headless", "--input=/dev/zero"},
+         "",
+         {},
+         0,
+         2,
+         "gloobix: --input=/dev/zero: not a regular file but a character device",
+         "out",
+         Left::nothing},
+        {"folder as input",
+         {"--headless", "--input=in"},
+         "dir",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: not a regular file but a directory",
+         "out",
+         Left::nothing},
+        {"dangling link as input",
+         {"--headless", "--input=in"},
+         "dangling",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: No such file or directory",
+         "out",
+         Left::nothing},
+        {"key script past its limit",
+         {"--headless", "--input=in"},
+         "huge",
+         {},
+         0,
+         2,
+         "gloobix: --input=in: larger than the limit of 16 MiB",
+         "out",
+         Left::nothing},
+        // Outputs that are not places for a file.
+        {"dangling link as output",
+         {"--headless", "--until=100", "--shot=50:in"},
+         "dangling",
+         {},
+         0,
+         2,
+         "gloobix: --shot=50:in: a symbolic link to nothing",
+         "out",
+         Left::nothing},
+        {"folder as output",
+         {"--headless", "--until=100", "--wav=in"},
+         "dir",
+         {},
+         0,
+         2,
+         "gloobix: --wav=in: not a file but a directory",
+         "out",
+         Left::nothing},
+        {"FIFO nobody reads as output",
+         {"--headless", "--until=100", "--record=in"},
+         "fifo",
+         {},
+         0,
+         2,
+         "gloobix: --record=in: a FIFO that nobody reads",
+         "out",
+         Left::nothing},
+        // A device is written as it is.
+        {"/dev/null as every output",
+         {"--headless", "--cpu=all", "--until=3000", "--shot=1000:/dev/null", "--shot-at-exit=/dev/null",
+          "--wav=/dev/null", "--record=/dev/null", "--cpu-stats=/dev/null"},
+         "",
+         {},
+         0,
+         0,
+         "",
+         "out",
+         Left::nothing},
+        // Said, but the run may well have ended as it should.
+        {"a shot whose time never came",
+         {"--headless", "--until=100", "--shot=200:out.png"},
+         "",
+         {},
+         0,
+         0,
+         "gloobix: --shot=200:out.png: not written, the run ended at 100 ms",
+         "out.png",
+         Left::nothing},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        const std::string name = c.name;
+        if (c.set_up == "fifo") {
+            ASSERT_EQ(mkfifo(dir.path("in").c_str(), 0644), 0);
+        }
+        if (c.set_up == "dir") fs::create_directory(dir.path("in"));
+        if (c.set_up == "dangling") fs::create_symlink(dir.path("nothing"), dir.path("in"));
+        if (c.set_up == "huge") dir.write("in", std::string(16u * 1024 * 1024 + 1, '#'));
+        if (c.set_up == "old") dir.write(c.output, kOld);
+        if (c.set_up == "readonly") {
+            fs::create_directory(dir.path("ro"));
+            dir.write("ro/out.png", kOld);
+            fs::permissions(dir.path(""), fs::perms::all);
+            fs::permissions(dir.path("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+            if (geteuid() != 0) {
+                // Still not writable: the test would need to be some other user.
+                if (::access(dir.path("ro").c_str(), W_OK) == 0) continue;
+            }
+        }
+        std::vector<std::string> args = c.args;
+        if (c.signal != 0) args.insert(args.begin(), kLongRun.begin(), kLongRun.end());
+        const auto run = start_game_in(dir, args, c.how);
+        if (c.signal != 0) {
+            wait_for_a_second_of_sound(dir);
+            run.signal(c.signal < 0 ? -c.signal : c.signal);
+            if (c.signal < 0) run.signal(-c.signal);
+        }
+        EXPECT_EQ(run.wait(), c.status) << name << ": " << dir.read("stderr.txt");
+        const std::string err = dir.read("stderr.txt");
+        if (*c.says == '\0') {
+            EXPECT_EQ(err, "") << name;
+        } else {
+            EXPECT_EQ(err, std::string(c.says) + "\n") << name;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(dir.read("stdout.txt"), "") << name << ": the game started";
+        }
+        expect_left(dir, c.output, c.left, name);
+        expect_no_leftovers(dir, name);
+        if (c.set_up == "readonly") fs::permissions(dir.path("ro"), fs::perms::owner_all);
+    }
+}
+
+// F12 takes the first name nothing stands under; a link to nothing is
+// passed over and left as it is, never written through.
+TEST(HostFiles, ScreenshotNamesAreClaimedWithoutFollowingLinks) {
+    GameDir dir;
+    fs::create_symlink(dir.path("elsewhere.png"), dir.path("gloobix-001.png"));
+    dir.write("gloobix-002.png", kOld);
+    const host::media::ClaimedName first = host::media::claim_screenshot_name(dir.path(""));
+    EXPECT_EQ(first.error, "");
+    EXPECT_EQ(fs::path(first.name).filename(), "gloobix-003.png");
+    const host::media::ClaimedName second = host::media::claim_screenshot_name(dir.path(""));
+    EXPECT_EQ(fs::path(second.name).filename(), "gloobix-004.png");
+    EXPECT_FALSE(fs::exists(dir.path("elsewhere.png")));
+    EXPECT_EQ(dir.read("gloobix-002.png"), kOld);
+}
+
+// The font and the rounds are found where the user stands, then beside the
+// program; what cannot be found or is not a round is said in one line.
+TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
+    const std::string round_file = std::string(GLOOBIX_BUILD_DIR) + "/rounds/maze.dat";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool font_beside;
+        bool round_beside;
+        bool bad_round_here;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"font beside the program", {"--until=3000"}, true, false, false, 0, ""},
+        {"round beside the program", {"--until=3000", "/Rmaze"}, true, true, false, 0, ""},
+        {"round where the user stands wins",
+         {"--until=3000", "/Rmaze"},
+         true,
+         true,
+         true,
+         0,
+         "gloobix: round maze.dat does not start as a round file does; the built-in field is played\n"},
+        {"round with a start cell off the field",
+         {"--until=3000", "/Roff.dat"},
+         true,
+         false,
+         false,
+         0,
+         "gloobix: round off.dat puts player 3's start cell off the playfield; the built-in field is played\n"},
+        // Then the installed rounds folder, whatever the build was told it is.
+        {"round nowhere",
+         {"--until=3000", "/Rnone"},
+         true,
+         false,
+         false,
+         0,
+         "gloobix: round none.dat not found in the current directory, @/rounds/none.dat, "},
+    };
+    for (const auto& c : cases) {
+        GameDir dir(false);
+        const std::string program = copy_program(dir, "bin");
+        if (c.font_beside) fs::copy_file(std::string(GLOOBIX_BUILD_DIR) + "/gloob.fnt", dir.path("bin/gloob.fnt"));
+        if (c.round_beside) {
+            fs::create_directories(dir.path("bin/rounds"));
+            fs::copy_file(round_file, dir.path("bin/rounds/maze.dat"));
+        }
+        if (c.bad_round_here) dir.write("maze.dat", "not a round");
+        // The maze with player 3's start column past the playfield's 60.
+        std::ifstream in(round_file, std::ios::binary);
+        std::string off((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        off.at(15 + 320 + 2 * 5) = static_cast<char>(60);
+        dir.write("off.dat", off);
+        std::vector<std::string> args = {"--headless", "--shot-at-exit=end.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_program_in(dir, program, args);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        std::string says = c.says;
+        if (const auto at = says.find('@'); at != std::string::npos) says.replace(at, 1, dir.path("bin"));
+        const std::string err = dir.read("stderr.txt");
+        if (says.empty() || says.back() == '\n') {
+            EXPECT_EQ(err, says) << c.name;
+        } else {
+            EXPECT_EQ(err.rfind(says, 0), 0u) << c.name << ": " << err;
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << c.name << ": " << err;
+        }
+        host::media::IndexedImage end;
+        ASSERT_EQ(host::media::read_png(dir.path("end.png"), end), "") << c.name;
+        EXPECT_NE(r.out.find('\x1B'), std::string::npos) << c.name << ": the game did not start";
+    }
+}
+
+// The seats a --cpu list names must play in the match the switches ask for.
+TEST(HostFiles, ComputerSeatsMustPlay) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--cpu=3"},
+         2,
+         "gloobix: --cpu=3: player 3 does not play; the match has 2 players (/P3 would add the seat)\n"},
+        {{"--cpu=1,4:random", "/P3"},
+         2,
+         "gloobix: --cpu=1,4:random: player 4 does not play; the match has 3 players (/P4 would add the seat)\n"},
+        {{"--cpu=3", "-p3"}, 0, ""},
+        // The game's own rules: a bad /P leaves the count as it was.
+        {{"--cpu=3", "/P3", "/P9"}, 0, ""},
+        {{"--cpu=all", "/P2"}, 0, ""},
+        {{"--cpu-stats=s.txt"}, 2, "gloobix: --cpu-stats=s.txt: there are no computer players (--cpu=LIST)\n"},
+    };
+    for (const auto& c : cases) {
+        GameDir dir;
+        std::vector<std::string> args = {"--headless", "--until=1000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_game_in(dir, args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(dir.read("stderr.txt"), c.says) << c.args[0];
+    }
+}
+
+}  // namespace
