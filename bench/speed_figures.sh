@@ -41,9 +41,8 @@ ratio() {
 figure() {
     local name=$1
     shift
-    local i
     printf '%-44s ' "$name"
-    for i in $(seq "$runs"); do ratio "$@"; done | stats
+    for _ in $(seq "$runs"); do ratio "$@"; done | stats
 }
 
 echo "virtual / wall time, min / median / max of $runs runs"
