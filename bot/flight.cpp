@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace bot {
@@ -21,35 +22,39 @@ std::array<int, 360> make_sin_table() {
     return t;
 }
 
-const std::array<int, 360>& sin_table() {
-    static const std::array<int, 360> t = make_sin_table();
-    return t;
-}
-
 }  // namespace
 
-int sin256(int deg) { return sin_table()[static_cast<std::size_t>(normalise_angle(deg))]; }
-int cos256(int deg) { return sin256(deg + 90); }
+namespace detail {
+const std::array<int, 360> sin256_table = make_sin_table();
+}  // namespace detail
 
 Point marker_offset(int deg) { return {(cos256(deg) * 16) >> 8, -((sin256(deg) * 16) >> 8)}; }
 
-int normalise_angle(int a) {
-    a %= 360;
-    return a < 0 ? a + 360 : a;
-}
-
 Field::Field() : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0) {}
+
+namespace {
+// Byte b of a plane spread over eight pixels, leftmost (bit 7) first: each
+// pixel's byte holds that bit as its lowest.
+std::array<std::uint64_t, 256> make_spread() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::array<std::uint8_t, 8> px{};
+        for (int bit = 7; bit >= 0; --bit) px[static_cast<std::size_t>(7 - bit)] = (b >> bit) & 1;
+        std::memcpy(&t[b], px.data(), 8);
+    }
+    return t;
+}
+const std::array<std::uint64_t, 256> kSpread = make_spread();
+}  // namespace
 
 Field::Field(const Screen& s) : Field() {
     // Eight pixels at a time from the planes.
     const auto& planes = s.planes();
     std::uint8_t* out = c_.data();
-    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off) {
-        const unsigned b0 = planes[0][off], b1 = planes[1][off], b2 = planes[2][off], b3 = planes[3][off];
-        for (int bit = 7; bit >= 0; --bit) {
-            *out++ = static_cast<std::uint8_t>(((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) |
-                                               (((b3 >> bit) & 1) << 3));
-        }
+    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off, out += 8) {
+        const std::uint64_t v = kSpread[planes[0][off]] | (kSpread[planes[1][off]] << 1) |
+                                (kSpread[planes[2][off]] << 2) | (kSpread[planes[3][off]] << 3);
+        std::memcpy(out, &v, 8);
     }
 }
 
@@ -58,7 +63,7 @@ void Field::set(int x, int y, int c) {
     c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(c);
 }
 
-Point Path::landing(int power) const {
+Point PathView::landing(int power) const {
     Point p = start;
     for (const Step& s : steps) {
         if (s.need > power) break;
@@ -102,7 +107,7 @@ std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
     return hits;
 }
 
-void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
+void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hits) {
     hits.clear();
     bool straight = true;
     for (const Step& s : p.steps) {

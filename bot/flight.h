@@ -2,21 +2,32 @@
 // The flight model as a player at the screen learns it: the angle tables,
 // the field as a flight meets it, and flights followed pixel by pixel with
 // the bounce rules that anyone can watch the drops obey.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "bot/vision.h"
 
 namespace bot {
 
+inline int normalise_angle(int a) {
+    a %= 360;
+    return a < 0 ? a + 360 : a;
+}
+
+namespace detail {
+// By whole degree, filled before main: flights read it at every bounce.
+extern const std::array<int, 360> sin256_table;
+}  // namespace detail
+
 // 256-scaled sine and cosine by whole degree (0-359), made by the same rule as
 // the game's own tables: 256 sin(d) moved 0.01 away from zero and truncated.
-int sin256(int deg);
-int cos256(int deg);
+inline int sin256(int deg) { return detail::sin256_table[static_cast<std::size_t>(normalise_angle(deg))]; }
+inline int cos256(int deg) { return sin256(deg + 90); }
 // Where the aiming marker stands relative to the drop at this angle.
 Point marker_offset(int deg);
-int normalise_angle(int a);
 
 // Colours a flight bounces off: the walls and the frame.
 inline bool is_wall(int c) { return c >= colour::wall_first; }
@@ -59,12 +70,23 @@ struct Step {
     bool bounce;  // the drop stays where it was and turns
 };
 
+// A flight's steps kept elsewhere (a Path, or a fan of paths kept between
+// plans).
+struct PathView {
+    Point start;
+    std::span<const Step> steps;
+    bool stuck = false;
+    // Where the drop comes to rest after `power` steps.
+    Point landing(int power) const;
+};
+
 struct Path {
     Point start;
     std::vector<Step> steps;
     bool stuck = false;  // bounces on the spot; its real end is not foreseeable
     // Where the drop comes to rest after `power` steps.
-    Point landing(int power) const;
+    Point landing(int power) const { return view().landing(power); }
+    PathView view() const { return {start, steps, stuck}; }
 };
 
 // The flight from `start` at `angle`, as far as `max_power` steps take it.
@@ -77,24 +99,26 @@ constexpr int kStuckBounces = 3;
 // No flight from an open pixel comes near this many steps.
 constexpr std::size_t kMaxSteps = 4096;
 
-// Follows a flight step by step, handing each step to `visit`, which may stop
-// it by returning false. Returns false when the drop turned out walled in or
-// the flight ran past any length an open start allows.
-template <class Visit>
-bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
+namespace detail {
+// The walk itself; `kStartOpen` spares the common case the test for the
+// launch pixel at every probe.
+template <bool kStartOpen, class Visit>
+bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit) {
     int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
     int moves = 0, bounces_on_spot = 0;
     std::size_t steps = 0;
-    // The drop's own pixel is cleared at launch; it never was a wall to it.
-    // (Drops stand on open pixels, so mostly there is nothing to clear.)
-    const bool start_open = f.meets(start.x, start.y) == Meets::open;
     auto cls = [&](int x, int y) {
-        return (!start_open && x == start.x && y == start.y) ? Meets::open : f.meets(x, y);
+        if constexpr (!kStartOpen) {
+            if (x == start.x && y == start.y) return Meets::open;
+        }
+        return f.meets(x, y);
     };
     int c = cos256(a), s = sin256(a);
+    // Where the drop stands before step i: x0 + ((i - 1) c >> 8), which is
+    // the last step's target, or the spot it turned on.
+    int bx = x0, by = y0;
     for (int i = 1; i <= power;) {
         if (++steps > kMaxSteps) return false;
-        const int bx = x0 + (((i - 1) * c) >> 8), by = y0 - (((i - 1) * s) >> 8);
         const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
         const Meets xp = tx != bx ? cls(tx, by) : Meets::open;
         const Meets yp = ty != by ? cls(bx, ty) : Meets::open;
@@ -128,9 +152,24 @@ bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& 
             bounces_on_spot = 0;
             ++moves;
             ++i;
+            bx = tx;
+            by = ty;
         }
     }
     return true;
+}
+}  // namespace detail
+
+// Follows a flight step by step, handing each step to `visit`, which may stop
+// it by returning false. Returns false when the drop turned out walled in or
+// the flight ran past any length an open start allows.
+template <class Visit>
+bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& visit) {
+    // The drop's own pixel is cleared at launch; it never was a wall to it.
+    // (Drops stand on open pixels, so mostly there is nothing to clear.)
+    if (f.meets(start.x, start.y) == Meets::open)
+        return detail::walk_flight_from<true>(f, start, angle, max_power, visit);
+    return detail::walk_flight_from<false>(f, start, angle, max_power, visit);
 }
 
 // Steps a flight needs to break its first enemy drop (not of colour `own`),
@@ -147,6 +186,9 @@ struct Hit {
 // colour are passed over.
 std::vector<Hit> hits_along(const Field& f, const Path& p, int own);
 // The same into `hits`, reusing its storage.
-void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits);
+void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hits);
+inline void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
+    hits_into(f, p.view(), own, hits);
+}
 
 }  // namespace bot

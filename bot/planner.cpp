@@ -28,7 +28,7 @@ struct Planning {
     const ThreatKeeper* threats = nullptr;
     bool have = false;
     Shot best;
-    std::vector<Shot> quiet;  // shots that break nothing, in case nothing breaks anything
+    std::vector<Shot>& quiet;  // shots that break nothing, in case nothing breaks anything
 
     long danger(Point p) const { return threats->danger(p, own); }
     void offer(const Shot& s) {
@@ -48,7 +48,7 @@ int hits_within(const std::vector<Hit>& hits, int power) {
 
 // Every line from one drop: the shots that break something are offered, the
 // landings of those that break nothing kept as quiet shots.
-void shots_from(Planning& pl, Point d, const Path& path, int a, const std::vector<Hit>& hits) {
+void shots_from(Planning& pl, Point d, const PathView& path, int a, const std::vector<Hit>& hits) {
     const int last_need = path.steps.empty() ? 0 : path.steps.back().need;
     for (const Hit& h : hits) {
         if (h.straight) pl.result.straight_free = true;
@@ -114,6 +114,11 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
             }
         }
     }
+    // Pixels no move enters are marked below any reach until the search is
+    // done, so that one comparison tells a pixel worth entering.
+    constexpr std::int32_t shut = -1;
+    for (std::size_t i = 0; i < reach.size(); ++i)
+        if (!pass[i]) reach[i] = shut;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int c = f.at(x, y);
@@ -125,30 +130,42 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
     }
     bool outside_reached = false;
     auto edge = [&](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
+    auto visit = [&](std::size_t i, std::int32_t nd) {
+        if (reach[i] <= nd) return;
+        reach[i] = nd;
+        queue.push_back(static_cast<std::int32_t>(i));
+    };
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int x = queue[head] % w, y = queue[head] / w;
-        const std::int32_t d = reach[static_cast<std::size_t>(queue[head])];
-        auto visit = [&](int nx, int ny, std::int32_t nd) {
-            const std::size_t i = index_of({nx, ny});
-            if (!pass[i] || reach[i] <= nd) return;
-            reach[i] = nd;
-            queue.push_back(ny * w + nx);
-        };
-        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
-            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) visit(nx, ny, d + 1);
+        const int at = queue[head];
+        const int x = at % w, y = at / w;
+        const std::int32_t nd = reach[static_cast<std::size_t>(at)] + 1;
+        // The pixel itself never improves on its own reach.
+        const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1);
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
+            const auto row = static_cast<std::size_t>(ny * w);
+            for (int nx = x0; nx <= x1; ++nx) {
+                const std::size_t i = row + static_cast<std::size_t>(nx);
+                if (reach[i] > nd) {
+                    reach[i] = nd;
+                    queue.push_back(static_cast<std::int32_t>(i));
+                }
+            }
+        }
         if (!outside_reached && edge(x, y)) {
             // Out and back in: two moves at the least, to every edge pixel.
             outside_reached = true;
+            const std::int32_t od = nd + 1;
             for (int ex = 0; ex < w; ++ex) {
-                visit(ex, 0, d + 2);
-                visit(ex, h - 1, d + 2);
+                visit(static_cast<std::size_t>(ex), od);
+                visit(static_cast<std::size_t>((h - 1) * w + ex), od);
             }
             for (int ey = 0; ey < h; ++ey) {
-                visit(0, ey, d + 2);
-                visit(w - 1, ey, d + 2);
+                visit(static_cast<std::size_t>(ey * w), od);
+                visit(static_cast<std::size_t>(ey * w + w - 1), od);
             }
         }
     }
+    std::replace(reach.begin(), reach.end(), shut, far);
 }
 
 // Shots of a drop that break something next turn from where it lands: the
@@ -188,14 +205,29 @@ void offer_openings(Planning& pl) {
         return d < 0 ? 100000L : static_cast<long>(d);
     };
     for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
-    std::stable_sort(pl.quiet.begin(), pl.quiet.end(), [](const Shot& x, const Shot& y) { return x.score > y.score; });
+    // Best first, the earlier of equals first; only as far into the order as
+    // the look goes, which is seldom far.
+    std::vector<std::pair<long, std::uint32_t>> order(pl.quiet.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {-pl.quiet[i].score, static_cast<std::uint32_t>(i)};
+    std::size_t sorted = 0;
+    auto in_order = [&](std::size_t k) {
+        if (k >= order.size()) return false;
+        if (k >= sorted) {
+            const std::size_t upto = std::min(order.size(), std::max<std::size_t>(2 * sorted, 1024));
+            const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted);
+            std::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(upto), order.end());
+            sorted = upto;
+        }
+        return true;
+    };
     std::vector<Point> looked;
     Field moved = f;
     // Moving one's own drop adds no enemy: the reach holds for every spot.
     std::optional<std::vector<std::int32_t>> own_reach;
     std::vector<std::int32_t>& reach = pl.opt.memory ? pl.opt.memory->reach : own_reach.emplace();
     fill_reach(f, pl.own, reach);
-    for (const Shot& q : pl.quiet) {
+    for (std::size_t k = 0; in_order(k); ++k) {
+        const Shot& q = pl.quiet[order[k].second];
         if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
         if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
         poll(pl.opt);
@@ -219,23 +251,29 @@ void offer_openings(Planning& pl) {
 }  // namespace
 
 PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& opt) {
-    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, {}};
+    std::optional<PlanMemory> own_memory;
+    PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
+    mem.quiet.clear();
+    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet};
     std::vector<Point> mine = own_drops(f, own);
     if (opt.only) mine.assign(1, *opt.only);
     if (mine.empty()) return pl.result;
     pl.enemies = static_cast<int>(enemy_drops(f, own).size());
-    std::optional<PlanMemory> own_memory;
-    PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
+    // Every line of every drop may leave a quiet shot at each power step.
+    mem.quiet.reserve(mine.size() * 360 * (256 / kQuietPowerStep));
     mem.threats.update(f, opt.poll);
     pl.threats = &mem.threats;
 
     for (const Point d : mine) {
         poll(opt);
+        // The threat counts flew every drop's flights over this very field.
+        const Fan* fan = mem.threats.fan(d);
+        auto path = [&](std::size_t a) { return fan ? fan->path(d, static_cast<int>(a)) : mem.paths[a].view(); };
         for (std::size_t a = 0; a < 360; ++a) {
-            trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
-            hits_into(f, mem.paths[a], own, mem.hits[a]);
+            if (!fan) trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
+            hits_into(f, path(a), own, mem.hits[a]);
         }
-        for (std::size_t a = 0; a < 360; ++a) shots_from(pl, d, mem.paths[a], static_cast<int>(a), mem.hits[a]);
+        for (std::size_t a = 0; a < 360; ++a) shots_from(pl, d, path(a), static_cast<int>(a), mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {

@@ -35,6 +35,7 @@ struct PlanMemory {
     std::vector<Path> paths = std::vector<Path>(360);  // by angle, from the drop being planned
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
     std::vector<std::int32_t> reach;  // by pixel, how many moves an enemy drop is away at the least
+    std::vector<Shot> quiet;          // the plan's shots that break nothing
 };
 
 struct PlanOptions {

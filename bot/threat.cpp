@@ -19,9 +19,6 @@ std::vector<Point> drops_in(const Field& f, Pick pick) {
 
 }  // namespace
 
-std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
-bool on_screen(Point p) { return p.x >= 0 && p.x < pc98::kScreenWidth && p.y >= 0 && p.y < pc98::kScreenHeight; }
-
 std::vector<Point> own_drops(const Field& f, int own) {
     return drops_in(f, [own](int c) { return c == own; });
 }
@@ -52,30 +49,53 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::functi
 void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
     std::vector<std::uint32_t>& count = count_[static_cast<std::size_t>(colour - 1)];
     const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
-    auto look = [&](int x, int y) {
-        if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
-    };
-    look(e.x, e.y);
-    for (int a = 0; a < 360; ++a) {
+    auto [it, fresh] = fans_.try_emplace(drop);
+    Fan& fan = it->second;
+    if (fresh) {
+        // Traced once while the walls stand: it looks at the same pixels
+        // whenever it is flown again.
+        auto look = [&](int x, int y) {
+            if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
+        };
+        look(e.x, e.y);
+        fan.steps.reserve(360 * 260);
+        for (int a = 0; a < 360; ++a) {
+            fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.steps.size());
+            Point at = e;
+            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight(walls_, e, a, 255, [&](const Step& s) {
+                // A step looks at its target and at the two pixels beside the way there.
+                // (Along an axis the drop did not move, that pixel is where it stands.)
+                look(s.x, s.y);
+                if (s.x != at.x) look(s.x, at.y);
+                if (s.y != at.y) look(at.x, s.y);
+                if (!s.bounce) at = {s.x, s.y};
+                fan.steps.push_back(s);
+                return true;
+            });
+        }
+        fan.begin[360] = static_cast<std::uint32_t>(fan.steps.size());
+        fan.steps.shrink_to_fit();
+    }
+    for (std::size_t a = 0; a < 360; ++a) {
         if (++path_no_ == 0) {
             std::fill(stamp_.begin(), stamp_.end(), 0);
             path_no_ = 1;
         }
-        Point at = e;
-        walk_flight(walls_, e, a, 255, [&](const Step& s) {
-            // A step looks at its target and at the two pixels beside the way there.
-            look(s.x, s.y);
-            look(s.x, at.y);
-            look(at.x, s.y);
-            if (!s.bounce) at = {s.x, s.y};
-            if (s.x < 0 || s.x >= pc98::kScreenWidth || s.y < 0 || s.y >= pc98::kScreenHeight) return true;
+        for (std::uint32_t k = fan.begin[a]; k < fan.begin[a + 1]; ++k) {
+            const Step& s = fan.steps[k];
+            if (!on_screen({s.x, s.y})) continue;
             const std::size_t i = index_of({s.x, s.y});
-            if (stamp_[i] == path_no_) return true;
+            if (stamp_[i] == path_no_) continue;
             stamp_[i] = path_no_;
             count[i] += static_cast<std::uint32_t>(sign);
-            return true;
-        });
+        }
     }
+}
+
+const Fan* ThreatKeeper::fan(Point p) const {
+    if (!on_screen(p)) return nullptr;
+    const auto it = fans_.find(index_of(p));
+    return it == fans_.end() ? nullptr : &it->second;
 }
 
 void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
@@ -88,10 +108,9 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         }
     }
     bool same = built_;
-    for (std::size_t i = 0; same && i < kPixels; ++i) {
-        same = !looked_[i] ||
-               walls_.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth)) ==
-                   f.meets(static_cast<int>(i % pc98::kScreenWidth), static_cast<int>(i / pc98::kScreenWidth));
+    for (int y = 0; same && y < pc98::kScreenHeight; ++y) {
+        const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
+        for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
     }
     walls_ = f;
     if (!same) {
@@ -101,6 +120,7 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         path_no_ = 0;
         for (auto& c : count_) c.assign(kPixels, 0);
         for (auto& d : drops_) d.clear();
+        fans_.clear();
     }
     // Drops are open to flights, so the field's own colours do not matter to
     // the paths: they are traced over the field the walls were taken from.
@@ -123,6 +143,11 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         }
         was = is;
     }
+    // Keep the flights of the drops that stand, for the planners.
+    std::erase_if(fans_, [&](const auto& kv) {
+        return !is_drop(
+            f.at(static_cast<int>(kv.first % pc98::kScreenWidth), static_cast<int>(kv.first / pc98::kScreenWidth)));
+    });
 }
 
 long ThreatKeeper::danger(Point p, int own) const {
@@ -136,19 +161,31 @@ long ThreatKeeper::danger(Point p, int own) const {
 }
 
 std::vector<int> road_distance(const Field& f, int own) {
-    const int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
     std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
-    std::vector<Point> queue = enemy_drops(f, own);
-    for (const Point p : queue) dist[index_of(p)] = 0;
+    std::vector<std::int32_t> queue;
+    for (const Point p : enemy_drops(f, own)) {
+        dist[index_of(p)] = 0;
+        queue.push_back(p.y * w + p.x);
+    }
+    // Walls by pixel, read once: the road is walked a pixel at a time.
+    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 0);
+    for (int y = kFieldTop; y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        const Point p = queue[head];
-        const int d = dist[index_of(p)];
-        for (const Point n : {Point{p.x + 1, p.y}, Point{p.x - 1, p.y}, Point{p.x, p.y + 1}, Point{p.x, p.y - 1}}) {
-            if (n.x < kFieldLeft || n.x > kFieldRight || n.y < kFieldTop || n.y > kFieldBottom) continue;
-            if (is_wall(f.at(n.x, n.y)) || dist[index_of(n)] >= 0) continue;
-            dist[index_of(n)] = d + 1;
+        const int at = queue[head];
+        const int x = at % w, y = at / w;
+        const int d = dist[static_cast<std::size_t>(at)] + 1;
+        auto step = [&](bool inside, int n) {
+            const auto i = static_cast<std::size_t>(n);
+            if (!inside || wall[i] || dist[i] >= 0) return;
+            dist[i] = d;
             queue.push_back(n);
-        }
+        };
+        step(x + 1 <= kFieldRight, at + 1);
+        step(x - 1 >= kFieldLeft, at - 1);
+        step(y + 1 <= kFieldBottom, at + w);
+        step(y - 1 >= kFieldTop, at - w);
     }
     return dist;
 }

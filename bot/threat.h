@@ -4,14 +4,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "bot/flight.h"
 
 namespace bot {
 
-std::size_t index_of(Point p);
-bool on_screen(Point p);
+inline std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
+inline bool on_screen(Point p) {
+    return static_cast<unsigned>(p.x) < unsigned{pc98::kScreenWidth} &&
+           static_cast<unsigned>(p.y) < unsigned{pc98::kScreenHeight};
+}
 
 // The drops of colour `own`, and those of every other player, row by row.
 std::vector<Point> own_drops(const Field& f, int own);
@@ -26,6 +30,17 @@ std::vector<int> road_distance(const Field& f, int own);
 // `poll` is called once for each enemy drop.
 std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::function<void()>& poll = {});
 
+// The flights from one pixel at every whole degree, one after another.
+struct Fan {
+    std::vector<Step> steps;
+    std::array<std::uint32_t, 361> begin{};  // angle a's steps are [begin[a], begin[a + 1])
+    std::array<bool, 360> stuck{};
+    PathView path(Point start, int angle) const {
+        const auto a = static_cast<std::size_t>(angle);
+        return {start, std::span<const Step>(steps).subspan(begin[a], begin[a + 1] - begin[a]), stuck[a]};
+    }
+};
+
 // The same counts kept from one picture to the next. A flight's path
 // depends only on where it starts and on the walls, so a new picture costs
 // the traces of the drops that moved, broke or came; all of them only when
@@ -37,6 +52,9 @@ public:
     void update(const Field& f, const std::function<void()>& poll = {});
     // What threat_map(f, own) holds at p, for the field last given.
     long danger(Point p, int own) const;
+    // The flights trace(f, p, a) for every angle a, over the field last
+    // given, when p held a drop there; else none.
+    const Fan* fan(Point p) const;
 
 private:
     void cover(std::size_t drop, int colour, int sign);
@@ -47,6 +65,9 @@ private:
     std::vector<std::uint8_t> looked_;
     bool built_ = false;
     std::array<std::vector<std::size_t>, 4> drops_;  // by colour, the pixels counted
+    // By pixel, the flights from each drop counted: a drop that goes
+    // uncounts the paths it was counted with, and planners fly them again.
+    std::unordered_map<std::size_t, Fan> fans_;
     std::array<std::vector<std::uint32_t>, 4> count_;
     std::vector<std::uint32_t> stamp_;
     std::uint32_t path_no_ = 0;

@@ -32,14 +32,13 @@ TurnPlayer::TurnPlayer(const TurnSettings& s, KeyPort& keys)
                 slip_generator(s.seed, 4)} {}
 
 int TurnPlayer::count_enemies(View& v, int own) const {
-    const Screen& s = v.screen();
     int n = 0;
     for (int c = 1; c <= 4; ++c)
-        if (c != own) n += static_cast<int>(s.find_in_field(c).size());
+        if (c != own) n += static_cast<int>(v.find_in_field(c).size());
     // The drop being aimed with shows in the highlight colour; on someone
     // else's turn it is theirs.
     const int turn = v.lit_turn_marker();
-    if (turn != 0 && turn != own) n += static_cast<int>(s.find_in_field(colour::highlight).size());
+    if (turn != 0 && turn != own) n += static_cast<int>(v.find_in_field(colour::highlight).size());
     return n;
 }
 
@@ -74,8 +73,8 @@ void TurnPlayer::press(std::uint8_t key, int hold_ms, Nanos settle) {
 Field TurnPlayer::flight_view(View& v) const {
     const Screen& s = v.screen();
     Field f(s);
-    for (const Point p : s.find_in_field(colour::highlight)) f.set(p.x, p.y, player_);
-    for (const Point p : s.find(colour::marker, 0, 0, kMarkerRight, kMarkerBottom)) {
+    for (const Point p : v.find_in_field(colour::highlight)) f.set(p.x, p.y, player_);
+    for (const Point p : v.find(colour::marker, 0, 0, kMarkerRight, kMarkerBottom)) {
         // Walls come in whole 8 x 8 blocks: a marker on one hides a wall pixel.
         int walls = 0;
         for (int y = p.y & ~7; y < (p.y & ~7) + 8; ++y)
@@ -100,14 +99,22 @@ void TurnPlayer::frame(Nanos now, View& v) {
             // The shot that won the match counts like any other.
             if (phase_ == Phase::flight) end_turn(v);
             for (int c = 1; c <= 4; ++c)
-                if (!v.screen().find_in_field(c).empty()) stats_.winner = stats_.winner ? -1 : c;
+                if (v.first(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom))
+                    stats_.winner = stats_.winner ? -1 : c;
             if (settings_.press_closing_key) keys_.send_soon(KeyEvent::type, 13);
         }
         return;
     }
     const bool aiming_shown = v.highlight().has_value();
     if (!aiming_shown && !v.marker() && (!clean_ || clean_version_ != v.version())) {
-        clean_ = v.screen();
+        if (clean_ && clean_from_ == &v && v.version() > clean_version_) {
+            // Only the rows that changed since the last clean picture.
+            for (int y = 0; y < pc98::kScreenHeight; ++y)
+                if (v.row_version(y) > clean_version_) clean_->copy_row(v.screen(), y);
+        } else {
+            clean_ = v.screen();
+            clean_from_ = &v;
+        }
         clean_version_ = v.version();
     }
     if (aiming_shown && clean_) {

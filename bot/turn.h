@@ -79,6 +79,7 @@ private:
     pc98::Nanos turn_started_ = 0;
     std::optional<Screen> clean_;  // the last picture without a marker or highlight
     std::uint64_t clean_version_ = 0;
+    const View* clean_from_ = nullptr;  // the view clean_ was copied from
 
     // The turn's plan.
     Point drop_;

@@ -52,22 +52,32 @@ void View::read_row(int y) {
 void View::look(const pc98::Machine& m) {
     // The players read colour numbers only: the palette is nothing to them.
     const int page = m.gvram.display_page();
+    const std::uint64_t generation = m.gvram.generation();
+    const bool all = version_ == 0 || page != seen_page_;
+    if (!all && generation == seen_generation_) return;
     const auto& mine = screen_.planes();
     std::array<bool, pc98::kScreenHeight> moved{};
     bool any = version_ == 0;
     for (int y = 0; y < pc98::kScreenHeight; ++y) {
+        const auto row = static_cast<std::size_t>(y);
+        if (!all && m.gvram.row_generation(page, y) <= seen_generation_) continue;
         const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-        for (int p = 0; p < pc98::kPlanes && !moved[static_cast<std::size_t>(y)]; ++p) {
-            moved[static_cast<std::size_t>(y)] =
-                std::memcmp(m.gvram.plane(page, p).data() + off, mine[static_cast<std::size_t>(p)].data() + off,
-                            pc98::kBytesPerRow) != 0;
+        for (int p = 0; p < pc98::kPlanes && !moved[row]; ++p) {
+            moved[row] = std::memcmp(m.gvram.plane(page, p).data() + off,
+                                     mine[static_cast<std::size_t>(p)].data() + off, pc98::kBytesPerRow) != 0;
         }
-        any = any || moved[static_cast<std::size_t>(y)];
+        any = any || moved[row];
     }
+    seen_generation_ = generation;
+    seen_page_ = page;
     if (!any) return;
-    screen_.take(m);
+    screen_.take_display_state(m);
     for (int y = 0; y < pc98::kScreenHeight; ++y) {
-        if (moved[static_cast<std::size_t>(y)] || version_ == 0) read_row(y);
+        const auto row = static_cast<std::size_t>(y);
+        if (!moved[row] && version_ != 0) continue;
+        screen_.take_row(m, y);
+        read_row(y);
+        row_version_[row] = version_ + 1;
     }
     changed();
 }
@@ -76,6 +86,8 @@ void View::show(const Screen& s) {
     screen_ = s;
     for (int y = 0; y < pc98::kScreenHeight; ++y) read_row(y);
     changed();
+    row_version_.fill(version_);
+    seen_page_ = -1;  // the next look compares every row with this picture
 }
 
 std::optional<Point> View::first(int c, int left, int top, int right, int bottom) const {
@@ -87,6 +99,17 @@ std::optional<Point> View::first(int c, int left, int top, int right, int bottom
         if (const auto p = screen_.first(c, left, y, right, y)) return p;
     }
     return std::nullopt;
+}
+
+std::vector<Point> View::find(int c, int left, int top, int right, int bottom) const {
+    const auto& rows = left >= 0 && right <= kMarkerRight ? near_colours_ : row_colours_;
+    std::vector<Point> out;
+    for (int y = top; y <= bottom; ++y) {
+        if (y >= 0 && y < pc98::kScreenHeight && !((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
+        const std::vector<Point> row = screen_.find(c, left, y, right, y);
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
 }
 
 std::optional<Point> View::highlight() {
@@ -114,7 +137,8 @@ void View::learn_turn(int current) {
     }
 }
 bool View::winner_shown() {
-    return cached(winner_, [&] { return bot::winner_shown(screen_); });
+    return cached(
+        winner_, [&] { return first(colour::winner, kFieldLeft, kWinnerTop, kFieldRight, kWinnerBottom).has_value(); });
 }
 int View::gauge_length() {
     return cached(gauge_, [&] { return bot::gauge_length(screen_); });

@@ -32,8 +32,13 @@ public:
     bool winner_shown();
     int gauge_length();
 
-    // As Screen::first, skipping rows that hold no pixel of the colour.
+    // As Screen::first and Screen::find, skipping rows that hold no pixel
+    // of the colour.
     std::optional<Point> first(int c, int left, int top, int right, int bottom) const;
+    std::vector<Point> find(int c, int left, int top, int right, int bottom) const;
+    std::vector<Point> find_in_field(int c) const { return find(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); }
+    // The version() at which row y last changed.
+    std::uint64_t row_version(int y) const { return row_version_[static_cast<std::size_t>(y)]; }
 
 private:
     void changed();
@@ -44,6 +49,11 @@ private:
     // marker's reach (x 0-503), and on the whole row.
     std::array<std::uint16_t, pc98::kScreenHeight> near_colours_{}, row_colours_{};
     std::uint64_t version_ = 0;
+    std::array<std::uint64_t, pc98::kScreenHeight> row_version_{};
+    // The graphics memory's change count and the page shown at the last look:
+    // rows the machine has not written since hold what was read then.
+    std::uint64_t seen_generation_ = 0;
+    int seen_page_ = -1;
     template <class T>
     struct Cached {
         bool known = false;

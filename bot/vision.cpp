@@ -95,6 +95,6 @@ int gauge_length(const Screen& s) {
     return n;
 }
 
-bool winner_shown(const Screen& s) { return s.any(colour::winner, kFieldLeft, 352, kFieldRight, 391); }
+bool winner_shown(const Screen& s) { return s.any(colour::winner, kFieldLeft, kWinnerTop, kFieldRight, kWinnerBottom); }
 
 }  // namespace bot

@@ -25,6 +25,10 @@ public:
     static Screen capture(const pc98::Machine& m);
     // The same into this copy, allocating nothing.
     void take(const pc98::Machine& m) { page_.take(m); }
+    // Row by row, for a reader that knows which rows changed.
+    void take_row(const pc98::Machine& m, int y) { page_.take_row(m, y); }
+    void take_display_state(const pc98::Machine& m) { page_.take_display_state(m); }
+    void copy_row(const Screen& from, int y) { page_.copy_row(from.page_, y); }
     // A black page, for tests and for building pictures by hand.
     Screen();
 
@@ -58,7 +62,8 @@ int lit_turn_marker(const Screen& s, const MarkerShape& erased = {});
 bool player_listed(const Screen& s, int k);
 // Number of lit gauge columns, counted from the left end of the bar.
 int gauge_length(const Screen& s);
-// The congratulation box is up.
+// The congratulation box is up: its colour on these rows of the field.
+constexpr int kWinnerTop = 352, kWinnerBottom = 391;
 bool winner_shown(const Screen& s);
 
 }  // namespace bot

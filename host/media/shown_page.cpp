@@ -22,6 +22,26 @@ void ShownPage::take(const pc98::Machine& m) {
     graphics_shown_ = m.display.graphics_shown;
 }
 
+void ShownPage::take_row(const pc98::Machine& m, int y) {
+    const int page = m.gvram.display_page();
+    const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
+    for (int p = 0; p < pc98::kPlanes; ++p) {
+        std::memcpy(planes_[static_cast<std::size_t>(p)].data() + off, m.gvram.plane(page, p).data() + off,
+                    pc98::kBytesPerRow);
+    }
+}
+
+void ShownPage::take_display_state(const pc98::Machine& m) {
+    palette_ = m.palette.entries();
+    graphics_shown_ = m.display.graphics_shown;
+}
+
+void ShownPage::copy_row(const ShownPage& from, int y) {
+    const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
+    for (std::size_t p = 0; p < pc98::kPlanes; ++p)
+        std::memcpy(planes_[p].data() + off, from.planes_[p].data() + off, pc98::kBytesPerRow);
+}
+
 bool ShownPage::shows(const pc98::Machine& m) const {
     if (m.display.graphics_shown != graphics_shown_ || m.palette.entries() != palette_) return false;
     const int page = m.gvram.display_page();

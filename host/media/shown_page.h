@@ -31,6 +31,12 @@ public:
     static ShownPage capture(const pc98::Machine& m);
     // The same into this copy, so a caller that looks often allocates nothing.
     void take(const pc98::Machine& m);
+    // Only row y of the planes (0-399), and only the palette and display
+    // state, for a reader that knows which rows changed.
+    void take_row(const pc98::Machine& m, int y);
+    void take_display_state(const pc98::Machine& m);
+    // Row y of the planes from another copy.
+    void copy_row(const ShownPage& from, int y);
     // Whether the machine shows exactly this picture now.
     bool shows(const pc98::Machine& m) const;
 
