@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files->put("gloob.fnt", font());
     if (!session
              .start(
-                 *frontend, [](std::string_view) {}, files)
+                 *frontend, [](std::string_view) {}, {files, nullptr})
              .empty())
         std::abort();
     session.play();

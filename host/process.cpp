@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/atomic_file.h"
+#include "host/directory_files.h"
 #include "host/headless/headless_frontend.h"
 #include "host/options.h"
 #include "host/output_check.h"
@@ -49,10 +50,11 @@ int run(int argc, char** argv) {
     // rather than ending the process.
     files::report_file_size_limit_as_error();
     // The host's lines come after what the game has written so far.
-    session.set_notes([](const std::string& line) {
+    auto note = [](const std::string& line) {
         std::fflush(stdout);
         std::cerr << line << "\n";
-    });
+    };
+    session.set_notes(note);
 
     std::unique_ptr<Frontend> frontend =
         o.headless ? headless::make_headless_frontend(check_stop_signal) : sdl::make_window_frontend();
@@ -64,7 +66,11 @@ int run(int argc, char** argv) {
         if (!raw) note_console_output(std::string(text));
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
-    if (std::string err = session.start(*frontend, to_stdout); !err.empty()) return host_error(err);
+    auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
+    if (std::string err = session.start(*frontend, to_stdout, {files, [files] { return files->missing_font_note(); }});
+        !err.empty()) {
+        return host_error(err);
+    }
 
     install_stop_signals();
     const RunEnd end = session.play();

@@ -7,7 +7,6 @@
 
 #include "bot/players.h"
 #include "files/regular_input.h"
-#include "host/directory_files.h"
 #include "host/input/excerpt.h"
 #include "host/input/key_feed.h"
 #include "host/input/limits.h"
@@ -138,7 +137,7 @@ std::string Session::load() {
     return "";
 }
 
-std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_ptr<pc98::FileStore> files) {
+std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles files) {
     const HostOptions& o = options_;
     frontend_ = &frontend;
     console_ = std::move(console);
@@ -146,12 +145,8 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, std::shared_
     const pc98::MachineConfig config = machine_config(o, script_, computer_play_);
     pc98::Machine& m = pc98::machine();
     m.reset(config);
-    if (!files) {
-        directory_files_ = std::make_shared<DirectoryFileStore>(FilePlaces::standard(),
-                                                                [this](const std::string& line) { note(line); });
-        files = directory_files_;
-    }
-    m.set_file_store(std::move(files));
+    m.set_file_store(std::move(files.store));
+    files_closing_note_ = std::move(files.closing_note);
 
     const bool raw = o.console == ConsoleMode::raw;
     m.console.set_sink([this, raw](std::uint8_t b) {
@@ -232,8 +227,8 @@ void Session::finish() {
     }
     if (o.report_time) note("gloobix: virtual time " + std::to_string(m.clock.now() / pc98::kMilli) + " ms");
     if (o.console != ConsoleMode::raw && console_) console_(translator_.finish());
-    if (directory_files_) {
-        if (std::string missing = directory_files_->missing_font_note(); !missing.empty()) note(missing);
+    if (files_closing_note_) {
+        if (std::string last = files_closing_note_(); !last.empty()) note(last);
     }
     if (frontend_) {
         frontend_->close();

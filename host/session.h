@@ -33,6 +33,15 @@ constexpr unsigned long long kCpuStopMs = 4ull * 60 * 60 * 1000;
 // whatever the game's own status would have been (a signal's stays).
 constexpr int kOutputFailedStatus = 3;
 
+// The DOS files the game opens, lent by whoever drives the run: the host's
+// directory for a process, the page's own files for a web page.
+struct LentFiles {
+    std::shared_ptr<pc98::FileStore> store;
+    // What the store has to say once the run is over (a font it could not
+    // find, say), or an empty string; may be left unset.
+    std::function<std::string()> closing_note;
+};
+
 // How a run ended.
 struct RunEnd {
     int status = 0;
@@ -65,8 +74,8 @@ public:
     void set_notes(NoteSink notes) { notes_ = std::move(notes); }
 
     // Sets the machine up and hooks the front end on; an empty string or why
-    // not. Without a file store of its own the run gets the host's files.
-    std::string start(Frontend& frontend, ConsoleSink console, std::shared_ptr<pc98::FileStore> files = nullptr);
+    // not. The game opens its files from `files`.
+    std::string start(Frontend& frontend, ConsoleSink console, LentFiles files);
     // Plays the program to its end, however it comes.
     RunEnd play();
     // What is written once the run is over: the exit shot, the recording,
@@ -101,7 +110,7 @@ private:
     std::unique_ptr<bot::ComputerPlayers> players_;
     Frontend* frontend_ = nullptr;
     NoteSink notes_;
-    std::shared_ptr<class DirectoryFileStore> directory_files_;
+    std::function<std::string()> files_closing_note_;
     std::vector<bool> shot_taken_;
     bool output_failed_ = false;
 };

@@ -39,7 +39,7 @@ TEST(GamePad, APadPluggedInPlaysAsTheKeypadAndPullingItOutLetsGo) {
     ASSERT_NE(frontend, nullptr);
     if (std::string err = frontend->open(o); !err.empty()) GTEST_SKIP() << err;
     ASSERT_EQ(session.start(
-                  *frontend, [](std::string_view) {}, files),
+                  *frontend, [](std::string_view) {}, {files, nullptr}),
               "");
 
     SDL_VirtualJoystickDesc desc{};
