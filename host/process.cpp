@@ -9,6 +9,7 @@
 #include "files/atomic_file.h"
 #include "host/directory_files.h"
 #include "host/headless/headless_frontend.h"
+#include "host/media/gif_writer.h"
 #include "host/options.h"
 #include "host/output_check.h"
 #include "host/sdl/window_frontend.h"
@@ -18,6 +19,16 @@
 namespace host {
 
 namespace {
+
+class GifRecorder final : public FrameRecorder {
+public:
+    std::string open(const std::string& path) override { return gif_.open(path); }
+    void attach(pc98::Machine& m) override { gif_.attach(m); }
+    std::string finish(const pc98::Machine& m) override { return gif_.finish(m); }
+
+private:
+    media::GifWriter gif_;
+};
 
 // A host error: one line on stderr, status 2, and the game does not start.
 int host_error(const std::string& message) {
@@ -55,6 +66,7 @@ int run(int argc, char** argv) {
         std::cerr << line << "\n";
     };
     session.set_notes(note);
+    session.set_recorder_maker([] { return std::make_unique<GifRecorder>(); });
 
     std::unique_ptr<Frontend> frontend =
         o.headless ? headless::make_headless_frontend(check_stop_signal) : sdl::make_window_frontend();

@@ -173,8 +173,13 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
     set_stop_time(m, o, computer_play_, feed.last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
-        if (std::string err = gif_.open(o.gif); !err.empty()) return "--gif=" + o.gif + ": " + err;
-        gif_.attach(m);
+        if (!make_recorder_) return "--gif=" + o.gif + ": this run cannot record GIF files";
+        recorder_ = make_recorder_();
+        if (std::string err = recorder_->open(o.gif); !err.empty()) {
+            recorder_.reset();
+            return "--gif=" + o.gif + ": " + err;
+        }
+        recorder_->attach(m);
     }
     frontend.attach(m);
     return "";
@@ -220,8 +225,8 @@ void Session::finish() {
             output_failure("--shot-at-exit=" + err);
         }
     }
-    if (!o.gif.empty()) {
-        if (std::string err = gif_.finish(m); !err.empty()) {
+    if (recorder_) {
+        if (std::string err = recorder_->finish(m); !err.empty()) {
             output_failure("--gif=" + input::excerpt(o.gif, 100) + ": " + err);
         }
     }

@@ -15,7 +15,6 @@
 #include "host/frontend.h"
 #include "host/input/key_script.h"
 #include "host/media/exit_shot.h"
-#include "host/media/gif_writer.h"
 #include "host/options.h"
 #include "machine/disk.h"
 #include "machine/machine.h"
@@ -40,6 +39,21 @@ struct LentFiles {
     // What the store has to say once the run is over (a font it could not
     // find, say), or an empty string; may be left unset.
     std::function<std::string()> closing_note;
+};
+
+// A recording of the run's pictures (--gif), made by whoever drives the run
+// with the means it has; the session opens it before the game starts and
+// finishes it once the run is over.
+class FrameRecorder {
+public:
+    virtual ~FrameRecorder() = default;
+    // Creates the file; an empty string or why not.
+    virtual std::string open(const std::string& path) = 0;
+    // Looks at the machine's pictures from now on.
+    virtual void attach(pc98::Machine& m) = 0;
+    // Ends the recording at the machine's time now; an empty string or why
+    // the file is not whole.
+    virtual std::string finish(const pc98::Machine& m) = 0;
 };
 
 // How a run ended.
@@ -72,6 +86,9 @@ public:
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }
 
     void set_notes(NoteSink notes) { notes_ = std::move(notes); }
+    // Where --gif recordings come from; without it --gif is refused.
+    using RecorderMaker = std::function<std::unique_ptr<FrameRecorder>()>;
+    void set_recorder_maker(RecorderMaker make) { make_recorder_ = std::move(make); }
 
     // Sets the machine up and hooks the front end on; an empty string or why
     // not. The game opens its files from `files`.
@@ -106,7 +123,8 @@ private:
     ConsoleSink console_;
     ConsoleTranslator translator_;
     media::ExitShot exit_shot_;
-    media::GifWriter gif_;
+    RecorderMaker make_recorder_;
+    std::unique_ptr<FrameRecorder> recorder_;
     std::unique_ptr<bot::ComputerPlayers> players_;
     Frontend* frontend_ = nullptr;
     NoteSink notes_;

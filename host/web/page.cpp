@@ -83,6 +83,8 @@ int run(std::vector<std::string> args) {
     std::unique_ptr<host::Frontend> frontend = host::web::make_web_frontend();
     if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
     auto to_page = [](std::string_view text) { console_text.append(text); };
+    // The page has no GIF library; the session is given no recorder.
+    if (!o.gif.empty()) return host_error("--gif=" + o.gif + ": the web page cannot write GIF files");
     if (std::string err = session.start(*frontend, to_page, {files(), nullptr}); !err.empty()) return host_error(err);
     const host::RunEnd end = session.play();
     session.finish();
