@@ -59,11 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!frontend->open(o).empty()) std::abort();
     auto files = std::make_shared<pc98::MemoryFileStore>();
     files->put("gloob.fnt", font());
-    if (!session
-             .start(
-                 *frontend, [](std::string_view) {}, {files, nullptr})
-             .empty())
-        std::abort();
+    if (!session.start(*frontend, [](std::string_view) {}, {files, nullptr}).empty()) std::abort();
     session.play();
     const pc98::Nanos end = pc98::machine().clock.now();
     session.finish();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host/input/excerpt.h"
+#include "host/round_words.h"
 
 namespace host {
 
@@ -130,32 +131,7 @@ std::size_t DirectoryFileStore::read(int handle, std::uint8_t* buf, std::size_t 
 }
 
 void DirectoryFileStore::judge_round(const Open& o) {
-    // The game's own test, seen from outside: it takes a round only when
-    // the file starts with the magic, holds the whole record and has every
-    // start cell on the playfield.
-    const auto* magic = reinterpret_cast<const std::uint8_t*>(gloobix::kRoundMagic);
-    const std::size_t compared = std::min<std::size_t>(o.head_n, gloobix::kRoundMagicSize);
-    std::string why;
-    if (!std::equal(magic, magic + compared, o.head.begin())) {
-        why = "does not start as a round file does";
-    } else if (o.head_n < o.head.size()) {
-        why = "is shorter than a round file (" + std::to_string(o.head.size()) + " bytes)";
-    } else {
-        // Each start record's cell, counted from the playfield's first, must
-        // lie on the playfield.
-        const std::size_t records = gloobix::kRoundMagicSize + sizeof(gloobix::BoardBitmap);
-        for (int k = 0; k < 4 && why.empty(); ++k) {
-            const std::uint8_t* rec = o.head.data() + records + 5 * k;
-            const int x = static_cast<std::uint8_t>(rec[0] + 1);
-            const int y = static_cast<std::uint8_t>(rec[1] + 1);
-            if (x < 1 || x > gloobix::kBoardColumns || y < 1 || y > gloobix::kBoardRows) {
-                why = "puts player " + std::to_string(k + 1) + "'s start cell off the playfield";
-            }
-        }
-    }
-    if (!why.empty()) {
-        say("gloobix: round " + input::excerpt(o.path, 100) + " " + why + "; the built-in field is played");
-    }
+    if (std::string line = refused_round_note(o.path, o.head.data(), o.head_n); !line.empty()) say(line);
 }
 
 void DirectoryFileStore::close(int handle) {

@@ -38,9 +38,7 @@ TEST(GamePad, APadPluggedInPlaysAsTheKeypadAndPullingItOutLetsGo) {
     auto frontend = host::sdl::make_window_frontend();
     ASSERT_NE(frontend, nullptr);
     if (std::string err = frontend->open(o); !err.empty()) GTEST_SKIP() << err;
-    ASSERT_EQ(session.start(
-                  *frontend, [](std::string_view) {}, {files, nullptr}),
-              "");
+    ASSERT_EQ(session.start(*frontend, [](std::string_view) {}, {files, nullptr}), "");
 
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;

@@ -62,9 +62,7 @@ Outcome play(const std::vector<Step>& steps, std::uint64_t until_ms) {
     files->put("gloob.fnt", font_file());
     auto frontend = host::headless::make_headless_frontend(nullptr);
     Outcome out;
-    if (std::string err = session.start(
-            *frontend, [](std::string_view) {}, {files, nullptr});
-        !err.empty()) {
+    if (std::string err = session.start(*frontend, [](std::string_view) {}, {files, nullptr}); !err.empty()) {
         out.failures.push_back(err);
         return out;
     }

@@ -1,12 +1,11 @@
 // The web front end's parts that need no browser: its keyboard map against
-// the native window's, its PNG writer read back by libpng, and its word on
-// round files. The page itself is tested in a browser (tests/web/).
+// the native window's, its PNG writer read back by libpng, its canvas. The
+// page itself is tested in a browser (tests/web/).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
 #include "host/web/png_encoder.h"
-#include "host/web/round_check.h"
 #include "machine/keyboard.h"
 #include "tests/support/fresh_machine.h"
 #if GLOOBIX_HAVE_SDL
@@ -150,45 +148,6 @@ TEST(WebPng, WhatItWritesLibpngReadsBackAsTheSamePicture) {
     }
     // The game's kind of picture packs small, not as the 256 000 bytes it holds.
     EXPECT_LT(web::encode_png(picture(640, 400, 0)).size(), 16000u);
-}
-
-std::vector<std::uint8_t> built_round() {
-    std::ifstream in(GLOOBIX_BUILD_DIR "/rounds/walls.dat", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-TEST(WebRoundCheck, SaysWhyTheGameWillPlayItsBuiltInRoundInstead) {
-    const std::vector<std::uint8_t> good = built_round();
-    ASSERT_EQ(good.size(), 355u);
-    std::vector<std::uint8_t> bad_magic = good;
-    bad_magic[3] ^= 1;
-    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + 354);
-    const std::vector<std::uint8_t> magic_only(good.begin(), good.begin() + 15);
-    std::vector<std::uint8_t> longer = good;
-    longer.push_back(0);
-    std::vector<std::uint8_t> off_field = good;
-    off_field[15 + 320 + 2 * 5] = 60;  // the third start cell's column, counted from 0
-    const struct {
-        const char* what;
-        std::vector<std::uint8_t> bytes;
-        const char* problem;  // a word of the note, "" when the game takes it
-    } table[] = {
-        {"a built round", good, ""},
-        {"a longer file (the game reads 355 bytes)", longer, ""},
-        {"a wrong magic", bad_magic, "not a round file"},
-        {"one byte short", cut, "cut short (354 of 355"},
-        {"a start cell off the playfield", off_field, "off the playfield"},
-        {"the magic alone", magic_only, "cut short (15 of 355"},
-        {"an empty file", {}, "not a round file"},
-    };
-    for (const auto& row : table) {
-        const std::string note = web::round_file_problem(row.bytes);
-        if (std::string(row.problem).empty()) {
-            EXPECT_EQ(note, "") << row.what;
-        } else {
-            EXPECT_NE(note.find(row.problem), std::string::npos) << row.what << ": " << note;
-        }
-    }
 }
 
 void set_pixel(pc98::Machine& m, int x, int y, int colour) {

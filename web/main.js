@@ -283,7 +283,7 @@ async function run(args, round = null) {
     mod.fresh = false;
     if (round) {
         const note = mod.ccall('gx_round_note', 'string', ['string'], [round.name]);
-        if (note) say(`${round.shown}: ${note}; the game plays its built-in round.`, true);
+        if (note) say(note, true); // the terminal's own words
     }
     // The window's own option for the pixels' shape serves the canvas too.
     if (args.includes('--aspect=4:3') || args.includes('--aspect=square')) {

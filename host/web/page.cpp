@@ -12,11 +12,11 @@
 
 #include "host/media/shown_page.h"
 #include "host/options.h"
+#include "host/round_words.h"
 #include "host/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
 #include "host/web/png_encoder.h"
-#include "host/web/round_check.h"
 #include "host/web/web_frontend.h"
 #include "machine/machine.h"
 
@@ -100,10 +100,13 @@ EMSCRIPTEN_KEEPALIVE void gx_put_file(const char* name, const std::uint8_t* byte
     file_copies()[name] = std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-// Empty, or why the game will not take the file as a round.
+// Empty, or the line the terminal would show for the round file `name`
+// when the game will not take it.
 EMSCRIPTEN_KEEPALIVE const char* gx_round_note(const char* name) {
     const auto it = file_copies().find(name);
-    note = it == file_copies().end() ? "no such file" : host::web::round_file_problem(it->second);
+    note = it == file_copies().end()
+               ? "gloobix: round " + std::string(name) + " not found; the built-in field is played"
+               : host::refused_round_note(name, it->second.data(), it->second.size());
     return note.c_str();
 }
 

@@ -250,7 +250,7 @@ describe('bad input on the page', () => {
         assert.equal(run.status, 0);
         assert.ok(run.args.includes('/Rbroken.dat'));
         const note = await page.$eval('#message', (e) => (e.offsetParent ? e.textContent : ''));
-        assert.match(note, /broken\.dat: the round file is cut short .*built-in round/);
+        assert.equal(note, 'gloobix: round broken.dat is shorter than a round file (355 bytes); the built-in field is played');
         await assertSamePicture(page, builtIn);
         assert.deepEqual(page.problems, []);
         await page.close();
