@@ -168,29 +168,155 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
     std::replace(reach.begin(), reach.end(), shut, far);
 }
 
+// The field as the look-ahead's flights meet it, a byte a pixel: how a
+// flight meets it (the low two bits, as Meets) and whether an enemy drop
+// stands there.
+constexpr std::uint8_t kEnemyBit = 4;
+
+void fill_cells(const Field& f, int own, std::vector<std::uint8_t>& cells) {
+    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    cells.resize(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = f.at(x, y);
+            cells[static_cast<std::size_t>(y * w + x)] =
+                static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
+        }
+    }
+}
+
+// By pixel, the Chebyshev distance to the nearest pixel that is not open,
+// holds an enemy drop or lies off the screen (at most 255). A step looks at
+// pixels at most one away from where the drop stands, so from a pixel of
+// clearance d the next d - 1 steps are plain moves that meet nobody.
+void fill_clearance(const std::vector<std::uint8_t>& cells, std::vector<std::uint8_t>& clear) {
+    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    clear.resize(cells.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const auto i = static_cast<std::size_t>(y * w + x);
+            const int edge = std::min(std::min(x + 1, w - x), std::min(y + 1, h - y));
+            clear[i] = cells[i] ? 0 : static_cast<std::uint8_t>(std::min(edge, 255));
+        }
+    }
+    auto relax = [&](std::size_t i, int x, int y) {
+        if (static_cast<unsigned>(x) >= unsigned{w} || static_cast<unsigned>(y) >= unsigned{h}) return;
+        const int d = clear[static_cast<std::size_t>(y * w + x)] + 1;
+        if (d < clear[i]) clear[i] = static_cast<std::uint8_t>(d);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const auto i = static_cast<std::size_t>(y * w + x);
+            relax(i, x - 1, y);
+            relax(i, x - 1, y - 1);
+            relax(i, x, y - 1);
+            relax(i, x + 1, y - 1);
+        }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = w - 1; x >= 0; --x) {
+            const auto i = static_cast<std::size_t>(y * w + x);
+            relax(i, x + 1, y);
+            relax(i, x + 1, y + 1);
+            relax(i, x, y + 1);
+            relax(i, x - 1, y + 1);
+        }
+    }
+}
+
+// Off the screen a flight meets nothing.
+inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
+    return (static_cast<unsigned>(x) < unsigned{pc98::kScreenWidth} &&
+            static_cast<unsigned>(y) < unsigned{pc98::kScreenHeight})
+               ? cells[y * pc98::kScreenWidth + x]
+               : 0;
+}
+
+// The need of the first enemy hit of the flight from `from` at angle `a`
+// (0-359), or -1 when it meets none at a need up to `longest`: walk_flight
+// over the cells, from an open start, given up once no such hit is left
+// within the flight's reach. The start's cell must read open and no enemy.
+int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::int32_t* reach, Point from, int a,
+                 int longest) {
+    constexpr auto open = static_cast<std::uint8_t>(Meets::open), wall = static_cast<std::uint8_t>(Meets::wall);
+    int x0 = from.x, y0 = from.y, power = 255;
+    int moves = 0, bounces_on_spot = 0;
+    std::size_t steps = 0;
+    int c = cos256(a), s = sin256(a);
+    int bx = x0, by = y0;
+    auto cls = [&](int x, int y) { return static_cast<std::uint8_t>(cell_at(cells, x, y) & 3); };
+    for (int i = 1; i <= power;) {
+        if (on_screen({bx, by})) {
+            // Plain moves all the way: the reach plus the moves made never
+            // falls from one pixel to the next, so where the flight would be
+            // given up along the way it is given up at the end.
+            const int k = std::min({clear[index_of({bx, by})] - 1, power - i + 1, static_cast<int>(kMaxSteps - steps)});
+            if (k >= 2) {
+                steps += static_cast<std::size_t>(k);
+                i += k;
+                moves += k;
+                bounces_on_spot = 0;
+                bx = x0 + (((i - 1) * c) >> 8);
+                by = y0 - (((i - 1) * s) >> 8);
+                if (reach[index_of({bx, by})] > longest - moves) return -1;
+                continue;
+            }
+        }
+        if (++steps > kMaxSteps) return -1;
+        const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
+        const std::uint8_t xp = tx != bx ? cls(tx, by) : open;
+        const std::uint8_t yp = ty != by ? cls(bx, ty) : open;
+        const std::uint8_t target = cell_at(cells, tx, ty);
+        bool turned = true;
+        int to = 0;
+        if (xp == wall && yp == open) {
+            to = 180 - a;
+        } else if (xp == open && yp == wall) {
+            to = 360 - a;
+        } else if ((xp == wall && yp == wall) || (xp == open && yp == open && (target & 3) == wall)) {
+            to = a + 180;
+        } else {
+            turned = false;
+        }
+        if (target & kEnemyBit) return moves + 1;
+        if (turned) {
+            bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
+            x0 = bx;
+            y0 = by;
+            a = normalise_angle(to);
+            c = cos256(a);
+            s = sin256(a);
+            power = power - i + 1;
+            i = 1;
+        } else {
+            bounces_on_spot = 0;
+            ++moves;
+            ++i;
+            bx = tx;
+            by = ty;
+        }
+        // A later step of need n ends within n - moves of here.
+        if (on_screen({bx, by}) && reach[index_of({bx, by})] > longest - moves) return -1;
+        if (turned && bounces_on_spot >= kStuckBounces) return -1;
+    }
+    return -1;
+}
+
 // Shots of a drop that break something next turn from where it lands: the
-// angles whose first enemy hit comes at a power the gauge can give. A flight
-// is given up once no hit at such a power is left within its reach.
-int openings_from(const Planning& pl, const Field& moved, Point from, const std::vector<std::int32_t>& reach) {
+// angles whose first enemy hit comes at a power the gauge can give. Moving
+// one's own drop changes neither the walls nor the enemy, and the drop's
+// new pixel is open to its own flights.
+int openings_from(const Planning& pl, std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& clear,
+                  Point from, const std::vector<std::int32_t>& reach) {
     int longest = 0;  // the largest need that opens
     for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
+    std::uint8_t& start = cells[index_of(from)];
+    const std::uint8_t was = start;
+    start = 0;
     int openings = 0;
-    for (int a = 0; a < 360; ++a) {
-        int need = -1;
-        Point at = from;
-        walk_flight(moved, from, a, 255, [&](const Step& s) {
-            const int g = moved.at(s.x, s.y);
-            if (is_drop(g) && g != pl.own && !(s.x == from.x && s.y == from.y)) {
-                need = s.need;
-                return false;
-            }
-            if (!s.bounce) at = {s.x, s.y};
-            const int moves = s.bounce ? s.need - 1 : s.need;
-            // A later step of need n ends within n - moves of here.
-            return !on_screen(at) || reach[index_of(at)] <= longest - moves;
-        });
-        openings += opens(pl.opt, need);
-    }
+    for (int a = 0; a < 360; ++a)
+        openings += opens(pl.opt, opening_need(cells.data(), clear.data(), reach.data(), from, a, longest));
+    start = was;
     return openings;
 }
 
@@ -221,7 +347,10 @@ void offer_openings(Planning& pl) {
         return true;
     };
     std::vector<Point> looked;
-    Field moved = f;
+    std::vector<std::uint8_t> cells;
+    fill_cells(f, pl.own, cells);
+    std::vector<std::uint8_t> clear;
+    fill_clearance(cells, clear);
     // Moving one's own drop adds no enemy: the reach holds for every spot.
     std::optional<std::vector<std::int32_t>> own_reach;
     std::vector<std::int32_t>& reach = pl.opt.memory ? pl.opt.memory->reach : own_reach.emplace();
@@ -232,11 +361,7 @@ void offer_openings(Planning& pl) {
         if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
         poll(pl.opt);
         looked.push_back(q.landing);
-        moved.set(q.drop.x, q.drop.y, 0);
-        moved.set(q.landing.x, q.landing.y, pl.own);
-        const int openings = openings_from(pl, moved, q.landing, reach);
-        moved.set(q.landing.x, q.landing.y, f.at(q.landing.x, q.landing.y));
-        moved.set(q.drop.x, q.drop.y, pl.own);
+        const int openings = openings_from(pl, cells, clear, q.landing, reach);
         Shot s = q;
         // Where nothing opens either, keep closing in on the enemy lines.
         s.score = openings > 0 ? 100000000L + 1000L * openings - pl.danger(s.landing)
