@@ -185,45 +185,6 @@ void fill_cells(const Field& f, int own, std::vector<std::uint8_t>& cells) {
     }
 }
 
-// By pixel, the Chebyshev distance to the nearest pixel that is not open,
-// holds an enemy drop or lies off the screen (at most 255). A step looks at
-// pixels at most one away from where the drop stands, so from a pixel of
-// clearance d the next d - 1 steps are plain moves that meet nobody.
-void fill_clearance(const std::vector<std::uint8_t>& cells, std::vector<std::uint8_t>& clear) {
-    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
-    clear.resize(cells.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const auto i = static_cast<std::size_t>(y * w + x);
-            const int edge = std::min(std::min(x + 1, w - x), std::min(y + 1, h - y));
-            clear[i] = cells[i] ? 0 : static_cast<std::uint8_t>(std::min(edge, 255));
-        }
-    }
-    auto relax = [&](std::size_t i, int x, int y) {
-        if (static_cast<unsigned>(x) >= unsigned{w} || static_cast<unsigned>(y) >= unsigned{h}) return;
-        const int d = clear[static_cast<std::size_t>(y * w + x)] + 1;
-        if (d < clear[i]) clear[i] = static_cast<std::uint8_t>(d);
-    };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const auto i = static_cast<std::size_t>(y * w + x);
-            relax(i, x - 1, y);
-            relax(i, x - 1, y - 1);
-            relax(i, x, y - 1);
-            relax(i, x + 1, y - 1);
-        }
-    }
-    for (int y = h - 1; y >= 0; --y) {
-        for (int x = w - 1; x >= 0; --x) {
-            const auto i = static_cast<std::size_t>(y * w + x);
-            relax(i, x + 1, y);
-            relax(i, x + 1, y + 1);
-            relax(i, x, y + 1);
-            relax(i, x - 1, y + 1);
-        }
-    }
-}
-
 // Off the screen a flight meets nothing.
 inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
     return (static_cast<unsigned>(x) < unsigned{pc98::kScreenWidth} &&
@@ -349,6 +310,7 @@ void offer_openings(Planning& pl) {
     std::vector<Point> looked;
     std::vector<std::uint8_t> cells;
     fill_cells(f, pl.own, cells);
+    // No enemy either: a stretch of plain moves meets nobody.
     std::vector<std::uint8_t> clear;
     fill_clearance(cells, clear);
     // Moving one's own drop adds no enemy: the reach holds for every spot.

@@ -58,20 +58,32 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
             if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
         };
         look(e.x, e.y);
+        if (clear_stale_) {
+            constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
+            blocked_.resize(kPixels);
+            // Off the field counts as blocked: what shows there changes
+            // all the time, and the frame keeps flights in.
+            for (int y = kFieldTop; y <= kFieldBottom; ++y)
+                for (int x = kFieldLeft; x <= kFieldRight; ++x)
+                    blocked_[index_of({x, y})] = walls_.meets(x, y) != Meets::open ? 1 : 0;
+            fill_clearance(blocked_, clear_);
+            clear_stale_ = false;
+        }
         fan.steps.reserve(360 * 260);
         for (int a = 0; a < 360; ++a) {
             fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.steps.size());
             Point at = e;
-            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight(walls_, e, a, 255, [&](const Step& s) {
-                // A step looks at its target and at the two pixels beside the way there.
-                // (Along an axis the drop did not move, that pixel is where it stands.)
-                look(s.x, s.y);
-                if (s.x != at.x) look(s.x, at.y);
-                if (s.y != at.y) look(at.x, s.y);
-                if (!s.bounce) at = {s.x, s.y};
-                fan.steps.push_back(s);
-                return true;
-            });
+            fan.stuck[static_cast<std::size_t>(a)] =
+                !walk_flight_cleared(walls_, clear_.data(), e, a, 255, [&](const Step& s) {
+                    // A step looks at its target and at the two pixels beside the way there.
+                    // (Along an axis the drop did not move, that pixel is where it stands.)
+                    look(s.x, s.y);
+                    if (s.x != at.x) look(s.x, at.y);
+                    if (s.y != at.y) look(at.x, s.y);
+                    if (!s.bounce) at = {s.x, s.y};
+                    fan.steps.push_back(s);
+                    return true;
+                });
         }
         fan.begin[360] = static_cast<std::uint32_t>(fan.steps.size());
         fan.steps.shrink_to_fit();
@@ -112,6 +124,11 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
         for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
     }
+    // The clearance holds, if low in places, while no open pixel of the
+    // field turns into one that flights do not pass.
+    for (int y = kFieldTop; !clear_stale_ && y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; !clear_stale_ && x <= kFieldRight; ++x)
+            clear_stale_ = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
     walls_ = f;
     if (!same) {
         built_ = true;

@@ -71,6 +71,10 @@ private:
     std::array<std::vector<std::uint32_t>, 4> count_;
     std::vector<std::uint32_t> stamp_;
     std::uint32_t path_no_ = 0;
+    // The clearance of the walls_ pixels a flight does not pass (see
+    // fill_clearance), made once new flights are traced over new walls.
+    std::vector<std::uint8_t> blocked_, clear_;
+    bool clear_stale_ = true;
 };
 
 }  // namespace bot
