@@ -110,10 +110,11 @@ void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::u
 namespace detail {
 // The walk itself; `kStartOpen` spares the common case the test for the
 // launch pixel at every probe. `clear`, when given, is the clearance of the
-// pixels `f` does not show open, and lets plain moves go without probes.
-template <bool kStartOpen, class Visit>
-bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit,
-                      const std::uint8_t* clear = nullptr) {
+// pixels `f` does not show open, and lets plain moves go without probes;
+// those moves are handed to `plain`.
+template <bool kStartOpen, class Visit, class Plain>
+bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit, Plain& plain,
+                      const std::uint8_t* clear) {
     int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
     int moves = 0, bounces_on_spot = 0;
     std::size_t steps = 0;
@@ -137,7 +138,7 @@ bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Vis
                 for (const int end = i + k; i < end; ++i) {
                     ++steps;
                     const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
-                    if (!visit(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
+                    if (!plain(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
                                     static_cast<std::int16_t>(moves + 1), false}))
                         return true;
                     ++moves;
@@ -198,17 +199,19 @@ bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& 
     // The drop's own pixel is cleared at launch; it never was a wall to it.
     // (Drops stand on open pixels, so mostly there is nothing to clear.)
     if (f.meets(start.x, start.y) == Meets::open)
-        return detail::walk_flight_from<true>(f, start, angle, max_power, visit);
-    return detail::walk_flight_from<false>(f, start, angle, max_power, visit);
+        return detail::walk_flight_from<true>(f, start, angle, max_power, visit, visit, nullptr);
+    return detail::walk_flight_from<false>(f, start, angle, max_power, visit, visit, nullptr);
 }
 // The same, with `clear` the clearance (see fill_clearance) of the pixels `f`
-// does not show open.
-template <class Visit>
+// does not show open: plain moves from a pixel of clearance d onwards, up to
+// d - 1 of them, go to `plain` instead (they look only at open pixels of the
+// field).
+template <class Visit, class Plain>
 bool walk_flight_cleared(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power,
-                         Visit&& visit) {
+                         Visit&& visit, Plain&& plain) {
     if (f.meets(start.x, start.y) == Meets::open)
-        return detail::walk_flight_from<true>(f, start, angle, max_power, visit, clear);
-    return detail::walk_flight_from<false>(f, start, angle, max_power, visit, clear);
+        return detail::walk_flight_from<true>(f, start, angle, max_power, visit, plain, clear);
+    return detail::walk_flight_from<false>(f, start, angle, max_power, visit, plain, clear);
 }
 
 // Steps a flight needs to break its first enemy drop (not of colour `own`),

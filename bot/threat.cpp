@@ -73,14 +73,22 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
         for (int a = 0; a < 360; ++a) {
             fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.steps.size());
             Point at = e;
-            fan.stuck[static_cast<std::size_t>(a)] =
-                !walk_flight_cleared(walls_, clear_.data(), e, a, 255, [&](const Step& s) {
+            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight_cleared(
+                walls_, clear_.data(), e, a, 255,
+                [&](const Step& s) {
                     // A step looks at its target and at the two pixels beside the way there.
                     // (Along an axis the drop did not move, that pixel is where it stands.)
                     look(s.x, s.y);
                     if (s.x != at.x) look(s.x, at.y);
                     if (s.y != at.y) look(at.x, s.y);
                     if (!s.bounce) at = {s.x, s.y};
+                    fan.steps.push_back(s);
+                    return true;
+                },
+                [&](const Step& s) {
+                    // Only open pixels of the field: update() starts afresh
+                    // once any of those stops being open.
+                    at = {s.x, s.y};
                     fan.steps.push_back(s);
                     return true;
                 });
@@ -125,10 +133,14 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
     }
     // The clearance holds, if low in places, while no open pixel of the
-    // field turns into one that flights do not pass.
-    for (int y = kFieldTop; !clear_stale_ && y <= kFieldBottom; ++y)
-        for (int x = kFieldLeft; !clear_stale_ && x <= kFieldRight; ++x)
-            clear_stale_ = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
+    // field turns into one that flights do not pass; flights looked at the
+    // open pixels along their plain moves without marking them.
+    bool blocked_more = false;
+    for (int y = kFieldTop; built_ && !blocked_more && y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; !blocked_more && x <= kFieldRight; ++x)
+            blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
+    clear_stale_ = clear_stale_ || blocked_more;
+    same = same && !blocked_more;
     walls_ = f;
     if (!same) {
         built_ = true;
