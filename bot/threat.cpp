@@ -193,28 +193,27 @@ std::vector<int> road_distance(const Field& f, int own) {
     constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
     std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
     std::vector<std::int32_t> queue;
+    queue.reserve(static_cast<std::size_t>((kFieldRight - kFieldLeft + 1) * (kFieldBottom - kFieldTop + 1)));
+    // Walls by pixel, read once: the road is walked a pixel at a time. Off
+    // the field counts as a wall; the field lies inside the screen, so every
+    // pixel of it has its four neighbours.
+    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 1);
+    for (int y = kFieldTop; y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
     for (const Point p : enemy_drops(f, own)) {
         dist[index_of(p)] = 0;
         queue.push_back(p.y * w + p.x);
     }
-    // Walls by pixel, read once: the road is walked a pixel at a time.
-    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 0);
-    for (int y = kFieldTop; y <= kFieldBottom; ++y)
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
+    int* d = dist.data();
+    const std::uint8_t* wl = wall.data();
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const int at = queue[head];
-        const int x = at % w, y = at / w;
-        const int d = dist[static_cast<std::size_t>(at)] + 1;
-        auto step = [&](bool inside, int n) {
-            const auto i = static_cast<std::size_t>(n);
-            if (!inside || wall[i] || dist[i] >= 0) return;
-            dist[i] = d;
+        const int next = d[at] + 1;
+        for (const int n : {at + 1, at - 1, at + w, at - w}) {
+            if (wl[n] || d[n] >= 0) continue;
+            d[n] = next;
             queue.push_back(n);
-        };
-        step(x + 1 <= kFieldRight, at + 1);
-        step(x - 1 >= kFieldLeft, at - 1);
-        step(y + 1 <= kFieldBottom, at + w);
-        step(y - 1 >= kFieldTop, at - w);
+        }
     }
     return dist;
 }
