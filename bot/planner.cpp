@@ -140,6 +140,25 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
         const int x = at % w, y = at / w;
         const std::int32_t nd = reach[static_cast<std::size_t>(at)] + 1;
         // The pixel itself never improves on its own reach.
+        if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
+            // Inside the border, the same neighbours in the same order, unrolled.
+            std::int32_t* r = reach.data();
+            auto relax = [&](int i) {
+                if (r[i] > nd) {
+                    r[i] = nd;
+                    queue.push_back(i);
+                }
+            };
+            relax(at - w - 1);
+            relax(at - w);
+            relax(at - w + 1);
+            relax(at - 1);
+            relax(at + 1);
+            relax(at + w - 1);
+            relax(at + w);
+            relax(at + w + 1);
+            continue;
+        }
         const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1);
         for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
             const auto row = static_cast<std::size_t>(ny * w);
