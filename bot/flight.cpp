@@ -63,6 +63,38 @@ void Field::set(int x, int y, int c) {
     c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(c);
 }
 
+void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear) {
+    constexpr int w = pc98::kScreenWidth;
+    // At most 254, so that one more still fits a byte.
+    constexpr std::uint8_t kMost = 254;
+    clear.assign(blocked.size(), 0);
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            const auto i = static_cast<std::size_t>(y * w + x);
+            clear[i] = blocked[i] ? 0 : kMost;
+        }
+    }
+    // The field lies inside the screen, so every pixel of it has its eight
+    // neighbours; the row beyond is taken first, in step, then the pixel
+    // before, one after another.
+    auto pass = [&](std::uint8_t* row, const std::uint8_t* beyond, bool rightwards) {
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            const auto n = static_cast<std::uint8_t>(std::min(std::min(beyond[x - 1], beyond[x]), beyond[x + 1]) + 1);
+            row[x] = std::min(row[x], n);
+        }
+        if (rightwards) {
+            for (int x = kFieldLeft; x <= kFieldRight; ++x)
+                row[x] = std::min(row[x], static_cast<std::uint8_t>(row[x - 1] + 1));
+        } else {
+            for (int x = kFieldRight; x >= kFieldLeft; --x)
+                row[x] = std::min(row[x], static_cast<std::uint8_t>(row[x + 1] + 1));
+        }
+    };
+    std::uint8_t* c = clear.data();
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) pass(c + y * w, c + (y - 1) * w, true);
+    for (int y = kFieldBottom; y >= kFieldTop; --y) pass(c + y * w, c + (y + 1) * w, false);
+}
+
 Point PathView::landing(int power) const {
     Point p = start;
     for (const Step& s : steps) {

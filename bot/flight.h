@@ -2,6 +2,7 @@
 // The flight model as a player at the screen learns it: the angle tables,
 // the field as a flight meets it, and flights followed pixel by pixel with
 // the bounce rules that anyone can watch the drops obey.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -99,11 +100,21 @@ constexpr int kStuckBounces = 3;
 // No flight from an open pixel comes near this many steps.
 constexpr std::size_t kMaxSteps = 4096;
 
+// By pixel of the field, the Chebyshev distance (at most 254) to the nearest
+// pixel that is `blocked` (non-zero) or off the field; 0 off the field. A
+// step looks at pixels at most one away from where the drop stands, so where
+// nothing blocks but flights' walls, from a pixel of clearance d the next
+// d - 1 steps are plain moves.
+void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear);
+
 namespace detail {
 // The walk itself; `kStartOpen` spares the common case the test for the
-// launch pixel at every probe.
-template <bool kStartOpen, class Visit>
-bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit) {
+// launch pixel at every probe. `clear`, when given, is the clearance of the
+// pixels `f` does not show open, and lets plain moves go without probes;
+// those moves are handed to `plain`.
+template <bool kStartOpen, class Visit, class Plain>
+bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit, Plain& plain,
+                      const std::uint8_t* clear) {
     int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
     int moves = 0, bounces_on_spot = 0;
     std::size_t steps = 0;
@@ -118,6 +129,26 @@ bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Vis
     // the last step's target, or the spot it turned on.
     int bx = x0, by = y0;
     for (int i = 1; i <= power;) {
+        if (clear && static_cast<unsigned>(bx) < unsigned{pc98::kScreenWidth} &&
+            static_cast<unsigned>(by) < unsigned{pc98::kScreenHeight}) {
+            int k = clear[by * pc98::kScreenWidth + bx] - 1;
+            k = std::min(k, power - i + 1);
+            k = std::min(k, static_cast<int>(kMaxSteps - steps));
+            if (k >= 2) {
+                for (const int end = i + k; i < end; ++i) {
+                    ++steps;
+                    const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
+                    if (!plain(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
+                                    static_cast<std::int16_t>(moves + 1), false}))
+                        return true;
+                    ++moves;
+                    bx = tx;
+                    by = ty;
+                }
+                bounces_on_spot = 0;
+                continue;
+            }
+        }
         if (++steps > kMaxSteps) return false;
         const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
         const Meets xp = tx != bx ? cls(tx, by) : Meets::open;
@@ -168,8 +199,19 @@ bool walk_flight(const Field& f, Point start, int angle, int max_power, Visit&& 
     // The drop's own pixel is cleared at launch; it never was a wall to it.
     // (Drops stand on open pixels, so mostly there is nothing to clear.)
     if (f.meets(start.x, start.y) == Meets::open)
-        return detail::walk_flight_from<true>(f, start, angle, max_power, visit);
-    return detail::walk_flight_from<false>(f, start, angle, max_power, visit);
+        return detail::walk_flight_from<true>(f, start, angle, max_power, visit, visit, nullptr);
+    return detail::walk_flight_from<false>(f, start, angle, max_power, visit, visit, nullptr);
+}
+// The same, with `clear` the clearance (see fill_clearance) of the pixels `f`
+// does not show open: plain moves from a pixel of clearance d onwards, up to
+// d - 1 of them, go to `plain` instead (they look only at open pixels of the
+// field).
+template <class Visit, class Plain>
+bool walk_flight_cleared(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power,
+                         Visit&& visit, Plain&& plain) {
+    if (f.meets(start.x, start.y) == Meets::open)
+        return detail::walk_flight_from<true>(f, start, angle, max_power, visit, plain, clear);
+    return detail::walk_flight_from<false>(f, start, angle, max_power, visit, plain, clear);
 }
 
 // Steps a flight needs to break its first enemy drop (not of colour `own`),

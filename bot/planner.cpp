@@ -140,6 +140,25 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
         const int x = at % w, y = at / w;
         const std::int32_t nd = reach[static_cast<std::size_t>(at)] + 1;
         // The pixel itself never improves on its own reach.
+        if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
+            // Inside the border, the same neighbours in the same order, unrolled.
+            std::int32_t* r = reach.data();
+            auto relax = [&](int i) {
+                if (r[i] > nd) {
+                    r[i] = nd;
+                    queue.push_back(i);
+                }
+            };
+            relax(at - w - 1);
+            relax(at - w);
+            relax(at - w + 1);
+            relax(at - 1);
+            relax(at + 1);
+            relax(at + w - 1);
+            relax(at + w);
+            relax(at + w + 1);
+            continue;
+        }
         const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1);
         for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
             const auto row = static_cast<std::size_t>(ny * w);
@@ -168,29 +187,116 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
     std::replace(reach.begin(), reach.end(), shut, far);
 }
 
+// The field as the look-ahead's flights meet it, a byte a pixel: how a
+// flight meets it (the low two bits, as Meets) and whether an enemy drop
+// stands there.
+constexpr std::uint8_t kEnemyBit = 4;
+
+void fill_cells(const Field& f, int own, std::vector<std::uint8_t>& cells) {
+    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    cells.resize(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = f.at(x, y);
+            cells[static_cast<std::size_t>(y * w + x)] =
+                static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
+        }
+    }
+}
+
+// Off the screen a flight meets nothing.
+inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
+    return (static_cast<unsigned>(x) < unsigned{pc98::kScreenWidth} &&
+            static_cast<unsigned>(y) < unsigned{pc98::kScreenHeight})
+               ? cells[y * pc98::kScreenWidth + x]
+               : 0;
+}
+
+// The need of the first enemy hit of the flight from `from` at angle `a`
+// (0-359), or -1 when it meets none at a need up to `longest`: walk_flight
+// over the cells, from an open start, given up once no such hit is left
+// within the flight's reach. The start's cell must read open and no enemy.
+int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::int32_t* reach, Point from, int a,
+                 int longest) {
+    constexpr auto open = static_cast<std::uint8_t>(Meets::open), wall = static_cast<std::uint8_t>(Meets::wall);
+    int x0 = from.x, y0 = from.y, power = 255;
+    int moves = 0, bounces_on_spot = 0;
+    std::size_t steps = 0;
+    int c = cos256(a), s = sin256(a);
+    int bx = x0, by = y0;
+    auto cls = [&](int x, int y) { return static_cast<std::uint8_t>(cell_at(cells, x, y) & 3); };
+    for (int i = 1; i <= power;) {
+        if (on_screen({bx, by})) {
+            // Plain moves all the way: the reach plus the moves made never
+            // falls from one pixel to the next, so where the flight would be
+            // given up along the way it is given up at the end.
+            const int k = std::min({clear[index_of({bx, by})] - 1, power - i + 1, static_cast<int>(kMaxSteps - steps)});
+            if (k >= 2) {
+                steps += static_cast<std::size_t>(k);
+                i += k;
+                moves += k;
+                bounces_on_spot = 0;
+                bx = x0 + (((i - 1) * c) >> 8);
+                by = y0 - (((i - 1) * s) >> 8);
+                if (reach[index_of({bx, by})] > longest - moves) return -1;
+                continue;
+            }
+        }
+        if (++steps > kMaxSteps) return -1;
+        const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
+        const std::uint8_t xp = tx != bx ? cls(tx, by) : open;
+        const std::uint8_t yp = ty != by ? cls(bx, ty) : open;
+        const std::uint8_t target = cell_at(cells, tx, ty);
+        bool turned = true;
+        int to = 0;
+        if (xp == wall && yp == open) {
+            to = 180 - a;
+        } else if (xp == open && yp == wall) {
+            to = 360 - a;
+        } else if ((xp == wall && yp == wall) || (xp == open && yp == open && (target & 3) == wall)) {
+            to = a + 180;
+        } else {
+            turned = false;
+        }
+        if (target & kEnemyBit) return moves + 1;
+        if (turned) {
+            bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
+            x0 = bx;
+            y0 = by;
+            a = normalise_angle(to);
+            c = cos256(a);
+            s = sin256(a);
+            power = power - i + 1;
+            i = 1;
+        } else {
+            bounces_on_spot = 0;
+            ++moves;
+            ++i;
+            bx = tx;
+            by = ty;
+        }
+        // A later step of need n ends within n - moves of here.
+        if (on_screen({bx, by}) && reach[index_of({bx, by})] > longest - moves) return -1;
+        if (turned && bounces_on_spot >= kStuckBounces) return -1;
+    }
+    return -1;
+}
+
 // Shots of a drop that break something next turn from where it lands: the
-// angles whose first enemy hit comes at a power the gauge can give. A flight
-// is given up once no hit at such a power is left within its reach.
-int openings_from(const Planning& pl, const Field& moved, Point from, const std::vector<std::int32_t>& reach) {
+// angles whose first enemy hit comes at a power the gauge can give. Moving
+// one's own drop changes neither the walls nor the enemy, and the drop's
+// new pixel is open to its own flights.
+int openings_from(const Planning& pl, std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& clear,
+                  Point from, const std::vector<std::int32_t>& reach) {
     int longest = 0;  // the largest need that opens
     for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
+    std::uint8_t& start = cells[index_of(from)];
+    const std::uint8_t was = start;
+    start = 0;
     int openings = 0;
-    for (int a = 0; a < 360; ++a) {
-        int need = -1;
-        Point at = from;
-        walk_flight(moved, from, a, 255, [&](const Step& s) {
-            const int g = moved.at(s.x, s.y);
-            if (is_drop(g) && g != pl.own && !(s.x == from.x && s.y == from.y)) {
-                need = s.need;
-                return false;
-            }
-            if (!s.bounce) at = {s.x, s.y};
-            const int moves = s.bounce ? s.need - 1 : s.need;
-            // A later step of need n ends within n - moves of here.
-            return !on_screen(at) || reach[index_of(at)] <= longest - moves;
-        });
-        openings += opens(pl.opt, need);
-    }
+    for (int a = 0; a < 360; ++a)
+        openings += opens(pl.opt, opening_need(cells.data(), clear.data(), reach.data(), from, a, longest));
+    start = was;
     return openings;
 }
 
@@ -221,7 +327,11 @@ void offer_openings(Planning& pl) {
         return true;
     };
     std::vector<Point> looked;
-    Field moved = f;
+    std::vector<std::uint8_t> cells;
+    fill_cells(f, pl.own, cells);
+    // No enemy either: a stretch of plain moves meets nobody.
+    std::vector<std::uint8_t> clear;
+    fill_clearance(cells, clear);
     // Moving one's own drop adds no enemy: the reach holds for every spot.
     std::optional<std::vector<std::int32_t>> own_reach;
     std::vector<std::int32_t>& reach = pl.opt.memory ? pl.opt.memory->reach : own_reach.emplace();
@@ -232,11 +342,7 @@ void offer_openings(Planning& pl) {
         if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
         poll(pl.opt);
         looked.push_back(q.landing);
-        moved.set(q.drop.x, q.drop.y, 0);
-        moved.set(q.landing.x, q.landing.y, pl.own);
-        const int openings = openings_from(pl, moved, q.landing, reach);
-        moved.set(q.landing.x, q.landing.y, f.at(q.landing.x, q.landing.y));
-        moved.set(q.drop.x, q.drop.y, pl.own);
+        const int openings = openings_from(pl, cells, clear, q.landing, reach);
         Shot s = q;
         // Where nothing opens either, keep closing in on the enemy lines.
         s.score = openings > 0 ? 100000000L + 1000L * openings - pl.danger(s.landing)

@@ -58,20 +58,40 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
             if (on_screen({x, y})) looked_[index_of({x, y})] = 1;
         };
         look(e.x, e.y);
+        if (clear_stale_) {
+            constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
+            blocked_.resize(kPixels);
+            // Off the field counts as blocked: what shows there changes
+            // all the time, and the frame keeps flights in.
+            for (int y = kFieldTop; y <= kFieldBottom; ++y)
+                for (int x = kFieldLeft; x <= kFieldRight; ++x)
+                    blocked_[index_of({x, y})] = walls_.meets(x, y) != Meets::open ? 1 : 0;
+            fill_clearance(blocked_, clear_);
+            clear_stale_ = false;
+        }
         fan.steps.reserve(360 * 260);
         for (int a = 0; a < 360; ++a) {
             fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.steps.size());
             Point at = e;
-            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight(walls_, e, a, 255, [&](const Step& s) {
-                // A step looks at its target and at the two pixels beside the way there.
-                // (Along an axis the drop did not move, that pixel is where it stands.)
-                look(s.x, s.y);
-                if (s.x != at.x) look(s.x, at.y);
-                if (s.y != at.y) look(at.x, s.y);
-                if (!s.bounce) at = {s.x, s.y};
-                fan.steps.push_back(s);
-                return true;
-            });
+            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight_cleared(
+                walls_, clear_.data(), e, a, 255,
+                [&](const Step& s) {
+                    // A step looks at its target and at the two pixels beside the way there.
+                    // (Along an axis the drop did not move, that pixel is where it stands.)
+                    look(s.x, s.y);
+                    if (s.x != at.x) look(s.x, at.y);
+                    if (s.y != at.y) look(at.x, s.y);
+                    if (!s.bounce) at = {s.x, s.y};
+                    fan.steps.push_back(s);
+                    return true;
+                },
+                [&](const Step& s) {
+                    // Only open pixels of the field: update() starts afresh
+                    // once any of those stops being open.
+                    at = {s.x, s.y};
+                    fan.steps.push_back(s);
+                    return true;
+                });
         }
         fan.begin[360] = static_cast<std::uint32_t>(fan.steps.size());
         fan.steps.shrink_to_fit();
@@ -112,6 +132,15 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
         for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
     }
+    // The clearance holds, if low in places, while no open pixel of the
+    // field turns into one that flights do not pass; flights looked at the
+    // open pixels along their plain moves without marking them.
+    bool blocked_more = false;
+    for (int y = kFieldTop; built_ && !blocked_more && y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; !blocked_more && x <= kFieldRight; ++x)
+            blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
+    clear_stale_ = clear_stale_ || blocked_more;
+    same = same && !blocked_more;
     walls_ = f;
     if (!same) {
         built_ = true;
@@ -164,28 +193,27 @@ std::vector<int> road_distance(const Field& f, int own) {
     constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
     std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
     std::vector<std::int32_t> queue;
+    queue.reserve(static_cast<std::size_t>((kFieldRight - kFieldLeft + 1) * (kFieldBottom - kFieldTop + 1)));
+    // Walls by pixel, read once: the road is walked a pixel at a time. Off
+    // the field counts as a wall; the field lies inside the screen, so every
+    // pixel of it has its four neighbours.
+    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 1);
+    for (int y = kFieldTop; y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
     for (const Point p : enemy_drops(f, own)) {
         dist[index_of(p)] = 0;
         queue.push_back(p.y * w + p.x);
     }
-    // Walls by pixel, read once: the road is walked a pixel at a time.
-    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 0);
-    for (int y = kFieldTop; y <= kFieldBottom; ++y)
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
+    int* d = dist.data();
+    const std::uint8_t* wl = wall.data();
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const int at = queue[head];
-        const int x = at % w, y = at / w;
-        const int d = dist[static_cast<std::size_t>(at)] + 1;
-        auto step = [&](bool inside, int n) {
-            const auto i = static_cast<std::size_t>(n);
-            if (!inside || wall[i] || dist[i] >= 0) return;
-            dist[i] = d;
+        const int next = d[at] + 1;
+        for (const int n : {at + 1, at - 1, at + w, at - w}) {
+            if (wl[n] || d[n] >= 0) continue;
+            d[n] = next;
             queue.push_back(n);
-        };
-        step(x + 1 <= kFieldRight, at + 1);
-        step(x - 1 >= kFieldLeft, at - 1);
-        step(y + 1 <= kFieldBottom, at + w);
-        step(y - 1 >= kFieldTop, at - w);
+        }
     }
     return dist;
 }

@@ -60,8 +60,10 @@ private:
     void cover(std::size_t drop, int colour, int sign);
 
     Field walls_;  // the field the counts were made on; only its walls matter
-    // Pixels some counted flight looked at: a change of what a flight makes
-    // of any other pixel leaves every count as it was.
+    // Pixels some counted flight looked at, but for the open pixels of the
+    // field along its plain moves: a change of what a flight makes of any
+    // other pixel, and an open pixel of the field that opens still, leave
+    // every count as it was.
     std::vector<std::uint8_t> looked_;
     bool built_ = false;
     std::array<std::vector<std::size_t>, 4> drops_;  // by colour, the pixels counted
@@ -71,6 +73,10 @@ private:
     std::array<std::vector<std::uint32_t>, 4> count_;
     std::vector<std::uint32_t> stamp_;
     std::uint32_t path_no_ = 0;
+    // The clearance of the walls_ pixels a flight does not pass (see
+    // fill_clearance), made once new flights are traced over new walls.
+    std::vector<std::uint8_t> blocked_, clear_;
+    bool clear_stale_ = true;
 };
 
 }  // namespace bot

@@ -270,3 +270,47 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
 }
 
 }  // namespace
+
+// Plain moves handed out a stretch at a time are the steps the probing walk
+// makes: every angle from starts in the open, by walls, on a pixel between
+// colours and walled in.
+TEST(CpuPlanner, ClearedWalksMakeTheStepsOfTheProbingWalk) {
+    Field f = framed();
+    block(f, 200, 120, 231, 151);
+    block(f, 40, 280, 47, 327);
+    for (int x = 300; x < 340; ++x) f.set(x, 60, 6);  // neither bounces nor passes
+    block(f, 400, 200, 407, 207);
+    block(f, 400, 216, 407, 223);
+    block(f, 392, 208, 399, 215);
+    block(f, 408, 208, 415, 215);
+    std::vector<std::uint8_t> blocked(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight));
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        for (int x = 0; x < pc98::kScreenWidth; ++x)
+            blocked[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = f.meets(x, y) != Meets::open;
+    std::vector<std::uint8_t> clear;
+    fill_clearance(blocked, clear);
+    EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 8)], 1);
+    EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 5)], 0);
+    EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 100)], 93);  // the frame at 7
+    const Point starts[] = {{100, 100}, {199, 150}, {9, 9}, {320, 60}, {403, 211}, {486, 326}};
+    for (const Point p : starts) {
+        for (int a = 0; a < 360; ++a) {
+            std::vector<Step> probed, cleared;
+            auto keep = [](std::vector<Step>& into) {
+                return [&into](const Step& s) {
+                    into.push_back(s);
+                    return true;
+                };
+            };
+            const bool probed_ok = walk_flight(f, p, a, 255, keep(probed));
+            const bool cleared_ok = walk_flight_cleared(f, clear.data(), p, a, 255, keep(cleared), keep(cleared));
+            ASSERT_EQ(probed_ok, cleared_ok) << p.x << "," << p.y << " at " << a;
+            ASSERT_EQ(probed.size(), cleared.size()) << p.x << "," << p.y << " at " << a;
+            for (std::size_t i = 0; i < probed.size(); ++i) {
+                ASSERT_TRUE(probed[i].x == cleared[i].x && probed[i].y == cleared[i].y &&
+                            probed[i].need == cleared[i].need && probed[i].bounce == cleared[i].bounce)
+                    << p.x << "," << p.y << " at " << a << " step " << i;
+            }
+        }
+    }
+}
