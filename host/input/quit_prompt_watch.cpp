@@ -68,4 +68,12 @@ bool QuitPromptWatch::shown(const pc98::Machine& m) const {
     return true;
 }
 
+bool QuitPromptWatch::shown_reading_font(const pc98::Machine& m) {
+    if (!font_read_ && m.file_store()) {
+        load_font(*m.file_store());
+        font_read_ = true;
+    }
+    return shown(m);
+}
+
 }  // namespace host::input

@@ -26,6 +26,9 @@ public:
     void set_font(const std::vector<std::uint8_t>& file);
     // Whether the machine's shown page holds the prompt now.
     bool shown(const pc98::Machine& m) const;
+    // The same for a front end: the font is read from the files the game
+    // loaded it from, the first time the question comes once it has any.
+    bool shown_reading_font(const pc98::Machine& m);
 
 private:
     struct Cell {
@@ -33,6 +36,7 @@ private:
         std::uint8_t ink;  // bit 7 the leftmost pixel
     };
     std::vector<Cell> cells_;  // every byte the prompt leaves on the screen
+    bool font_read_ = false;
 };
 
 }  // namespace host::input

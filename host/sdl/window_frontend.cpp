@@ -186,16 +186,8 @@ private:
         keys_.down(host_key(s), binding_for(s));
     }
 
-    // Read from the picture when a key's meaning depends on it. The font is
-    // read from the files the game loaded it from, once it has loaded it.
-    bool prompt_shown() {
-        if (!machine_) return false;
-        if (!font_read_ && machine_->file_store()) {
-            prompt_.load_font(*machine_->file_store());
-            font_read_ = true;
-        }
-        return prompt_.shown(*machine_);
-    }
+    // Read from the picture when a key's meaning depends on it.
+    bool prompt_shown() { return machine_ && prompt_.shown_reading_font(*machine_); }
 
     void add_pad(int device) {
         if (!SDL_IsGameController(device)) return;
@@ -256,7 +248,6 @@ private:
     WallPacer pacer_;
     input::QuitPromptWatch prompt_;
     input::PersonKeys keys_{[this] { return prompt_shown(); }};
-    bool font_read_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     int volume_ = 100;
     bool muted_ = false;

@@ -137,16 +137,8 @@ private:
         }
     }
 
-    // Read from the picture when a key's meaning depends on it, with the
-    // font the game loaded, as the window does.
-    bool prompt_shown() {
-        if (!machine_) return false;
-        if (!font_read_ && machine_->file_store()) {
-            prompt_.load_font(*machine_->file_store());
-            font_read_ = true;
-        }
-        return prompt_.shown(*machine_);
-    }
+    // Read from the picture when a key's meaning depends on it.
+    bool prompt_shown() { return machine_ && prompt_.shown_reading_font(*machine_); }
 
     void schedule_tick(pc98::Nanos at) {
         machine_->clock.schedule(at, pc98::EventKind::observer, [this, at] {
@@ -160,7 +152,6 @@ private:
     media::BeeperStream sound_;
     input::PersonKeys keys_{[this] { return prompt_shown(); }};
     input::QuitPromptWatch prompt_;
-    bool font_read_ = false;
     int volume_ = 100;
     bool muted_ = false;
     std::vector<std::int16_t> card_;
