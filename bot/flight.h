@@ -107,6 +107,68 @@ constexpr std::size_t kMaxSteps = 4096;
 // d - 1 steps are plain moves.
 void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear);
 
+// Where a flight stands on its current leg. A leg starts where the drop
+// stood when it last turned; step i of it targets x0 + (i c >> 8),
+// y0 - (i s >> 8), and (bx, by) is where the drop stands before step i.
+struct FlightLeg {
+    FlightLeg(Point from, int angle, int max_power)
+        : x0(from.x),
+          y0(from.y),
+          a(normalise_angle(angle)),
+          power(max_power),
+          c(cos256(a)),
+          s(sin256(a)),
+          bx(from.x),
+          by(from.y) {}
+    int target_x() const { return x0 + ((i * c) >> 8); }
+    int target_y() const { return y0 - ((i * s) >> 8); }
+    // The step was made: the drop stands on its target.
+    void move_to(int tx, int ty) {
+        bounces_on_spot = 0;
+        ++moves;
+        ++i;
+        bx = tx;
+        by = ty;
+    }
+    // The step bounced: a new leg from where the drop stands, with what
+    // power is left.
+    void turn_to(int angle) {
+        bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
+        x0 = bx;
+        y0 = by;
+        a = normalise_angle(angle);
+        c = cos256(a);
+        s = sin256(a);
+        power = power - i + 1;
+        i = 1;
+    }
+
+    int x0, y0, a, power;
+    int c, s;
+    int i = 1;
+    int bx, by;
+    int moves = 0, bounces_on_spot = 0;
+};
+
+// The four bounce rules for a step whose probes beside the drop met `xp`
+// and `yp`: whether it turns, and to which angle (`to`, which may be
+// negative). `diagonal()`, what the target pixel meets, is asked only when
+// both probes are open; a probe of the third class fires no rule.
+template <class Diagonal>
+bool bounce_rule(Meets xp, Meets yp, Diagonal&& diagonal, int a, int& to) {
+    if (xp == Meets::wall && yp == Meets::open) {
+        to = 180 - a;
+    } else if (xp == Meets::open && yp == Meets::wall) {
+        to = 360 - a;
+    } else if ((xp == Meets::wall && yp == Meets::wall) ||
+               (xp == Meets::open && yp == Meets::open && diagonal() == Meets::wall)) {
+        to = a + 180;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 namespace detail {
 // The walk itself; `kStartOpen` spares the common case the test for the
 // launch pixel at every probe. `clear`, when given, is the clearance of the
@@ -115,8 +177,6 @@ namespace detail {
 template <bool kStartOpen, class Visit, class Plain>
 bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit, Plain& plain,
                       const std::uint8_t* clear) {
-    int x0 = start.x, y0 = start.y, a = normalise_angle(angle), power = max_power;
-    int moves = 0, bounces_on_spot = 0;
     std::size_t steps = 0;
     auto cls = [&](int x, int y) {
         if constexpr (!kStartOpen) {
@@ -124,67 +184,40 @@ bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Vis
         }
         return f.meets(x, y);
     };
-    int c = cos256(a), s = sin256(a);
-    // Where the drop stands before step i: x0 + ((i - 1) c >> 8), which is
-    // the last step's target, or the spot it turned on.
-    int bx = x0, by = y0;
-    for (int i = 1; i <= power;) {
-        if (clear && static_cast<unsigned>(bx) < unsigned{pc98::kScreenWidth} &&
-            static_cast<unsigned>(by) < unsigned{pc98::kScreenHeight}) {
-            int k = clear[by * pc98::kScreenWidth + bx] - 1;
-            k = std::min(k, power - i + 1);
+    FlightLeg leg(start, angle, max_power);
+    while (leg.i <= leg.power) {
+        if (clear && static_cast<unsigned>(leg.bx) < unsigned{pc98::kScreenWidth} &&
+            static_cast<unsigned>(leg.by) < unsigned{pc98::kScreenHeight}) {
+            int k = clear[leg.by * pc98::kScreenWidth + leg.bx] - 1;
+            k = std::min(k, leg.power - leg.i + 1);
             k = std::min(k, static_cast<int>(kMaxSteps - steps));
             if (k >= 2) {
-                for (const int end = i + k; i < end; ++i) {
+                for (int made = 0; made < k; ++made) {
                     ++steps;
-                    const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
+                    const int tx = leg.target_x(), ty = leg.target_y();
                     if (!plain(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
-                                    static_cast<std::int16_t>(moves + 1), false}))
+                                    static_cast<std::int16_t>(leg.moves + 1), false}))
                         return true;
-                    ++moves;
-                    bx = tx;
-                    by = ty;
+                    leg.move_to(tx, ty);
                 }
-                bounces_on_spot = 0;
                 continue;
             }
         }
         if (++steps > kMaxSteps) return false;
-        const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
-        const Meets xp = tx != bx ? cls(tx, by) : Meets::open;
-        const Meets yp = ty != by ? cls(bx, ty) : Meets::open;
-        // The four bounce rules; a probe of the third class fires none.
-        bool turned = true;
-        int to = 0;  // 180 - a may well be negative
-        if (xp == Meets::wall && yp == Meets::open) {
-            to = 180 - a;
-        } else if (xp == Meets::open && yp == Meets::wall) {
-            to = 360 - a;
-        } else if ((xp == Meets::wall && yp == Meets::wall) ||
-                   (xp == Meets::open && yp == Meets::open && cls(tx, ty) == Meets::wall)) {
-            to = a + 180;
-        } else {
-            turned = false;
-        }
+        const int tx = leg.target_x(), ty = leg.target_y();
+        const Meets xp = tx != leg.bx ? cls(tx, leg.by) : Meets::open;
+        const Meets yp = ty != leg.by ? cls(leg.bx, ty) : Meets::open;
+        int to = 0;
+        const bool turned = bounce_rule(
+            xp, yp, [&] { return cls(tx, ty); }, leg.a, to);
         if (!visit(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
-                        static_cast<std::int16_t>(moves + 1), turned}))
+                        static_cast<std::int16_t>(leg.moves + 1), turned}))
             return true;
         if (turned) {
-            bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
-            if (bounces_on_spot >= kStuckBounces) return false;
-            x0 = bx;
-            y0 = by;
-            a = normalise_angle(to);
-            c = cos256(a);
-            s = sin256(a);
-            power = power - i + 1;
-            i = 1;
+            leg.turn_to(to);
+            if (leg.bounces_on_spot >= kStuckBounces) return false;
         } else {
-            bounces_on_spot = 0;
-            ++moves;
-            ++i;
-            bx = tx;
-            by = ty;
+            leg.move_to(tx, ty);
         }
     }
     return true;

@@ -218,66 +218,44 @@ inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
 // within the flight's reach. The start's cell must read open and no enemy.
 int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::int32_t* reach, Point from, int a,
                  int longest) {
-    constexpr auto open = static_cast<std::uint8_t>(Meets::open), wall = static_cast<std::uint8_t>(Meets::wall);
-    int x0 = from.x, y0 = from.y, power = 255;
-    int moves = 0, bounces_on_spot = 0;
     std::size_t steps = 0;
-    int c = cos256(a), s = sin256(a);
-    int bx = x0, by = y0;
-    auto cls = [&](int x, int y) { return static_cast<std::uint8_t>(cell_at(cells, x, y) & 3); };
-    for (int i = 1; i <= power;) {
-        if (on_screen({bx, by})) {
+    auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
+    FlightLeg leg(from, a, 255);
+    while (leg.i <= leg.power) {
+        if (on_screen({leg.bx, leg.by})) {
             // Plain moves all the way: the reach plus the moves made never
             // falls from one pixel to the next, so where the flight would be
             // given up along the way it is given up at the end.
-            const int k = std::min({clear[index_of({bx, by})] - 1, power - i + 1, static_cast<int>(kMaxSteps - steps)});
+            const int k = std::min(
+                {clear[index_of({leg.bx, leg.by})] - 1, leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)});
             if (k >= 2) {
                 steps += static_cast<std::size_t>(k);
-                i += k;
-                moves += k;
-                bounces_on_spot = 0;
-                bx = x0 + (((i - 1) * c) >> 8);
-                by = y0 - (((i - 1) * s) >> 8);
-                if (reach[index_of({bx, by})] > longest - moves) return -1;
+                leg.i += k;
+                leg.moves += k;
+                leg.bounces_on_spot = 0;
+                leg.bx = leg.x0 + (((leg.i - 1) * leg.c) >> 8);
+                leg.by = leg.y0 - (((leg.i - 1) * leg.s) >> 8);
+                if (reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
                 continue;
             }
         }
         if (++steps > kMaxSteps) return -1;
-        const int tx = x0 + ((i * c) >> 8), ty = y0 - ((i * s) >> 8);
-        const std::uint8_t xp = tx != bx ? cls(tx, by) : open;
-        const std::uint8_t yp = ty != by ? cls(bx, ty) : open;
+        const int tx = leg.target_x(), ty = leg.target_y();
+        const Meets xp = tx != leg.bx ? cls(tx, leg.by) : Meets::open;
+        const Meets yp = ty != leg.by ? cls(leg.bx, ty) : Meets::open;
         const std::uint8_t target = cell_at(cells, tx, ty);
-        bool turned = true;
         int to = 0;
-        if (xp == wall && yp == open) {
-            to = 180 - a;
-        } else if (xp == open && yp == wall) {
-            to = 360 - a;
-        } else if ((xp == wall && yp == wall) || (xp == open && yp == open && (target & 3) == wall)) {
-            to = a + 180;
-        } else {
-            turned = false;
-        }
-        if (target & kEnemyBit) return moves + 1;
+        const bool turned = bounce_rule(
+            xp, yp, [&] { return static_cast<Meets>(target & 3); }, leg.a, to);
+        if (target & kEnemyBit) return leg.moves + 1;
         if (turned) {
-            bounces_on_spot = i == 1 ? bounces_on_spot + 1 : 0;
-            x0 = bx;
-            y0 = by;
-            a = normalise_angle(to);
-            c = cos256(a);
-            s = sin256(a);
-            power = power - i + 1;
-            i = 1;
+            leg.turn_to(to);
         } else {
-            bounces_on_spot = 0;
-            ++moves;
-            ++i;
-            bx = tx;
-            by = ty;
+            leg.move_to(tx, ty);
         }
         // A later step of need n ends within n - moves of here.
-        if (on_screen({bx, by}) && reach[index_of({bx, by})] > longest - moves) return -1;
-        if (turned && bounces_on_spot >= kStuckBounces) return -1;
+        if (on_screen({leg.bx, leg.by}) && reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
+        if (turned && leg.bounces_on_spot >= kStuckBounces) return -1;
     }
     return -1;
 }
