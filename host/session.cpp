@@ -18,6 +18,14 @@ namespace host {
 
 namespace {
 
+// What the game's main takes: pointers into `args`, ended by a null.
+std::vector<char*> argv_of(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // The number of players the game will take from its switches: its own
 // parser on a copy of the command line, its settings put back afterwards so
 // the game reads them fresh.
@@ -27,9 +35,7 @@ int players_asked_for(const std::vector<std::string>& args) {
     char round[gloobix::kRoundNameSize];
     std::memcpy(round, gloobix::round_name, sizeof round);
     std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(copy);
     gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
     const int asked = gloobix::player_count;
     gloobix::player_count = players;
@@ -186,9 +192,7 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
 }
 
 int Session::run_game() {
-    std::vector<char*> argv;
-    for (std::string& a : args_) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(args_);
     try {
         return gloobix::main(static_cast<int>(args_.size()), argv.data());
     } catch (const pc98::ProgramExit& e) {
@@ -203,10 +207,10 @@ RunEnd Session::play() {
         end.status = run_game();
     } catch (const pc98::MachineStopped&) {
         if (!o.until && computer_play_) {
-            std::cerr << "gloobix: stopped after " << kCpuStopMs / 3600000
-                      << " hours of machine time without the end of the match\n";
+            note("gloobix: stopped after " + std::to_string(kCpuStopMs / 3600000) +
+                 " hours of machine time without the end of the match");
         } else if (!o.until) {
-            std::cerr << "gloobix: stopped after " << kIdleStopMs / 1000 << " s of machine time without input\n";
+            note("gloobix: stopped after " + std::to_string(kIdleStopMs / 1000) + " s of machine time without input");
         }
     } catch (const WindowClosed& closed) {
         end.status = closed.status;
