@@ -57,13 +57,6 @@ Written write_direct(const std::string& path, std::string_view bytes) {
     return error == 0 ? Written{} : system_failure(error);
 }
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string name_of(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -100,6 +93,21 @@ Written replace(const std::string& target, std::string_view bytes, int mode) {
 
 }  // namespace
 
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string real_path(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string out = real;
+    std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's buffer
+    return out;
+}
+
 Written write_whole(const std::string& path, std::string_view bytes) noexcept {
     try {
         if (path.empty()) return failed(OutputFault::refused, "an empty name");
@@ -120,10 +128,8 @@ Written write_whole(const std::string& path, std::string_view bytes) noexcept {
         }
         if (!S_ISLNK(link.st_mode)) return replace(path, bytes, static_cast<int>(st.st_mode & 07777));
         // Through the link to the file it names: the link stays.
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real) return system_failure(errno);
-        const std::string target = real;
-        std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's buffer
+        const std::string target = real_path(path);
+        if (target.empty()) return system_failure(errno);
         return replace(target, bytes, static_cast<int>(st.st_mode & 07777));
     } catch (const std::bad_alloc&) {
         return failed(OutputFault::write_failed, "out of memory");

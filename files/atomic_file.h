@@ -24,6 +24,11 @@ struct Written {
     bool ok() const { return fault == OutputFault::none; }
 };
 
+// The folder a path's file is in ("." for a bare name).
+std::string folder_of(const std::string& path);
+// The path a link leads to, followed to its end; empty when it cannot be.
+std::string real_path(const std::string& path);
+
 // Never throws.
 Written write_whole(const std::string& path, std::string_view bytes) noexcept;
 

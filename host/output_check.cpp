@@ -1,37 +1,16 @@
 #include "host/output_check.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "files/regular_input.h"
 #include "host/input/excerpt.h"
 
 namespace host {
-
-namespace {
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The file a link leads to, so its folder is the one written in.
-std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string out = real;
-    std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's buffer
-    return out;
-}
-
-}  // namespace
 
 std::string unwritable_reason(const std::string& path, bool in_place) {
     if (path.empty()) return "an empty name";
@@ -45,11 +24,14 @@ std::string unwritable_reason(const std::string& path, bool in_place) {
         if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) return "";
         if (!S_ISREG(st.st_mode)) return "not a file but " + files::describe_kind(st.st_mode);
         if (in_place && ::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-        if (S_ISLNK(link.st_mode)) target = resolved(path);
+        // The file a link leads to, so its folder is the one written in.
+        if (S_ISLNK(link.st_mode)) {
+            if (std::string real = files::real_path(path); !real.empty()) target = real;
+        }
     } else if (errno != ENOENT) {
         return std::strerror(errno);
     }
-    const std::string folder = folder_of(target);
+    const std::string folder = files::folder_of(target);
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0) {
         if (errno == ENOENT) return "the folder " + input::excerpt(folder, 100) + " does not exist";
