@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The speed figures of the README, measured from outside on a built tree:
+# The speed figures of docs/figures.md, measured from outside on a built tree:
 # each figure is taken in one run, several runs give min / median / max.
 #
 #   bench/speed_figures.sh [BUILD_DIR] [RUNS]
