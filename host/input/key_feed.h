@@ -33,6 +33,7 @@ private:
     void record(const std::string& line);
 
     int record_fd_ = -1;
+    std::int64_t recorded_ = 0;  // bytes of whole lines written
     std::string record_failure_;
     std::uint64_t last_ms_ = 0;
 };
