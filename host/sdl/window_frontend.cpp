@@ -10,7 +10,7 @@
 #include <iostream>
 #include <map>
 
-#include "host/frontend.h"
+#include "host/run/frontend.h"
 #include "host/input/key_feed.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
@@ -22,7 +22,7 @@
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
 #include "host/sdl/wall_pacer.h"
-#include "host/terminal.h"
+#include "host/process/terminal.h"
 
 namespace host::sdl {
 

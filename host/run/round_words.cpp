@@ -1,4 +1,4 @@
-#include "host/round_words.h"
+#include "host/run/round_words.h"
 
 #include <algorithm>
 

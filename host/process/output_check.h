@@ -4,7 +4,7 @@
 // first. The write itself can still fail (a full disk); that is said then.
 #include <string>
 
-#include "host/options.h"
+#include "host/run/options.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/input/key_script.h"
-#include "host/options.h"
+#include "host/run/options.h"
 #include "machine/keyboard.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "host/options.h"
+#include "host/run/options.h"
 
 #include <cstring>
 
 #include "host/input/decimal.h"
 #include "host/input/excerpt.h"
 #include "host/input/limits.h"
-#include "host/version.h"
+#include "host/run/version.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/process.h"
+#include "host/process/process.h"
 
 #include <cstdio>
 #include <iostream>
@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "files/atomic_file.h"
-#include "host/directory_files.h"
+#include "host/process/directory_files.h"
 #include "host/headless/headless_frontend.h"
 #include "host/media/gif_writer.h"
-#include "host/options.h"
-#include "host/output_check.h"
+#include "host/run/options.h"
+#include "host/process/output_check.h"
 #include "host/sdl/window_frontend.h"
-#include "host/session.h"
-#include "host/terminal.h"
+#include "host/run/session.h"
+#include "host/process/terminal.h"
 
 namespace host {
 

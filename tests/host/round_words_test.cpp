@@ -1,6 +1,6 @@
 // The host's words on a round file the game will not take, said alike by the
 // terminal and the web page: each judged as the game's own loader judges it.
-#include "host/round_words.h"
+#include "host/run/round_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/console_text.h"
+#include "host/run/console_text.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/process/terminal.h"
 
 #include <csignal>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // machine's next moment, so that files are closed as on any other ending.
 #include <string>
 
-#include "host/frontend.h"
+#include "host/run/frontend.h"
 
 namespace host {
 

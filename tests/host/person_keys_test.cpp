@@ -14,7 +14,7 @@
 
 #include "host/headless/headless_frontend.h"
 #include "host/input/quit_prompt_watch.h"
-#include "host/session.h"
+#include "host/run/session.h"
 #include "machine/keyboard.h"
 #include "tests/support/host_process.h"
 

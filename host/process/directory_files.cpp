@@ -1,4 +1,4 @@
-#include "host/directory_files.h"
+#include "host/process/directory_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "host/input/excerpt.h"
-#include "host/round_words.h"
+#include "host/run/round_words.h"
 
 namespace host {
 

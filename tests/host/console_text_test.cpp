@@ -1,5 +1,5 @@
 // The DOS console's bytes as a host terminal shows them.
-#include "host/console_text.h"
+#include "host/run/console_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/output_check.h"
+#include "host/process/output_check.h"
 
 #include <cerrno>
 #include <cstring>

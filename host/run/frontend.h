@@ -5,7 +5,7 @@
 // that is where a front end gets its turn, whatever drives it.
 #include <string>
 
-#include "host/options.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 
 namespace host {

@@ -16,7 +16,7 @@
 #include "host/input/person_keys.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/window_frontend.h"
-#include "host/session.h"
+#include "host/run/session.h"
 #include "tests/support/host_process.h"
 
 namespace {
