@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "files/atomic_file.h"
-#include "host/process/directory_files.h"
 #include "host/headless/headless_frontend.h"
 #include "host/media/gif_writer.h"
-#include "host/run/options.h"
+#include "host/process/directory_files.h"
 #include "host/process/output_check.h"
-#include "host/sdl/window_frontend.h"
-#include "host/run/session.h"
 #include "host/process/terminal.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
+#include "host/sdl/window_frontend.h"
 
 namespace host {
 

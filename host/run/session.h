@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bot/players.h"
-#include "host/run/console_text.h"
-#include "host/run/frontend.h"
 #include "host/input/key_script.h"
 #include "host/media/exit_shot.h"
+#include "host/run/console_text.h"
+#include "host/run/frontend.h"
 #include "host/run/options.h"
 #include "machine/disk.h"
 #include "machine/machine.h"

@@ -1,11 +1,12 @@
 // The gauge timer alone: frames of a gauge with a known pace go in, the
 // moment to press fire comes out, and a gauge that senses the key as the
 // game's does stops where it was meant to.
+#include "bot/gauge_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "bot/gauge_timer.h"
 #include "machine/machine.h"
 
 namespace {

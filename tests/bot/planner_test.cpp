@@ -1,8 +1,9 @@
 // The computer player's shot finder: flights followed over a copy of the
 // picture, and the shots it picks from them.
+#include "bot/planner.h"
+
 #include <gtest/gtest.h>
 
-#include "bot/planner.h"
 #include "src/match/angle_tables.h"
 
 namespace {

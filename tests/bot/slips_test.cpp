@@ -2,13 +2,14 @@
 // manual gives, full and random make none and draw nothing, and against the
 // game's own aiming loop and gauge a slipping seat fires off the shot it
 // planned by no more than its bounds.
+#include "bot/slips.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "bot/planner.h"
 #include "bot/players.h"
-#include "bot/slips.h"
 #include "src/match/aiming.h"
 #include "src/match/match_state.h"
 #include "src/match/power_gauge.h"

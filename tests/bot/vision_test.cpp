@@ -1,7 +1,8 @@
 // The computer player's eyes: what it reads off a picture built by hand.
+#include "bot/vision.h"
+
 #include <gtest/gtest.h>
 
-#include "bot/vision.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "src/gfx/font.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "src/gfx/font.h"
 #include "src/gfx/planes.h"
 #include "tests/support/fresh_machine.h"
 

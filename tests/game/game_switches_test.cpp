@@ -1,11 +1,11 @@
 // The game's own switches, as a player types them after the program name.
-#include "src/app/options.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "src/app/options.h"
 
 namespace {
 

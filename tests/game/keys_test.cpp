@@ -1,10 +1,11 @@
+#include "src/input/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "machine/machine.h"
-#include "src/input/keys.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {

@@ -1,9 +1,10 @@
+#include "src/gfx/palette.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "machine/machine.h"
-#include "src/gfx/palette.h"
 #include "src/match/match_state.h"
 #include "src/platform/bios.h"
 #include "src/platform/delay.h"

@@ -1,9 +1,10 @@
+#include "src/gfx/patterns.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "machine/machine.h"
-#include "src/gfx/patterns.h"
 #include "src/gfx/planes.h"
 #include "tests/support/fresh_machine.h"
 

@@ -1,10 +1,11 @@
+#include "src/gfx/planes.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "machine/machine.h"
 #include "src/gfx/palette.h"
-#include "src/gfx/planes.h"
 #include "tests/support/fresh_machine.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "host/input/person_keys.h"
+#include "host/run/session.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/window_frontend.h"
-#include "host/run/session.h"
 #include "tests/support/host_process.h"
 
 namespace {
