@@ -33,8 +33,8 @@ private:
     void record(const std::string& line);
 
     int record_fd_ = -1;
-    std::int64_t recorded_ = 0;  // bytes of whole lines written
     std::string record_failure_;
+    std::size_t recorded_bytes_ = 0;  // whole lines written so far
     std::uint64_t last_ms_ = 0;
 };
 
