@@ -36,11 +36,14 @@ const char* const kHelpText =
     "                        full    near perfect\n"
     "                        random  fires anywhere (a baseline)\n"
     "  --cpu-stats=FILE    write the computer players' figures to FILE at the end\n"
-    "  --scale=fit|N       fit: the picture fills the window and the full screen as its\n"
-    "                      shape allows (default); N: whole factor N, kept when resized\n"
+    "  --scale=fit|N       fit: the window opens as large as the desktop allows and the\n"
+    "                      picture fills it as its shape allows (default); N: whole factor\n"
+    "                      N (or the largest that fits), kept when resized\n"
     "  --volume=0-100      sound volume in percent (default 100); --mute starts muted\n"
     "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
     "  --fullscreen        start in full screen\n"
+    "  --pause-on-blur     windowed: the machine's clock stops while the window has no focus\n"
+    "  --no-settings       neither read nor write the remembered window and set-up\n"
     "  --help, -h, /?      print this help and exit\n"
     "  --version           print the version and exit\n"
     "Times are at most 86400000 ms (24 hours); key scripts at most 16 MiB.\n"
@@ -65,7 +68,8 @@ enum class Takes { nothing, value };
 // Every host option by name; an option not here is unknown, with a value or
 // without.
 std::optional<Takes> known_option(const std::string& name) {
-    static const char* const flags[] = {"headless", "help", "version", "fullscreen", "mute", "report-time"};
+    static const char* const flags[] = {"headless",    "help",        "version",      "fullscreen",
+                                        "mute",        "report-time", "no-settings", "pause-on-blur"};
     static const char* const valued[] = {"seed",      "input",        "record", "shot",    "window-shot",
                                          "until",     "gif",          "wav",    "console", "cpu",
                                          "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect"};
@@ -117,6 +121,10 @@ ParseResult parse_host_options(int argc, char** argv) {
             o.mute = true;
         } else if (name == "report-time") {
             o.report_time = true;
+        } else if (name == "no-settings") {
+            o.no_settings = true;
+        } else if (name == "pause-on-blur") {
+            o.pause_on_blur = true;
         } else if (name == "seed") {
             auto v = input::parse_decimal(value, 65535);
             if (!v) return fail("the seed must be a number from 0 to 65535");
