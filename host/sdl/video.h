@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/media/host_font.h"
 #include "host/media/scaled_picture.h"
 #include "host/run/options.h"
 #include "machine/machine.h"
@@ -37,12 +38,18 @@ public:
     // empty when it did.
     const std::string& opening_note() const { return note_; }
 
+    // Host words over the picture, in the game's font, never part of it:
+    // no shot, recording or window shot holds them. None when empty.
+    void set_overlay(std::vector<std::string> lines, const media::HostFont* font);
+
     void toggle_fullscreen();
     SDL_Window* window() const { return window_; }
 
 private:
     bool fit_to_window();
     void push(const std::vector<media::Rect>& spans);
+    void blit(const media::Xrgb* src, int src_width, const media::Rect& r);
+    void draw_overlay();
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // owned by the window
@@ -54,6 +61,10 @@ private:
     std::string note_;
     media::ScaledPicture picture_;
     std::vector<SDL_Rect> rects_;
+    std::vector<std::string> overlay_;
+    const media::HostFont* font_ = nullptr;
+    media::Rect overlay_rect_;
+    std::vector<media::Xrgb> box_;
 };
 
 }  // namespace host::sdl

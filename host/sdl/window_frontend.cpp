@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 
+#include "bot/seats.h"
 #include "host/input/key_feed.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
@@ -33,6 +34,44 @@ namespace {
 // topped up and keys are read at least this often.
 constexpr pc98::Nanos kTick = 4 * pc98::kMilli;
 constexpr int kVolumeStep = 10;
+// How long a note (the volume) stays over the picture, in wall time.
+constexpr std::int64_t kNoteNanos = 1'500'000'000;
+// While paused the host looks at its events this often.
+constexpr Uint32 kPausedPollMs = 10;
+
+const std::vector<std::string> kKeysHelp = {
+    "Keys                        (F1 hides this)",
+    "Up / Down     keypad 8 / 2  choose a drop",
+    "Left / Right  keypad 4 / 6  turn the aim",
+    "Space         keypad 5      fire; stop the gauge",
+    "Esc           keypad 0      ask to quit",
+    "Y / N at the prompt         quit / go on",
+    "F11, Alt+Enter              full screen",
+    "F8 / F9 / F10               sound off / - / +",
+    "F12                         save a picture",
+    "Pause                       pause",
+};
+
+// The window's title: which seats the computer plays, so a person knows
+// whom they play against.
+std::string window_title(const std::string& cpu) {
+    if (cpu.empty()) return "Gloobix";
+    const bot::SeatListResult list = bot::parse_seat_list(cpu);
+    std::string seats;
+    if (list.error.empty()) {
+        const bool all = std::all_of(list.seats.level.begin(), list.seats.level.end(),
+                                     [&](bot::Level l) { return l == list.seats.level[0]; });
+        if (all) {
+            seats = std::string("all ") + bot::level_name(list.seats.level[0]);
+        } else {
+            for (int p = 1; p <= 4; ++p) {
+                if (list.seats.of(p) == bot::Level::none) continue;
+                seats += (seats.empty() ? "" : ", ") + std::to_string(p) + " " + bot::level_name(list.seats.of(p));
+            }
+        }
+    }
+    return "Gloobix - computer: " + seats;
+}
 // Pad host keys past the buttons: the left stick's up, down, left, right.
 constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
 
@@ -75,6 +114,8 @@ public:
 
     void attach(pc98::Machine& m) override {
         machine_ = &m;
+        if (m.file_store()) font_.load(*m.file_store());
+        SDL_SetWindowTitle(video_.window(), window_title(options_.cpu).c_str());
         sound_.start(m);
         pacer_.start(m.clock.now());
         m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, pc98::kMilli);
@@ -114,12 +155,47 @@ private:
         pacer_.wait_until(now);
         audio_.queue(sound_.pump(*machine_));
         poll_events();
+        if (paused()) hold(now);
+    }
+
+    bool paused() const { return paused_ || (options_.pause_on_blur && blurred_); }
+
+    // The machine's clock stands at `now` while paused: the host stays in
+    // this turn, showing the picture and reading its keys, and then ties
+    // the clocks anew so the machine goes on as if no time had passed.
+    void hold(pc98::Nanos now) {
+        while (paused()) {
+            show_overlay();
+            video_.present(*machine_, redraw_);
+            redraw_ = false;
+            SDL_Delay(kPausedPollMs);
+            check_stop_signal();
+            poll_events();
+        }
+        pacer_.start(now);
+        show_overlay();
     }
 
     void frame(pc98::Machine& m) {
         turn(m.clock.now());
+        show_overlay();
         video_.present(m, redraw_);
         redraw_ = false;
+    }
+
+    // What the host has to say over the picture now.
+    void show_overlay() {
+        std::vector<std::string> lines;
+        if (paused()) lines.push_back(paused_ ? "Paused: Pause goes on" : "Paused while the window is away");
+        if (!note_.empty() && WallPacer::wall_now() < note_until_) lines.push_back(note_);
+        if (help_) lines.insert(lines.end(), kKeysHelp.begin(), kKeysHelp.end());
+        if (lines != shown_) video_.set_overlay(lines, &font_);
+        shown_ = std::move(lines);
+    }
+
+    void say(const std::string& note) {
+        note_ = note;
+        note_until_ = WallPacer::wall_now() + kNoteNanos;
     }
 
     void schedule_tick(pc98::Nanos at) {
@@ -137,7 +213,11 @@ private:
                 case SDL_QUIT: throw WindowClosed{kWindowClosedStatus};
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw WindowClosed{kWindowClosedStatus};
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all();
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        if (!paused()) keys_.release_all();
+                        blurred_ = true;
+                    }
+                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) blurred_ = false;
                     redraw_ = true;  // exposed, resized, moved between screens
                     break;
                 case SDL_KEYDOWN: key_down(ev.key); break;
@@ -149,7 +229,7 @@ private:
                     const auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
                     const input::HostKey key = pad_key(ev.cbutton.which, button);
                     if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
-                        keys_.down(key, binding_for(button));
+                        if (!paused()) keys_.down(key, binding_for(button));
                     } else {
                         keys_.up(key);
                     }
@@ -181,9 +261,20 @@ private:
             if (s == SDL_SCANCODE_F10) volume_ = std::min(100, volume_ + kVolumeStep);
             if (s != SDL_SCANCODE_F8) muted_ = false;
             audio_.set_volume(volume_, muted_);
+            say(muted_ ? "Sound off (F8 turns it on)" : "Volume " + std::to_string(volume_) + " %");
             return;
         }
-        if (k.repeat) return;
+        if (s == SDL_SCANCODE_F1) {
+            if (!k.repeat) help_ = !help_;
+            return;
+        }
+        // Pause is the host's; with Shift it is the machine's STOP key.
+        if (s == SDL_SCANCODE_PAUSE && (k.keysym.mod & KMOD_SHIFT) == 0) {
+            if (!k.repeat) paused_ = !paused_;
+            return;
+        }
+        // While paused the machine takes no new key: its clock stands still.
+        if (k.repeat || paused()) return;
         keys_.down(host_key(s), binding_for(s));
     }
 
@@ -220,9 +311,9 @@ private:
         const SDL_GameControllerButton low_as = x ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_UP;
         const SDL_GameControllerButton high_as = x ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
         const int v = a.value;
-        if (v <= -kStickPress) keys_.down(pad_key(a.which, low), binding_for(low_as));
+        if (v <= -kStickPress && !paused()) keys_.down(pad_key(a.which, low), binding_for(low_as));
         if (v > -kStickRelease) keys_.up(pad_key(a.which, low));
-        if (v >= kStickPress) keys_.down(pad_key(a.which, high), binding_for(high_as));
+        if (v >= kStickPress && !paused()) keys_.down(pad_key(a.which, high), binding_for(high_as));
         if (v < kStickRelease) keys_.up(pad_key(a.which, high));
     }
 
@@ -252,6 +343,13 @@ private:
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     int volume_ = 100;
     bool muted_ = false;
+    media::HostFont font_;
+    bool help_ = false;
+    bool paused_ = false;
+    bool blurred_ = false;
+    std::string note_;
+    std::int64_t note_until_ = 0;
+    std::vector<std::string> shown_;
     bool redraw_ = true;
     pc98::Nanos last_turn_ = 0;
 };
