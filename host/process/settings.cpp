@@ -116,7 +116,7 @@ SettingsRead read_settings(const std::string& path) {
     const files::Input in = files::read_regular(path, kMostSettingsBytes);
     if (in.fault == files::InputFault::cannot_open && in.reason == std::strerror(ENOENT)) return out;
     auto broken = [&](const std::string& why) {
-        out.note = "gloobix: " + path + ": " + why + "; the settings are not used";
+        out.note = "gloobix: " + path + ": " + why + "; the settings are neither used nor changed";
         return out;
     };
     if (!in.ok()) return broken(in.reason);

@@ -2,7 +2,8 @@
 // What the window remembers from one run to the next: its size and place,
 // full screen, the volume, the scale and the last set-up, in a small INI
 // file in the user's configuration folder. A file that cannot be read is
-// named in one line and left alone; nothing of it is used.
+// named in one line and left alone: nothing of it is used, nothing is
+// written over it.
 #include <optional>
 #include <string>
 

@@ -214,6 +214,7 @@ RunEnd Session::play() {
         }
     } catch (const WindowClosed& closed) {
         end.status = closed.status;
+        end.window_closed = true;
     } catch (const StopRequest& stop) {
         end.status = 128 + stop.signal;
         end.signal = stop.signal;

@@ -60,6 +60,7 @@ public:
 struct RunEnd {
     int status = 0;
     int signal = 0;  // the host signal that ended the run, if any
+    bool window_closed = false;
 };
 
 class Session {

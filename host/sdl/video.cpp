@@ -45,7 +45,7 @@ bool window_frame(SDL_Window* window, media::Frame& f) {
 
 }  // namespace
 
-std::string Video::open(const HostOptions& o) {
+std::string Video::open(const HostOptions& o, std::optional<media::Rect> remembered) {
     // The window's own framebuffer where the system has one (X11's shared
     // memory), not a texture composed through GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -77,7 +77,7 @@ std::string Video::open(const HostOptions& o) {
     // bar is guessed where a window manager will draw one.
     media::Frame frame;
     if (!own_fullscreen_) frame.top = kTitleBarGuess;
-    media::Placement place = media::place_window(desktop, frame, four_by_three_, o.scale);
+    media::Placement place = media::place_window(desktop, frame, four_by_three_, o.scale, remembered);
     window_ = SDL_CreateWindow("Gloobix", place.window.x, place.window.y, place.window.w, place.window.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
@@ -90,7 +90,7 @@ std::string Video::open(const HostOptions& o) {
     if (!own_fullscreen_ && window_frame(window_, shown) &&
         (shown.top != frame.top || shown.left != frame.left || shown.bottom != frame.bottom ||
          shown.right != frame.right)) {
-        place = media::place_window(desktop, shown, four_by_three_, o.scale);
+        place = media::place_window(desktop, shown, four_by_three_, o.scale, remembered);
         SDL_SetWindowSize(window_, place.window.w, place.window.h);
         SDL_SetWindowPosition(window_, place.window.x, place.window.y);
     }
@@ -221,6 +221,38 @@ void Video::draw_overlay() {
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
+void Video::present_page(const media::ShownPage& page, bool force) {
+    if (!window_) return;
+    if (force) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (!surface_ || w != picture_.width() || h != picture_.height() || SDL_GetWindowSurface(window_) != surface_) {
+            if (!fit_to_window()) return;
+        }
+        picture_.update(page);
+        overlay_rect_ = {};
+        push({media::Rect{0, 0, picture_.width(), picture_.height()}});
+        return;
+    }
+    push(picture_.update(page));
+}
+
+bool Video::picture_point(int wx, int wy, int& x, int& y) const {
+    const media::Rect r = picture_.picture();
+    if (r.w <= 0 || r.h <= 0 || wx < r.x || wy < r.y || wx >= r.x + r.w || wy >= r.y + r.h) return false;
+    x = static_cast<int>(static_cast<long>(wx - r.x) * media::kFrameWidth / r.w);
+    y = static_cast<int>(static_cast<long>(wy - r.y) * media::kFrameHeight / r.h);
+    return true;
+}
+
+media::Rect Video::windowed_rect() const {
+    if (fullscreen_ || !window_) return {windowed_.x, windowed_.y, windowed_.w, windowed_.h};
+    media::Rect r;
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
+}
+
 bool Video::present(const pc98::Machine& m, bool force) {
     if (!window_) return false;
     if (force) {
@@ -259,6 +291,11 @@ std::string Video::save_window(const pc98::Machine& m, const std::string& path) 
 void Video::toggle_fullscreen() {
     if (!window_) return;
     fullscreen_ = !fullscreen_;
+    if (fullscreen_) {
+        // Where it was, to be given back and remembered.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     if (!own_fullscreen_) {
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         return;
@@ -266,8 +303,6 @@ void Video::toggle_fullscreen() {
     // Nobody to ask: the window itself takes the display's whole desktop
     // mode without a frame, and gives it back as it was.
     if (fullscreen_) {
-        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         SDL_Rect bounds{0, 0, 0, 0};
         SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
         SDL_SetWindowBordered(window_, SDL_FALSE);

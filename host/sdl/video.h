@@ -5,6 +5,7 @@
 // picture of this size needs with or without a GPU.
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,20 @@ public:
     ~Video() { close(); }
 
     // Returns an empty string, or why no window can be opened.
-    std::string open(const HostOptions& options);
+    std::string open(const HostOptions& options, std::optional<media::Rect> remembered = std::nullopt);
     void close();
 
     // Draws what changed of the machine's picture and shows it (all of it
     // when `force`: the window was exposed or resized). Returns whether
     // anything was sent to the display.
     bool present(const pc98::Machine& m, bool force);
+    // The same for a page of the host's own (the set-up screen).
+    void present_page(const media::ShownPage& page, bool force);
+    // The pixel of the picture under a point of the window; false off it.
+    bool picture_point(int wx, int wy, int& x, int& y) const;
+    // The window's inside as it is when not in full screen.
+    media::Rect windowed_rect() const;
+    bool fullscreen() const { return fullscreen_; }
     // Draws the machine's picture now and saves the whole window as drawn
     // (scaled, with its borders) to an RGB PNG; shows it as well.
     std::string save_window(const pc98::Machine& m, const std::string& path);

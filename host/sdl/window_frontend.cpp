@@ -24,6 +24,7 @@
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
 #include "host/sdl/wall_pacer.h"
+#include "host/sdl/window_frontend.h"
 
 namespace host::sdl {
 
@@ -38,6 +39,8 @@ constexpr int kVolumeStep = 10;
 constexpr std::int64_t kNoteNanos = 1'500'000'000;
 // While paused the host looks at its events this often.
 constexpr Uint32 kPausedPollMs = 10;
+// The host's screens wait at most this long for a person's move.
+constexpr int kScreenWaitMs = 50;
 
 const std::vector<std::string> kKeysHelp = {
     "Keys                        (F1 hides this)",
@@ -75,10 +78,16 @@ std::string window_title(const std::string& cpu) {
 // Pad host keys past the buttons: the left stick's up, down, left, right.
 constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
 
-class WindowFrontend : public Frontend {
+class WindowFrontend : public Window {
 public:
+    explicit WindowFrontend(WindowMemory* memory) : memory_(memory) {}
+    ~WindowFrontend() override { shut(); }
+    WindowFrontend(const WindowFrontend&) = delete;
+    WindowFrontend& operator=(const WindowFrontend&) = delete;
+
     std::string open(const HostOptions& o) override {
         options_ = o;
+        if (video_.window()) return open_run(o);  // the next run in the same window
         if (std::string err = load_sdl(); !err.empty()) return err + "; use --headless to run without a window";
         volume_ = o.volume;
         muted_ = o.mute;
@@ -90,16 +99,14 @@ public:
         if (SDL_Init(SDL_INIT_EVENTS) != 0) {
             return std::string("cannot start SDL (") + SDL_GetError() + "); use --headless to run without a window";
         }
-        if (std::string err = video_.open(o); !err.empty()) {
+        if (std::string err = video_.open(o, memory_ ? memory_->window : std::nullopt); !err.empty()) {
             SDL_Quit();
             return err;
         }
         if (!video_.opening_note().empty()) std::cerr << "gloobix: " << video_.opening_note() << "\n";
-        if (!o.wav.empty()) {
-            if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
-                close();
-                return "--wav=" + o.wav + ": " + err;
-            }
+        if (std::string err = open_run(o); !err.empty()) {
+            shut();
+            return err;
         }
         if (std::string err = audio_.open(media::kSampleRate); !err.empty()) {
             std::cerr << "gloobix: no sound device (" << err << "); playing without sound\n";
@@ -131,22 +138,152 @@ public:
         }
     }
 
+    // The end of a run: its sound and files; the window stays for the next.
     void close() override {
         if (machine_) sound_.pump(*machine_);
         sound_.wav.close();
+        machine_ = nullptr;
+        paused_ = false;
+        video_.set_overlay({}, &font_);
+        shown_.clear();
+    }
+
+    void shut() override {
+        if (!video_.window()) return;
+        close();
+        if (memory_) {
+            memory_->window = video_.windowed_rect();
+            memory_->fullscreen = video_.fullscreen();
+            memory_->volume = volume_;
+            memory_->muted = muted_;
+        }
         audio_.close();
         for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         pads_.clear();
         video_.close();
         SDL_Quit();
-        machine_ = nullptr;
+    }
+
+    void load_font(pc98::FileStore& files) override { font_.load(files); }
+
+    void set_volume(int volume) override {
+        volume_ = volume;
+        audio_.set_volume(volume_, muted_);
+    }
+
+    SetupOutcome run_screen(SetupScreen& screen) override {
+        SDL_SetWindowTitle(video_.window(), "Gloobix");
+        keys_.release_all();
+        bool redraw = true;
+        // One pass a person's move or 50 ms; the person decides when it ends.
+        while (true) {
+            check_stop_signal();
+            screen.draw(page_, font_);
+            video_.present_page(page_, redraw);
+            redraw = false;
+            SDL_Event ev;
+            if (!SDL_WaitEventTimeout(&ev, kScreenWaitMs)) continue;
+            do {
+                const SetupOutcome out = screen_event(screen, ev, redraw);
+                if (out != SetupOutcome::none) {
+                    set_volume(screen.volume());
+                    return out;
+                }
+            } while (SDL_PollEvent(&ev));
+        }
     }
 
     std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
+    // What each run opens of its own: the --wav file.
+    std::string open_run(const HostOptions& o) {
+        if (o.wav.empty()) return "";
+        if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) return "--wav=" + o.wav + ": " + err;
+        return "";
+    }
+
     void poll_stop() override { check_stop_signal(); }
 
 private:
+    SetupOutcome screen_event(SetupScreen& screen, const SDL_Event& ev, bool& redraw) {
+        switch (ev.type) {
+            case SDL_QUIT: return SetupOutcome::quit;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return SetupOutcome::quit;
+                redraw = true;
+                return SetupOutcome::none;
+            case SDL_KEYDOWN: return screen_key(screen, ev.key, redraw);
+            case SDL_TEXTINPUT: screen.type(ev.text.text); return SetupOutcome::none;
+            case SDL_DROPFILE:
+                if (ev.drop.file) {
+                    screen.take_round_file(ev.drop.file);
+                    SDL_free(ev.drop.file);
+                }
+                return SetupOutcome::none;
+            case SDL_MOUSEBUTTONDOWN: {
+                int x = 0, y = 0;
+                if (ev.button.button != SDL_BUTTON_LEFT || !video_.picture_point(ev.button.x, ev.button.y, x, y)) {
+                    return SetupOutcome::none;
+                }
+                return screen.click(x, y);
+            }
+            case SDL_CONTROLLERDEVICEADDED: add_pad(ev.cdevice.which); return SetupOutcome::none;
+            case SDL_CONTROLLERDEVICEREMOVED: remove_pad(ev.cdevice.which); return SetupOutcome::none;
+            case SDL_CONTROLLERBUTTONDOWN:
+                switch (ev.cbutton.button) {
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP: return screen.move(Move::up);
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return screen.move(Move::down);
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return screen.move(Move::left);
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return screen.move(Move::right);
+                    case SDL_CONTROLLER_BUTTON_A:
+                    case SDL_CONTROLLER_BUTTON_START: return screen.move(Move::choose);
+                    case SDL_CONTROLLER_BUTTON_B: return screen.move(Move::back);
+                    default: return SetupOutcome::none;
+                }
+            case SDL_CONTROLLERAXISMOTION: {
+                // The left stick as the d-pad, a move each time it is pushed past the press point.
+                if (ev.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && ev.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) {
+                    return SetupOutcome::none;
+                }
+                const bool x = ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+                int& held = x ? stick_x_ : stick_y_;
+                const int now = ev.caxis.value <= -kStickPress ? -1 : ev.caxis.value >= kStickPress ? 1 : 0;
+                if (std::abs(ev.caxis.value) < kStickRelease) held = 0;
+                if (now == 0 || now == held) return SetupOutcome::none;
+                held = now;
+                return screen.move(x ? (now < 0 ? Move::left : Move::right) : (now < 0 ? Move::up : Move::down));
+            }
+            default: return SetupOutcome::none;
+        }
+    }
+
+    SetupOutcome screen_key(SetupScreen& screen, const SDL_KeyboardEvent& k, bool& redraw) {
+        const SDL_Scancode s = k.keysym.scancode;
+        const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+        if (s == SDL_SCANCODE_F11 || (alt && (s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER))) {
+            if (!k.repeat) video_.toggle_fullscreen();
+            redraw = true;
+            return SetupOutcome::none;
+        }
+        switch (s) {
+            case SDL_SCANCODE_UP:
+            case SDL_SCANCODE_KP_8: return screen.move(Move::up);
+            case SDL_SCANCODE_DOWN:
+            case SDL_SCANCODE_KP_2: return screen.move(Move::down);
+            case SDL_SCANCODE_LEFT:
+            case SDL_SCANCODE_KP_4: return screen.typing() ? SetupOutcome::none : screen.move(Move::left);
+            case SDL_SCANCODE_RIGHT:
+            case SDL_SCANCODE_KP_6: return screen.typing() ? SetupOutcome::none : screen.move(Move::right);
+            case SDL_SCANCODE_RETURN:
+            case SDL_SCANCODE_KP_ENTER:
+            case SDL_SCANCODE_KP_5: return screen.move(Move::choose);
+            case SDL_SCANCODE_SPACE: return screen.typing() ? SetupOutcome::none : screen.move(Move::choose);
+            case SDL_SCANCODE_ESCAPE: return screen.move(Move::back);
+            case SDL_SCANCODE_BACKSPACE: screen.erase(); return SetupOutcome::none;
+            default: return SetupOutcome::none;
+        }
+    }
+
     // The host's turn at virtual time `now`: wait for the wall clock to get
     // there, give the card the sound up to now, read the keyboard.
     void turn(pc98::Nanos now) {
@@ -332,6 +469,9 @@ private:
         }
     }
 
+    WindowMemory* memory_ = nullptr;
+    media::ShownPage page_;
+    int stick_x_ = 0, stick_y_ = 0;
     HostOptions options_;
     pc98::Machine* machine_ = nullptr;
     Video video_;
@@ -356,6 +496,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Frontend> make_window_frontend() { return std::make_unique<WindowFrontend>(); }
+std::unique_ptr<Window> make_window(WindowMemory* memory) { return std::make_unique<WindowFrontend>(memory); }
 
 }  // namespace host::sdl

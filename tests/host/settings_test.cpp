@@ -65,13 +65,14 @@ TEST(Settings, ABrokenFileIsNamedAndNotUsed) {
         testing_support::GameDir dir;
         dir.write("settings.ini", c.text);
         const host::SettingsRead r = host::read_settings(dir.path("settings.ini"));
-        EXPECT_EQ(r.note, "gloobix: " + dir.path("settings.ini") + c.says + "; the settings are not used") << c.text;
+        EXPECT_EQ(r.note, "gloobix: " + dir.path("settings.ini") + c.says + "; the settings are neither used nor changed")
+            << c.text;
         EXPECT_EQ(r.settings.volume, 100) << c.text;
     }
     testing_support::GameDir dir;
     std::filesystem::create_directory(dir.path("settings.ini"));
     EXPECT_EQ(host::read_settings(dir.path("settings.ini")).note,
-              "gloobix: " + dir.path("settings.ini") + ": not a regular file but a directory; the settings are not used");
+              "gloobix: " + dir.path("settings.ini") + ": not a regular file but a directory; the settings are neither used nor changed");
 }
 
 TEST(MatchSetup, MakesTheCommandLineOfTheMatch) {
