@@ -84,7 +84,7 @@ void KeyFeed::schedule(const KeyScript& script) {
     pc98::Machine& m = pc98::machine();
     for (const KeyEvent& ev : script.events) {
         last_ms_ = std::max(last_ms_, ev.ms);
-        m.clock.schedule(ev.ms * pc98::kMilli, pc98::EventKind::interrupt, [this, ev] { apply(ev); });
+        m.clock.schedule(ev.ms * pc98::kMilli, pc98::EventKind::host_input, [this, ev] { apply(ev); });
     }
 }
 
@@ -93,7 +93,7 @@ std::uint64_t KeyFeed::send_soon(KeyEvent::Kind kind, std::uint8_t value) {
     const std::uint64_t ms = (m.clock.now() + pc98::kMilli - 1) / pc98::kMilli;
     last_ms_ = std::max(last_ms_, ms);
     const KeyEvent ev{ms, kind, value};
-    m.clock.schedule(ms * pc98::kMilli, pc98::EventKind::interrupt, [this, ev] { apply(ev); });
+    m.clock.schedule(ms * pc98::kMilli, pc98::EventKind::host_input, [this, ev] { apply(ev); });
     return ms;
 }
 
