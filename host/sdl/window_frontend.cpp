@@ -10,7 +10,6 @@
 #include <iostream>
 #include <map>
 
-#include "host/input/key_feed.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
@@ -103,6 +102,7 @@ public:
     std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
     void poll_stop() override { check_stop_signal(); }
+    input::KeySource* person() override { return &keys_; }
 
 private:
     // The host's turn at virtual time `now`: wait for the wall clock to get
