@@ -87,8 +87,8 @@ Entry computer_players(const Request& r) {
     // Without computer players there are no figures, and a file asked for
     // would silently never come.
     if (r.cpu.empty() && !r.stats_file.empty()) {
-        entry.refusal = "--cpu-stats=" + host::input::excerpt(r.stats_file, 100) +
-                        ": there are no computer players (--cpu=LIST)";
+        entry.refusal =
+            "--cpu-stats=" + host::input::excerpt(r.stats_file, 100) + ": there are no computer players (--cpu=LIST)";
         return entry;
     }
     if (r.cpu.empty()) return entry;

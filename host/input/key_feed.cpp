@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-
 namespace host::input {
 
 std::string KeyFeed::start_recording(const std::string& path, std::uint16_t seed) {

@@ -109,9 +109,8 @@ void Session::schedule_shots(pc98::Machine& m) {
 }
 
 std::string Session::check_seats() {
-    bot::Entry entry = bot::computer_players(
-        bot::Request{options_.cpu, options_.cpu_stats, options_.cpu.empty() ? 0 : players_asked_for(args_),
-                     options_.headless});
+    bot::Entry entry = bot::computer_players(bot::Request{
+        options_.cpu, options_.cpu_stats, options_.cpu.empty() ? 0 : players_asked_for(args_), options_.headless});
     if (!entry.refusal.empty()) return entry.refusal;
     computer_players_ = std::move(entry.players);
     computer_play_ = computer_players_ != nullptr;
@@ -157,7 +156,8 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
             return "--record=" + input::excerpt(o.record, 100) + ": " + err;
         }
     }
-    const input::SourceHookup hookup{m, *feed_, config.seed_override.value_or(0), [&frontend] { frontend.poll_stop(); }};
+    const input::SourceHookup hookup{m, *feed_, config.seed_override.value_or(0),
+                                     [&frontend] { frontend.poll_stop(); }};
     // The options' own sources first, in the order their keys were always scheduled.
     if (computer_players_) sources_.insert(sources_.begin(), std::move(computer_players_));
     sources_.insert(sources_.begin(), std::make_unique<input::ScriptKeys>(script_));

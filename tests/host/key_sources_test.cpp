@@ -1,8 +1,6 @@
 // Key sources attached by the session: each run has its own key feed, and a
 // source added from outside presses keys and reports its outputs as the
 // options' own sources do.
-#include "host/input/key_source.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "host/headless/headless_frontend.h"
 #include "host/input/key_feed.h"
+#include "host/input/key_source.h"
 #include "host/run/session.h"
 #include "tests/support/host_process.h"
 
@@ -67,9 +66,8 @@ class Peer : public host::input::KeySource {
 public:
     void attach(const host::input::SourceHookup& run) override {
         host::input::KeyFeed& feed = run.feed;
-        run.machine.clock.schedule(1000 * pc98::kMilli + 3, pc98::EventKind::observer, [&feed] {
-            feed.send_soon(host::input::KeyEvent::down, pc98::key::kp5);
-        });
+        run.machine.clock.schedule(1000 * pc98::kMilli + 3, pc98::EventKind::observer,
+                                   [&feed] { feed.send_soon(host::input::KeyEvent::down, pc98::key::kp5); });
     }
     std::string finish() override { return "--peer: the other end went away"; }
 };
