@@ -11,7 +11,6 @@
 #include <map>
 
 #include "bot/seats.h"
-#include "host/input/key_feed.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
@@ -203,6 +202,7 @@ public:
     }
 
     void poll_stop() override { check_stop_signal(); }
+    input::KeySource* person() override { return &keys_; }
 
 private:
     SetupOutcome screen_event(SetupScreen& screen, const SDL_Event& ev, bool& redraw) {
