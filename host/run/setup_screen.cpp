@@ -142,7 +142,7 @@ SetupOutcome SetupScreen::move(Move m) {
         case Move::down: row_ = std::min(static_cast<int>(ls.size()) - 1, row_ + 1); break;
         case Move::left: return step(l, -1);
         case Move::right: return step(l, +1);
-        case Move::back: return after_ ? SetupOutcome::quit : SetupOutcome::quit;
+        case Move::back: return SetupOutcome::quit;
         case Move::choose:
             if (l.row == Row::play_again) return SetupOutcome::play_again;
             if (l.row == Row::change) return SetupOutcome::change;

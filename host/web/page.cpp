@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/media/shown_page.h"
+#include "host/run/match_setup.h"
 #include "host/run/options.h"
 #include "host/run/round_words.h"
 #include "host/run/session.h"
@@ -108,6 +109,13 @@ EMSCRIPTEN_KEEPALIVE const char* gx_round_note(const char* name) {
                ? "gloobix: round " + std::string(name) + " not found; the built-in field is played"
                : host::refused_round_note(name, it->second.data(), it->second.size());
     return note.c_str();
+}
+
+// The match's choices, one a line, as the window's set-up screen and the
+// switches know them, for the page's form.
+EMSCRIPTEN_KEEPALIVE const char* gx_choices() {
+    static const std::string choices = host::choices_text();
+    return choices.c_str();
 }
 
 // Runs the program with a command line of one argument a line, the program
