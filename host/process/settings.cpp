@@ -1,11 +1,10 @@
 #include "host/process/settings.h"
 
-#include <ini.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ini.h>
+#include <sys/stat.h>
 
 #include "files/atomic_file.h"
 #include "files/regular_input.h"
@@ -133,8 +132,8 @@ SettingsRead read_settings(const std::string& path) {
 std::string settings_text(const Settings& s) {
     std::string t = "# gloobix remembers these between runs; --no-settings leaves them alone\n[window]\n";
     if (s.window) {
-        t += "x=" + std::to_string(s.window->x) + "\ny=" + std::to_string(s.window->y) + "\nwidth=" +
-             std::to_string(s.window->w) + "\nheight=" + std::to_string(s.window->h) + "\n";
+        t += "x=" + std::to_string(s.window->x) + "\ny=" + std::to_string(s.window->y) +
+             "\nwidth=" + std::to_string(s.window->w) + "\nheight=" + std::to_string(s.window->h) + "\n";
     }
     t += "fullscreen=" + std::string(s.fullscreen ? "1" : "0") + "\nscale=" + std::to_string(s.scale) + "\n";
     t += "\n[sound]\nvolume=" + std::to_string(s.volume) + "\nmuted=" + (s.muted ? "1" : "0") + "\n";

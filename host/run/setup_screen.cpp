@@ -101,8 +101,9 @@ SetupOutcome SetupScreen::step(const Line& l, int by) {
         case Row::round: {
             const int last = static_cast<int>(rounds_.size()) + 1;
             const int c = std::clamp(round_choice() + by, 0, last);
-            setup_.round = c == 0 ? "" : c <= static_cast<int>(rounds_.size()) ? rounds_[static_cast<std::size_t>(c - 1)]
-                                                                               : file_;
+            setup_.round = c == 0                                  ? ""
+                           : c <= static_cast<int>(rounds_.size()) ? rounds_[static_cast<std::size_t>(c - 1)]
+                                                                   : file_;
             // The file choice without a file yet: its name is asked for.
             if (c == last && file_.empty()) typing_ = true;
             break;
@@ -221,9 +222,11 @@ void SetupScreen::draw(media::ShownPage& page, const media::HostFont& font) cons
     // A frame of the game's wall blocks, its corners raised.
     for (int by = 0; by < media::kFrameHeight / 8; ++by) {
         for (int bx = 0; bx < media::kFrameWidth / 8; ++bx) {
-            const bool edge = bx == 0 || by == 0 || bx == media::kFrameWidth / 8 - 1 || by == media::kFrameHeight / 8 - 1;
+            const bool edge =
+                bx == 0 || by == 0 || bx == media::kFrameWidth / 8 - 1 || by == media::kFrameHeight / 8 - 1;
             if (!edge) continue;
-            const bool corner = (bx == 0 || bx == media::kFrameWidth / 8 - 1) && (by == 0 || by == media::kFrameHeight / 8 - 1);
+            const bool corner =
+                (bx == 0 || bx == media::kFrameWidth / 8 - 1) && (by == 0 || by == media::kFrameHeight / 8 - 1);
             const gloobix::PlanePattern& block = corner ? gloobix::wall_block_raised : gloobix::wall_block_inset;
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 8; ++x) page.set_pixel(bx * 8 + x, by * 8 + y, pattern_pixel(block, x, y));

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/media/frame_rgba.h"
 #include "host/media/host_font.h"
 #include "host/media/shown_page.h"
-#include "host/media/frame_rgba.h"
 #include "host/run/match_setup.h"
 
 namespace host {

@@ -197,7 +197,8 @@ void Video::draw_overlay() {
     box_.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
     for (int y = 0; y < r.h; ++y) {
         const media::Xrgb* row = picture_.pixels().data() + static_cast<std::size_t>(r.y + y) * picture_.width() + r.x;
-        for (int x = 0; x < r.w; ++x) box_[static_cast<std::size_t>(y * r.w + x)] = 0xFF000000u | (row[x] >> 2 & 0x3F3F3Fu);
+        for (int x = 0; x < r.w; ++x)
+            box_[static_cast<std::size_t>(y * r.w + x)] = 0xFF000000u | (row[x] >> 2 & 0x3F3F3Fu);
     }
     for (std::size_t i = 0; i < overlay_.size(); ++i) {
         const std::string& line = overlay_[i];

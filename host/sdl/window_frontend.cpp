@@ -3,6 +3,8 @@
 // machine's. Everything runs on the one thread, inside the machine's clock:
 // the pacer, the frame listener and a short tick are where the host gets
 // its turn.
+#include "host/sdl/window_frontend.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -23,7 +25,6 @@
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
 #include "host/sdl/wall_pacer.h"
-#include "host/sdl/window_frontend.h"
 
 namespace host::sdl {
 
@@ -42,16 +43,11 @@ constexpr Uint32 kPausedPollMs = 10;
 constexpr int kScreenWaitMs = 50;
 
 const std::vector<std::string> kKeysHelp = {
-    "Keys                        (F1 hides this)",
-    "Up / Down     keypad 8 / 2  choose a drop",
-    "Left / Right  keypad 4 / 6  turn the aim",
-    "Space         keypad 5      fire; stop the gauge",
-    "Esc           keypad 0      ask to quit",
-    "Y / N at the prompt         quit / go on",
-    "F11, Alt+Enter              full screen",
-    "F8 / F9 / F10               sound off / - / +",
-    "F12                         save a picture",
-    "Pause                       pause",
+    "Keys                        (F1 hides this)", "Up / Down     keypad 8 / 2  choose a drop",
+    "Left / Right  keypad 4 / 6  turn the aim",    "Space         keypad 5      fire; stop the gauge",
+    "Esc           keypad 0      ask to quit",     "Y / N at the prompt         quit / go on",
+    "F11, Alt+Enter              full screen",     "F8 / F9 / F10               sound off / - / +",
+    "F12                         save a picture",  "Pause                       pause",
 };
 
 // The window's title: which seats the computer plays, so a person knows
@@ -197,7 +193,8 @@ public:
     // What each run opens of its own: the --wav file.
     std::string open_run(const HostOptions& o) {
         if (o.wav.empty()) return "";
-        if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) return "--wav=" + o.wav + ": " + err;
+        if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty())
+            return "--wav=" + o.wav + ": " + err;
         return "";
     }
 

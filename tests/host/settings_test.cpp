@@ -1,10 +1,11 @@
 // The remembered settings: written and read back the same, a missing file
 // quietly the defaults, a broken one named in one line and not used.
+#include "host/process/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "host/process/settings.h"
 #include "tests/support/host_process.h"
 
 namespace {
@@ -65,14 +66,16 @@ TEST(Settings, ABrokenFileIsNamedAndNotUsed) {
         testing_support::GameDir dir;
         dir.write("settings.ini", c.text);
         const host::SettingsRead r = host::read_settings(dir.path("settings.ini"));
-        EXPECT_EQ(r.note, "gloobix: " + dir.path("settings.ini") + c.says + "; the settings are neither used nor changed")
+        EXPECT_EQ(r.note,
+                  "gloobix: " + dir.path("settings.ini") + c.says + "; the settings are neither used nor changed")
             << c.text;
         EXPECT_EQ(r.settings.volume, 100) << c.text;
     }
     testing_support::GameDir dir;
     std::filesystem::create_directory(dir.path("settings.ini"));
     EXPECT_EQ(host::read_settings(dir.path("settings.ini")).note,
-              "gloobix: " + dir.path("settings.ini") + ": not a regular file but a directory; the settings are neither used nor changed");
+              "gloobix: " + dir.path("settings.ini") +
+                  ": not a regular file but a directory; the settings are neither used nor changed");
 }
 
 TEST(MatchSetup, MakesTheCommandLineOfTheMatch) {

@@ -1,8 +1,8 @@
 // The set-up screen's moves: what a person's keys, pad or clicks make of
 // the match, and what follows a match.
-#include <gtest/gtest.h>
-
 #include "host/run/setup_screen.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,9 +27,11 @@ TEST(SetupScreen, MovesMakeTheMatchTheirSwitchesWouldMake) {
          {Move::down, Move::down, Move::down, Move::right, Move::left, Move::down, Move::right, Move::right,
           Move::right, Move::choose},
          {"/P2", "/D3", "--cpu=1:easy,2:full"}},
-        {"back to a person", {Move::down, Move::down, Move::down, Move::right, Move::left, Move::left, Move::choose},
+        {"back to a person",
+         {Move::down, Move::down, Move::down, Move::right, Move::left, Move::left, Move::choose},
          {"/P2", "/D3"}},
-        {"an installed round", {Move::down, Move::down, Move::right, Move::right, Move::choose},
+        {"an installed round",
+         {Move::down, Move::down, Move::right, Move::right, Move::choose},
          {"/P2", "/D3", "/Rwalls"}},
         {"the top row holds", {Move::up, Move::up, Move::right, Move::choose}, {"/P3", "/D3"}},
     };

@@ -44,8 +44,8 @@ TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
     Desktop desktop("1366x768", false);
     if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
     GameDir dir;
-    const auto run = desktop.start_game(dir, {"--seed=4711", "--until=6000", "--gif=window.gif",
-                                              "--shot=4000:window.png", "--cpu=2"});
+    const auto run = desktop.start_game(
+        dir, {"--seed=4711", "--until=6000", "--gif=window.gif", "--shot=4000:window.png", "--cpu=2"});
     const std::string id = desktop.window();
     ASSERT_NE(id, "") << dir.read("stderr.txt");
     EXPECT_EQ(desktop.window_name(id), "Gloobix - computer: 2 normal") << "the computer's seat by the title";
