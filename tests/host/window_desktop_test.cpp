@@ -34,7 +34,7 @@ int white_in_corner(const RgbImage& screen, const host::media::Rect& inside) {
 
 std::string screenshot_in(const GameDir& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path(""))) {
-        const std::string name = e.path().filename().string();
+        std::string name = e.path().filename().string();
         if (name.rfind("gloobix-", 0) == 0) return name;
     }
     return "";
