@@ -181,7 +181,11 @@ int play_with_screens(const HostOptions& o, const std::vector<std::string>& args
             session.finish();
             if (end.signal) throw StopRequest{end.signal};
             if (session.exit_status(end) == kOutputFailedStatus) status = kOutputFailedStatus;
-            if (end.window_closed) break;
+            if (end.window_closed) {
+                // As for any window closed on a match: it was left unfinished.
+                if (status == 0) status = end.status;
+                break;
+            }
             screen.start_after_match();
             const SetupOutcome next = window->run_screen(screen);
             if (next == SetupOutcome::quit) break;
