@@ -346,9 +346,9 @@ function setupForm(rounds, choices) {
     const form = $('setup');
     const select = form.elements.round;
     for (const r of rounds) select.append(new Option(r, `rounds/${r}.dat`));
-    const [fewest, most, players] = choices.players;
+    const [fewest, most, first] = choices.players;
     form.elements.players.replaceChildren();
-    for (let n = fewest; n <= most; ++n) form.elements.players.append(new Option(n, n, n === players, n === players));
+    for (let n = fewest; n <= most; ++n) form.elements.players.append(new Option(n, n, n === first, n === first));
     [form.elements.drops.min, form.elements.drops.max, form.elements.drops.value] = choices.drops.map(String);
     const seats = $('seats');
     for (let p = 1; p <= most; ++p) {
