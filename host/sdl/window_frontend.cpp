@@ -52,7 +52,7 @@ public:
             SDL_Quit();
             return err;
         }
-        if (!video_.opening_note().empty()) std::cerr << "gloobix: " << video_.opening_note() << "\n";
+        if (!video_.opening_note().empty()) note("gloobix: " + video_.opening_note());
         if (!o.wav.empty()) {
             if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
                 close();
