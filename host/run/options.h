@@ -3,6 +3,7 @@
 // switches are left for the game.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,28 @@ struct ParseResult {
 
 ParseResult parse_host_options(int argc, char** argv);
 
-extern const char* const kHelpText;
+// One host option: how it is named, shown and read. A new option is a row
+// of the table in options.cpp (and a field above); parsing, --help, the
+// manual page's check and the page's list of switches all follow it.
+struct HostOption {
+    const char* name;     // without the dashes
+    const char* value;    // the value's shape as --help shows it ("MS:FILE"); null for a flag
+    const char* aliases;  // other ways to ask, as --help shows them after the name (", -h"), or ""
+    // The rest of its --help line, and any lines under it whole; null when
+    // another option's line tells of it.
+    const char* help;
+    // Takes the value (empty for a flag) into the options; empty, or why
+    // the value is refused.
+    std::string (*read)(HostOptions& options, const std::string& value);
+
+    // "--name=VALUE" and the aliases, as --help shows it.
+    std::string label() const;
+};
+
+// Every host option, in the order --help lists them.
+std::span<const HostOption> host_options();
+const std::string& help_text();
+
 extern const char* const kVersionText;
 
 }  // namespace host

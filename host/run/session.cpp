@@ -281,7 +281,7 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
     }
     const HostOptions& o = parsed.options;
     if (o.help || o.version) {
-        if (lent.console) lent.console(o.help ? kHelpText : kVersionText);
+        if (lent.console) lent.console(o.help ? std::string_view(help_text()) : std::string_view(kVersionText));
         return RunEnd{};
     }
     Session session(o, std::move(args));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/media/shown_page.h"
+#include "host/run/options.h"
 #include "host/run/round_words.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
@@ -70,6 +71,17 @@ EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args) {
     std::vector<std::string> args = split_lines(joined_args);
     args.insert(args.begin(), "gloobix");
     return host::web::run_page(std::move(args));
+}
+
+// The host options for the form's list of switches, one a line as --help
+// names them ("--seed=N").
+EMSCRIPTEN_KEEPALIVE const char* gx_host_options() {
+    static std::string lines;
+    lines.clear();
+    for (const host::HostOption& o : host::host_options()) {
+        lines += std::string("--") + o.name + (o.value ? std::string("=") + o.value : "") + "\n";
+    }
+    return lines.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* gx_console() { return host::web::page_console().c_str(); }
