@@ -47,13 +47,13 @@ std::string file_name(std::string& into, const std::string& value) {
     return "";
 }
 
-std::string timed_shot(std::vector<Shot>& into, const std::string& value) {
+std::string timed_shot(std::vector<TimedShot>& into, const std::string& value) {
     const auto colon = value.find(':');
     if (colon == std::string::npos) return "expected MS:FILE";
     auto ms = parse_ms(value.substr(0, colon));
     if (!ms) return kBadMs;
     if (colon + 1 == value.size()) return "needs a file name after the colon";
-    into.push_back(Shot{*ms, value.substr(colon + 1)});
+    into.push_back(TimedShot{*ms, value.substr(colon + 1)});
     return "";
 }
 

@@ -12,7 +12,8 @@ namespace host {
 enum class ConsoleMode { utf8, raw };
 enum class Aspect { square, four_by_three };
 
-struct Shot {
+// A picture asked for at a moment of virtual time (--shot, --window-shot).
+struct TimedShot {
     std::uint64_t ms;
     std::string file;
 };
@@ -22,8 +23,8 @@ struct HostOptions {
     std::optional<std::uint16_t> seed;
     std::string input;
     std::string record;
-    std::vector<Shot> shots;
-    std::vector<Shot> window_shots;  // what the window shows, scaled, as RGB
+    std::vector<TimedShot> shots;
+    std::vector<TimedShot> window_shots;  // what the window shows, scaled, as RGB
     std::optional<std::uint64_t> until;
     std::string exit_shot;     // the picture left on the screen when the run ends
     std::string gif;           // every frame of the run as an animated GIF

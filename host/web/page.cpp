@@ -99,7 +99,7 @@ EMSCRIPTEN_KEEPALIVE int gx_page_key(const char* dom_code) {
 // last; only the rectangle at gx_frame_rect() (x, y, width, height) changed.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_frame(int whole) {
     const host::web::Rect r = canvas.update(pc98::machine(), whole != 0);
-    canvas_rect = {r.x, r.y, r.width, r.height};
+    canvas_rect = {r.x, r.y, r.w, r.h};
     return r.empty() ? nullptr : canvas.rgba();
 }
 
