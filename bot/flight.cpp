@@ -10,6 +10,11 @@ namespace bot {
 
 namespace {
 
+bool on_screen_point(Point p) {
+    return static_cast<unsigned>(p.x) < unsigned{pc98::kScreenWidth} &&
+           static_cast<unsigned>(p.y) < unsigned{pc98::kScreenHeight};
+}
+
 std::array<int, 360> make_sin_table() {
     std::array<int, 360> t{};
     const double pi = std::acos(-1.0);
@@ -95,7 +100,7 @@ void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::u
     for (int y = kFieldBottom; y >= kFieldTop; --y) pass(c + y * w, c + (y + 1) * w, false);
 }
 
-Point PathView::landing(int power) const {
+Point Path::landing(int power) const {
     Point p = start;
     for (const Step& s : steps) {
         if (s.need > power) break;
@@ -135,12 +140,6 @@ int first_hit_need(const Field& f, Point start, int angle, int own, int max_powe
 
 std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
     std::vector<Hit> hits;
-    hits_into(f, p, own, hits);
-    return hits;
-}
-
-void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hits) {
-    hits.clear();
     bool straight = true;
     for (const Step& s : p.steps) {
         const Point at{s.x, s.y};
@@ -151,6 +150,52 @@ void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hit
             hits.push_back({at, g, s.need, straight});
         }
         if (s.bounce) straight = false;
+    }
+    return hits;
+}
+
+Point Flight::landing(int power) const {
+    Point p = start;
+    for (const Leg& l : legs) {
+        if (power <= l.need0) break;
+        const int k = std::min<int>(l.moves, power - l.need0);
+        if (k > 0) p = l.target(k);
+        if (k < l.moves) break;
+    }
+    return p;
+}
+
+void trace_fan(const Field& f, Point start, Fan& fan) {
+    fan.legs.clear();
+    for (int a = 0; a < 360; ++a) {
+        fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.legs.size());
+        fan.stuck[static_cast<std::size_t>(a)] = !trace_legs(f, nullptr, start, a, 255, fan.legs, [](const Step&, Point) {});
+    }
+    fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
+}
+
+void hits_into(const Field& f, const std::uint8_t* clear, const Flight& p, int own, std::vector<Hit>& hits) {
+    hits.clear();
+    bool straight = true;
+    for (const Leg& l : p.legs) {
+        const int n = l.steps();
+        for (int i = 1; i <= n;) {
+            const Point at = l.target(i);
+            // No target within d - 1 steps of one at clearance d can be a drop.
+            const int d = clear && on_screen_point(at) ? clear[at.y * pc98::kScreenWidth + at.x] : 0;
+            if (d > 0) {
+                i += d;
+                continue;
+            }
+            const int g = f.at(at.x, at.y);
+            // A drop is broken once, however often the flight comes by.
+            if (g >= 1 && g <= 4 && g != own &&
+                std::none_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.at == at; })) {
+                hits.push_back({at, g, l.need0 + i, straight});
+            }
+            ++i;
+        }
+        if (l.bounce) straight = false;
     }
 }
 

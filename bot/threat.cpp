@@ -1,6 +1,7 @@
 #include "bot/threat.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace bot {
 
@@ -47,7 +48,7 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::functi
 }
 
 void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
-    std::vector<std::uint32_t>& count = count_[static_cast<std::size_t>(colour - 1)];
+    const auto k = static_cast<std::size_t>(colour - 1);
     const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
     auto [it, fresh] = fans_.try_emplace(drop);
     Fan& fan = it->second;
@@ -69,45 +70,39 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
             fill_clearance(blocked_, clear_);
             clear_stale_ = false;
         }
-        fan.steps.reserve(360 * 260);
         for (int a = 0; a < 360; ++a) {
-            fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.steps.size());
-            Point at = e;
-            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight_cleared(
-                walls_, clear_.data(), e, a, 255,
-                [&](const Step& s) {
-                    // A step looks at its target and at the two pixels beside the way there.
-                    // (Along an axis the drop did not move, that pixel is where it stands.)
+            fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.legs.size());
+            // A step looks at its target and at the two pixels beside the way
+            // there (along an axis the drop did not move, that pixel is where
+            // it stands); plain moves look only at open pixels of the field,
+            // and update() starts afresh once any of those stops being open.
+            fan.stuck[static_cast<std::size_t>(a)] =
+                !trace_legs(walls_, clear_.data(), e, a, 255, fan.legs, [&](const Step& s, Point at) {
                     look(s.x, s.y);
                     if (s.x != at.x) look(s.x, at.y);
                     if (s.y != at.y) look(at.x, s.y);
-                    if (!s.bounce) at = {s.x, s.y};
-                    fan.steps.push_back(s);
-                    return true;
-                },
-                [&](const Step& s) {
-                    // Only open pixels of the field: update() starts afresh
-                    // once any of those stops being open.
-                    at = {s.x, s.y};
-                    fan.steps.push_back(s);
-                    return true;
                 });
         }
-        fan.begin[360] = static_cast<std::uint32_t>(fan.steps.size());
-        fan.steps.shrink_to_fit();
+        fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
+        fan.legs.shrink_to_fit();
     }
+    const auto add = static_cast<std::uint32_t>(sign);
     for (std::size_t a = 0; a < 360; ++a) {
         if (++path_no_ == 0) {
-            std::fill(stamp_.begin(), stamp_.end(), 0);
+            for (Cell& c : cells_) c.stamp = 0;
             path_no_ = 1;
         }
-        for (std::uint32_t k = fan.begin[a]; k < fan.begin[a + 1]; ++k) {
-            const Step& s = fan.steps[k];
-            if (!on_screen({s.x, s.y})) continue;
-            const std::size_t i = index_of({s.x, s.y});
-            if (stamp_[i] == path_no_) continue;
-            stamp_[i] = path_no_;
-            count[i] += static_cast<std::uint32_t>(sign);
+        for (std::uint32_t l = fan.begin[a]; l < fan.begin[a + 1]; ++l) {
+            const Leg& leg = fan.legs[l];
+            const int n = leg.steps();
+            for (int i = 1; i <= n; ++i) {
+                const Point t = leg.target(i);
+                if (!on_screen(t)) continue;
+                Cell& c = cells_[index_of(t)];
+                if (c.stamp == path_no_) continue;
+                c.stamp = path_no_;
+                c.count[k] += add;
+            }
         }
     }
 }
@@ -127,27 +122,29 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
             if (is_drop(c)) now[static_cast<std::size_t>(c - 1)].push_back(index_of({x, y}));
         }
     }
+    // Rows that did not change at all are passed over: mostly only a few
+    // drops moved.
     bool same = built_;
-    for (int y = 0; same && y < pc98::kScreenHeight; ++y) {
-        const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
-        for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
-    }
     // The clearance holds, if low in places, while no open pixel of the
     // field turns into one that flights do not pass; flights looked at the
     // open pixels along their plain moves without marking them.
     bool blocked_more = false;
-    for (int y = kFieldTop; built_ && !blocked_more && y <= kFieldBottom; ++y)
+    for (int y = 0; built_ && !blocked_more && y < pc98::kScreenHeight; ++y) {
+        if (std::memcmp(walls_.row(y), f.row(y), pc98::kScreenWidth) == 0) continue;
+        const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
+        for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
+        if (y < kFieldTop || y > kFieldBottom) continue;
         for (int x = kFieldLeft; !blocked_more && x <= kFieldRight; ++x)
             blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
+    }
     clear_stale_ = clear_stale_ || blocked_more;
     same = same && !blocked_more;
     walls_ = f;
     if (!same) {
         built_ = true;
         looked_.assign(kPixels, 0);
-        stamp_.assign(kPixels, 0);
+        cells_.assign(kPixels, Cell{});
         path_no_ = 0;
-        for (auto& c : count_) c.assign(kPixels, 0);
         for (auto& d : drops_) d.clear();
         fans_.clear();
     }
@@ -183,8 +180,9 @@ long ThreatKeeper::danger(Point p, int own) const {
     if (!on_screen(p) || !built_) return 0;
     const std::size_t i = index_of(p);
     std::uint32_t sum = 0;
+    const Cell& cell = cells_[i];
     for (int c = 1; c <= 4; ++c) {
-        if (c != own) sum += count_[static_cast<std::size_t>(c - 1)][i];
+        if (c != own) sum += cell.count[static_cast<std::size_t>(c - 1)];
     }
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }

@@ -30,17 +30,6 @@ std::vector<int> road_distance(const Field& f, int own);
 // `poll` is called once for each enemy drop.
 std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::function<void()>& poll = {});
 
-// The flights from one pixel at every whole degree, one after another.
-struct Fan {
-    std::vector<Step> steps;
-    std::array<std::uint32_t, 361> begin{};  // angle a's steps are [begin[a], begin[a + 1])
-    std::array<bool, 360> stuck{};
-    PathView path(Point start, int angle) const {
-        const auto a = static_cast<std::size_t>(angle);
-        return {start, std::span<const Step>(steps).subspan(begin[a], begin[a + 1] - begin[a]), stuck[a]};
-    }
-};
-
 // The same counts kept from one picture to the next. A flight's path
 // depends only on where it starts and on the walls, so a new picture costs
 // the traces of the drops that moved, broke or came; all of them only when
@@ -52,8 +41,8 @@ public:
     void update(const Field& f, const std::function<void()>& poll = {});
     // What threat_map(f, own) holds at p, for the field last given.
     long danger(Point p, int own) const;
-    // The flights trace(f, p, a) for every angle a, over the field last
-    // given, when p held a drop there; else none.
+    // The flights trace(f, p, a) for every angle a, as legs, over the field
+    // last given, when p held a drop there; else none.
     const Fan* fan(Point p) const;
 
 private:
@@ -70,8 +59,13 @@ private:
     // By pixel, the flights from each drop counted: a drop that goes
     // uncounts the paths it was counted with, and planners fly them again.
     std::unordered_map<std::size_t, Fan> fans_;
-    std::array<std::vector<std::uint32_t>, 4> count_;
-    std::vector<std::uint32_t> stamp_;
+    // By pixel: the flights of each colour over it, and the last flight
+    // counted there (a flight that comes by twice counts once).
+    struct Cell {
+        std::array<std::uint32_t, 4> count;
+        std::uint32_t stamp;
+    };
+    std::vector<Cell> cells_;
     std::uint32_t path_no_ = 0;
     // The clearance of the walls_ pixels a flight does not pass (see
     // fill_clearance), made once new flights are traced over new walls.
