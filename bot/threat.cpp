@@ -87,21 +87,59 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
         fan.legs.shrink_to_fit();
     }
     const auto add = static_cast<std::uint32_t>(sign);
+    std::uint32_t* count = count_[k].data();
+    std::uint32_t* stamp = stamp_.data();
+    // A leg's targets run one way along each axis, so the box of its first
+    // and last holds them all, and a target comes again only as the very
+    // next; a pixel two legs share lies in both boxes.
+    std::vector<Box>& boxes = boxes_;
+    std::vector<Box>& shared = shared_;
     for (std::size_t a = 0; a < 360; ++a) {
-        if (++path_no_ == 0) {
-            for (Cell& c : cells_) c.stamp = 0;
+        const std::uint32_t first = fan.begin[a], end = fan.begin[a + 1];
+        const std::size_t n = end - first;
+        boxes.resize(n);
+        shared.assign(n, Box{1, 1, 0, 0});
+        for (std::size_t l = 0; l < n; ++l) {
+            const Leg& leg = fan.legs[first + l];
+            const Point p = leg.target(1), q = leg.target(leg.steps());
+            boxes[l] = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+        }
+        bool any = false;
+        for (std::size_t l = 0; l < n; ++l) {
+            for (std::size_t m = l + 1; m < n; ++m) {
+                const Box o{std::max(boxes[l].x0, boxes[m].x0), std::max(boxes[l].y0, boxes[m].y0),
+                            std::min(boxes[l].x1, boxes[m].x1), std::min(boxes[l].y1, boxes[m].y1)};
+                if (o.x0 > o.x1 || o.y0 > o.y1) continue;
+                any = true;
+                for (const std::size_t at : {l, m}) {
+                    Box& u = shared[at];
+                    u = u.x0 > u.x1 ? o
+                                    : Box{std::min(u.x0, o.x0), std::min(u.y0, o.y0), std::max(u.x1, o.x1),
+                                          std::max(u.y1, o.y1)};
+                }
+            }
+        }
+        if (any && ++path_no_ == 0) {
+            std::fill(stamp_.begin(), stamp_.end(), 0);
             path_no_ = 1;
         }
-        for (std::uint32_t l = fan.begin[a]; l < fan.begin[a + 1]; ++l) {
-            const Leg& leg = fan.legs[l];
-            const int n = leg.steps();
-            for (int i = 1; i <= n; ++i) {
+        for (std::size_t l = 0; l < n; ++l) {
+            const Leg& leg = fan.legs[first + l];
+            const Box& u = shared[l];
+            const int steps = leg.steps();
+            // Where neither axis moves on, a step targets the pixel of the one before.
+            Point last{-1, -1};
+            for (int i = 1; i <= steps; ++i) {
                 const Point t = leg.target(i);
+                if (t == last) continue;
+                last = t;
                 if (!on_screen(t)) continue;
-                Cell& c = cells_[index_of(t)];
-                if (c.stamp == path_no_) continue;
-                c.stamp = path_no_;
-                c.count[k] += add;
+                const std::size_t at = index_of(t);
+                if (t.x >= u.x0 && t.x <= u.x1 && t.y >= u.y0 && t.y <= u.y1) {
+                    if (stamp[at] == path_no_) continue;
+                    stamp[at] = path_no_;
+                }
+                count[at] += add;
             }
         }
     }
@@ -143,8 +181,9 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
     if (!same) {
         built_ = true;
         looked_.assign(kPixels, 0);
-        cells_.assign(kPixels, Cell{});
+        stamp_.assign(kPixels, 0);
         path_no_ = 0;
+        for (auto& c : count_) c.assign(kPixels, 0);
         for (auto& d : drops_) d.clear();
         fans_.clear();
     }
@@ -180,9 +219,8 @@ long ThreatKeeper::danger(Point p, int own) const {
     if (!on_screen(p) || !built_) return 0;
     const std::size_t i = index_of(p);
     std::uint32_t sum = 0;
-    const Cell& cell = cells_[i];
     for (int c = 1; c <= 4; ++c) {
-        if (c != own) sum += cell.count[static_cast<std::size_t>(c - 1)];
+        if (c != own) sum += count_[static_cast<std::size_t>(c - 1)][i];
     }
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }

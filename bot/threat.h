@@ -59,14 +59,16 @@ private:
     // By pixel, the flights from each drop counted: a drop that goes
     // uncounts the paths it was counted with, and planners fly them again.
     std::unordered_map<std::size_t, Fan> fans_;
-    // By pixel: the flights of each colour over it, and the last flight
-    // counted there (a flight that comes by twice counts once).
-    struct Cell {
-        std::array<std::uint32_t, 4> count;
-        std::uint32_t stamp;
-    };
-    std::vector<Cell> cells_;
+    // By colour and pixel, the flights over it.
+    std::array<std::vector<std::uint32_t>, 4> count_;
+    // By pixel, the last flight counted there, kept only where a flight's
+    // legs may cross one another: a flight that comes by twice counts once.
+    std::vector<std::uint32_t> stamp_;
     std::uint32_t path_no_ = 0;
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes_, shared_;
     // The clearance of the walls_ pixels a flight does not pass (see
     // fill_clearance), made once new flights are traced over new walls.
     std::vector<std::uint8_t> blocked_, clear_;
