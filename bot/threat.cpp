@@ -7,6 +7,10 @@ namespace bot {
 
 namespace {
 
+// Each drop adds at most one to a pixel's count: past this many drops of a
+// colour, 16 bits may not hold it.
+constexpr std::size_t kNarrowDrops = 0xFFFF / 360;
+
 template <class Pick>
 std::vector<Point> drops_in(const Field& f, Pick pick) {
     std::vector<Point> out;
@@ -87,7 +91,15 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
         fan.legs.shrink_to_fit();
     }
     const auto add = static_cast<std::uint32_t>(sign);
-    std::uint32_t* count = count_[k].data();
+    if (wide_) {
+        count_fan(fan, k, add, wide_near_[k].data());
+    } else {
+        count_fan(fan, k, add, near_[k].data());
+    }
+}
+
+template <class Count>
+void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, Count* near) {
     std::uint32_t* stamp = stamp_.data();
     // A leg's targets run one way along each axis, so the box of its first
     // and last holds them all, and a target comes again only as the very
@@ -134,12 +146,19 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
                 if (t == last) continue;
                 last = t;
                 if (!on_screen(t)) continue;
-                const std::size_t at = index_of(t);
                 if (t.x >= u.x0 && t.x <= u.x1 && t.y >= u.y0 && t.y <= u.y1) {
+                    const std::size_t at = index_of(t);
                     if (stamp[at] == path_no_) continue;
                     stamp[at] = path_no_;
                 }
-                count[at] += add;
+                const auto nx = static_cast<unsigned>(t.x - kNearLeft), ny = static_cast<unsigned>(t.y - kNearTop);
+                if (nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight}) {
+                    near[ny * kNearWidth + nx] = static_cast<Count>(near[ny * kNearWidth + nx] + add);
+                } else {
+                    std::vector<std::uint32_t>& far = far_[k];
+                    if (far.empty()) far.assign(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0);
+                    far[index_of(t)] += add;
+                }
             }
         }
     }
@@ -183,9 +202,15 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         looked_.assign(kPixels, 0);
         stamp_.assign(kPixels, 0);
         path_no_ = 0;
-        for (auto& c : count_) c.assign(kPixels, 0);
+        for (auto& c : near_) c.assign(static_cast<std::size_t>(kNearWidth * kNearHeight), 0);
+        for (auto& c : wide_near_) c.assign(wide_ ? static_cast<std::size_t>(kNearWidth * kNearHeight) : 0, 0);
+        for (auto& c : far_) c.clear();
         for (auto& d : drops_) d.clear();
         fans_.clear();
+    }
+    if (!wide_ && std::any_of(now.begin(), now.end(), [](const auto& d) { return d.size() > kNarrowDrops; })) {
+        wide_ = true;
+        for (std::size_t k = 0; k < 4; ++k) wide_near_[k].assign(near_[k].begin(), near_[k].end());
     }
     // Drops are open to flights, so the field's own colours do not matter to
     // the paths: they are traced over the field the walls were taken from.
@@ -219,8 +244,16 @@ long ThreatKeeper::danger(Point p, int own) const {
     if (!on_screen(p) || !built_) return 0;
     const std::size_t i = index_of(p);
     std::uint32_t sum = 0;
-    for (int c = 1; c <= 4; ++c) {
-        if (c != own) sum += count_[static_cast<std::size_t>(c - 1)][i];
+    const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
+    const bool near = nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight};
+    const std::size_t n = ny * kNearWidth + nx;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (static_cast<int>(k) + 1 == own) continue;
+        if (!near) {
+            sum += far_[k].empty() ? 0 : far_[k][i];
+        } else {
+            sum += wide_ ? wide_near_[k][n] : near_[k][n];
+        }
     }
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }

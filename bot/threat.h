@@ -59,8 +59,17 @@ private:
     // By pixel, the flights from each drop counted: a drop that goes
     // uncounts the paths it was counted with, and planners fly them again.
     std::unordered_map<std::size_t, Fan> fans_;
-    // By colour and pixel, the flights over it.
-    std::array<std::vector<std::uint32_t>, 4> count_;
+    // By colour and pixel, the flights over it: in 16 bits over the field
+    // and the pixel around it (kept small, as every step of a flight adds to
+    // it), unless a colour has so many drops that a count may not fit; in 32
+    // bits over the whole screen where a flight leaves the field.
+    static constexpr int kNearLeft = kFieldLeft - 1, kNearTop = kFieldTop - 1;
+    static constexpr int kNearWidth = kFieldRight - kFieldLeft + 3, kNearHeight = kFieldBottom - kFieldTop + 3;
+    std::array<std::vector<std::uint16_t>, 4> near_;
+    std::array<std::vector<std::uint32_t>, 4> wide_near_, far_;
+    bool wide_ = false;
+    template <class Count>
+    void count_fan(const Fan& fan, std::size_t colour, std::uint32_t add, Count* near);
     // By pixel, the last flight counted there, kept only where a flight's
     // legs may cross one another: a flight that comes by twice counts once.
     std::vector<std::uint32_t> stamp_;
