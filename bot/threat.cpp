@@ -170,7 +170,7 @@ const Fan* ThreatKeeper::fan(Point p) const {
     return it == fans_.end() ? nullptr : &it->second;
 }
 
-void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
+bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std::size_t budget) {
     constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
     std::array<std::vector<std::size_t>, 4> now;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
@@ -214,30 +214,47 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
     }
     // Drops are open to flights, so the field's own colours do not matter to
     // the paths: they are traced over the field the walls were taken from.
-    for (std::size_t k = 0; k < 4; ++k) {
+    // Counts add up alike in any order, so the work may be left half done.
+    std::size_t done = 0;
+    bool complete = true;
+    for (std::size_t k = 0; complete && k < 4; ++k) {
         const int colour = static_cast<int>(k) + 1;
-        std::vector<std::size_t>& was = drops_[k];
+        const std::vector<std::size_t>& was = drops_[k];
         const std::vector<std::size_t>& is = now[k];
+        std::vector<std::size_t> after;
+        after.reserve(std::max(was.size(), is.size()));
         std::size_t i = 0, j = 0;
         while (i < was.size() || j < is.size()) {
+            if (done == budget) {
+                // Still counted as they were.
+                after.insert(after.end(), was.begin() + static_cast<std::ptrdiff_t>(i), was.end());
+                complete = false;
+                break;
+            }
             if (j == is.size() || (i < was.size() && was[i] < is[j])) {
                 if (poll) poll();
                 cover(was[i++], colour, -1);
+                ++done;
             } else if (i == was.size() || is[j] < was[i]) {
                 if (poll) poll();
-                cover(is[j++], colour, +1);
+                cover(is[j], colour, +1);
+                after.push_back(is[j++]);
+                ++done;
             } else {
+                after.push_back(was[i]);
                 ++i;
                 ++j;
             }
         }
-        was = is;
+        drops_[k] = std::move(after);
     }
+    if (!complete) return false;
     // Keep the flights of the drops that stand, for the planners.
     std::erase_if(fans_, [&](const auto& kv) {
         return !is_drop(
             f.at(static_cast<int>(kv.first % pc98::kScreenWidth), static_cast<int>(kv.first / pc98::kScreenWidth)));
     });
+    return true;
 }
 
 long ThreatKeeper::danger(Point p, int own) const {

@@ -2,6 +2,7 @@
 // What the field holds for one side: where its drops and the enemy's stand,
 // how far the open road leads to the enemy, and where the enemy's lines run.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -37,8 +38,10 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::functi
 class ThreatKeeper {
 public:
     // Brings the counts up to the field `f`; `poll` is called once for each
-    // drop traced.
-    void update(const Field& f, const std::function<void()>& poll = {});
+    // drop traced. At most `budget` drops are traced or uncounted: false
+    // when that left some to do (call again with the same field), so the
+    // work of a whole field can be spread over several frames.
+    bool update(const Field& f, const std::function<void()>& poll = {}, std::size_t budget = SIZE_MAX);
     // What threat_map(f, own) holds at p, for the field last given.
     long danger(Point p, int own) const;
     // The flights trace(f, p, a) for every angle a, as legs, over the field
