@@ -10,11 +10,6 @@ namespace bot {
 
 namespace {
 
-bool on_screen_point(Point p) {
-    return static_cast<unsigned>(p.x) < unsigned{pc98::kScreenWidth} &&
-           static_cast<unsigned>(p.y) < unsigned{pc98::kScreenHeight};
-}
-
 std::array<int, 360> make_sin_table() {
     std::array<int, 360> t{};
     const double pi = std::acos(-1.0);
@@ -174,15 +169,44 @@ void trace_fan(const Field& f, Point start, Fan& fan) {
     fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
 }
 
-void hits_into(const Field& f, const std::uint8_t* clear, const Flight& p, int own, std::vector<Hit>& hits) {
+void NearDrops::fill(const Field& f, int own) {
+    constexpr std::uint8_t kFar = 255;
+    // The field is whole blocks: 1-60 across, 1-40 down.
+    static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 && (kFieldBottom + 1) % 8 == 0);
+    d_.fill(0);
+    for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by) {
+        for (int bx = kFieldLeft / 8; bx <= kFieldRight / 8; ++bx) {
+            std::uint8_t d = kFar;
+            for (int y = by * 8; d && y < by * 8 + 8; ++y) {
+                const std::uint8_t* row = f.row(y) + bx * 8;
+                for (int x = 0; x < 8; ++x)
+                    if (is_drop(row[x]) && row[x] != own) d = 0;
+            }
+            d_[static_cast<std::size_t>(by * kAcross + bx)] = d;
+        }
+    }
+    // Two passes, as fill_clearance; the blocks at the edge are never far.
+    auto at = [&](int bx, int by) -> std::uint8_t& { return d_[static_cast<std::size_t>(by * kAcross + bx)]; };
+    for (int by = 1; by < kDown - 1; ++by)
+        for (int bx = 1; bx < kAcross - 1; ++bx) {
+            const int n = std::min({at(bx - 1, by - 1), at(bx, by - 1), at(bx + 1, by - 1), at(bx - 1, by)}) + 1;
+            at(bx, by) = static_cast<std::uint8_t>(std::min<int>(at(bx, by), n));
+        }
+    for (int by = kDown - 2; by >= 1; --by)
+        for (int bx = kAcross - 2; bx >= 1; --bx) {
+            const int n = std::min({at(bx + 1, by + 1), at(bx, by + 1), at(bx - 1, by + 1), at(bx + 1, by)}) + 1;
+            at(bx, by) = static_cast<std::uint8_t>(std::min<int>(at(bx, by), n));
+        }
+}
+
+void hits_into(const Field& f, const NearDrops* near, const Flight& p, int own, std::vector<Hit>& hits) {
     hits.clear();
     bool straight = true;
     for (const Leg& l : p.legs) {
         const int n = l.steps();
         for (int i = 1; i <= n;) {
             const Point at = l.target(i);
-            // No target within d - 1 steps of one at clearance d can be a drop.
-            const int d = clear && on_screen_point(at) ? clear[at.y * pc98::kScreenWidth + at.x] : 0;
+            const int d = near ? near->skip(at) : 0;
             if (d > 0) {
                 i += d;
                 continue;

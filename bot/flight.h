@@ -367,9 +367,32 @@ bool trace_legs(const Field& f, const std::uint8_t* clear, Point start, int angl
 // The flights from `start` at every whole degree over `f` into `fan`.
 void trace_fan(const Field& f, Point start, Fan& fan);
 
+// Where the enemy drops of one side are, coarsely: by 8 x 8 block of the
+// screen, the Chebyshev distance in blocks to the nearest block that holds
+// one or is not wholly inside the field. A step moves at most one pixel each
+// way, so a flight from a block at distance d > 0 makes 8 (d - 1) + 1 steps
+// before it can stand on a drop.
+class NearDrops {
+public:
+    void fill(const Field& f, int own);
+    // The steps a flight's target at `p` and the next ones are sure to miss
+    // every drop: 0 when `p` itself has to be looked at.
+    int skip(Point p) const {
+        if (static_cast<unsigned>(p.x) >= unsigned{pc98::kScreenWidth} ||
+            static_cast<unsigned>(p.y) >= unsigned{pc98::kScreenHeight})
+            return 0;
+        const int d = d_[static_cast<std::size_t>((p.y >> 3) * kAcross + (p.x >> 3))];
+        return d == 0 ? 0 : 8 * (d - 1) + 1;
+    }
+
+private:
+    static constexpr int kAcross = pc98::kScreenWidth / 8, kDown = pc98::kScreenHeight / 8;
+    std::array<std::uint8_t, std::size_t{kAcross} * kDown> d_{};
+};
+
 // The enemy drops that the flight breaks, in order, as hits_along finds
-// them. `clear`, when given, is the clearance (see fill_clearance) of the
-// enemy drops, so stretches that pass none are not looked at.
-void hits_into(const Field& f, const std::uint8_t* clear, const Flight& p, int own, std::vector<Hit>& hits);
+// them. `near`, when given, tells the stretches that pass none, which are
+// not looked at.
+void hits_into(const Field& f, const NearDrops* near, const Flight& p, int own, std::vector<Hit>& hits);
 
 }  // namespace bot

@@ -353,13 +353,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     pl.threats = &mem.threats;
 
     // Hits are looked for only where an enemy drop is near.
-    mem.enemy.assign(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0);
-    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
-        const std::uint8_t* row = f.row(y);
-        std::uint8_t* out = mem.enemy.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) out[x] = is_drop(row[x]) && row[x] != own ? 1 : 0;
-    }
-    fill_clearance(mem.enemy, mem.enemy_clear);
+    mem.near.fill(f, own);
     for (const Point d : mine) {
         poll(opt);
         // The threat counts flew every drop's flights over this very field.
@@ -369,7 +363,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
             fan = &mem.fan;
         }
         for (std::size_t a = 0; a < 360; ++a)
-            hits_into(f, mem.enemy_clear.data(), fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
+            hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
         for (std::size_t a = 0; a < 360; ++a)
             shots_from(pl, d, fan->flight(d, static_cast<int>(a)), static_cast<int>(a), mem.hits[a]);
     }

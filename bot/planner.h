@@ -33,7 +33,7 @@ struct PlanResult {
 struct PlanMemory {
     ThreatKeeper threats;
     Fan fan;  // the flights of a drop the threat counts did not fly
-    std::vector<std::uint8_t> enemy, enemy_clear;  // the enemy drops, and their clearance
+    NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
     std::vector<std::int32_t> reach;  // by pixel, how many moves an enemy drop is away at the least
     std::vector<Shot> quiet;          // the plan's shots that break nothing
