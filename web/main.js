@@ -357,6 +357,14 @@ function setupForm(rounds, choices) {
         for (const l of choices.levels) label.lastChild.append(new Option(l, l, l === choices.computer, l === choices.computer));
         seats.append(label);
     }
+    // The host's own switches, as its --help names them, offered for the free field.
+    const switches = document.createElement('datalist');
+    switches.id = 'switches';
+    for (const line of mod.ccall('gx_host_options', 'string', [], []).split('\n')) {
+        if (line) switches.append(new Option(line));
+    }
+    form.append(switches);
+    form.elements.more.setAttribute('list', 'switches');
     const players = () => Number(form.elements.players.value);
     const enable = () => {
         for (let p = 1; p <= most; ++p) {

@@ -10,11 +10,10 @@
 #include "host/headless/headless_frontend.h"
 #include "host/media/gif_writer.h"
 #include "host/process/directory_files.h"
-#include "host/process/output_check.h"
 #include "host/process/round_list.h"
 #include "host/process/settings.h"
 #include "host/process/terminal.h"
-#include "host/run/options.h"
+#include "host/run/output_check.h"
 #include "host/run/session.h"
 #include "host/run/setup_screen.h"
 #include "host/sdl/window_frontend.h"
@@ -32,31 +31,6 @@ public:
 private:
     media::GifWriter gif_;
 };
-
-// A host error: one line on stderr, status 2, and the game does not start.
-int host_error(const std::string& message) {
-    std::cerr << "gloobix: " << message << "\n";
-    return 2;
-}
-
-}  // namespace
-
-namespace {
-
-// The console's bytes to standard output, the terminal told of them.
-Session::ConsoleSink console_to_stdout(const HostOptions& o) {
-    const bool raw = o.console == ConsoleMode::raw;
-    return [raw](std::string_view text) {
-        if (!raw) note_console_output(std::string(text));
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    };
-}
-
-// The host's lines come after what the game has written so far.
-void note_line(const std::string& line) {
-    std::fflush(stdout);
-    std::cerr << line << "\n";
-}
 
 bool given(const std::vector<std::string>& args, const std::string& option) {
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -77,18 +51,10 @@ bool asks_for_setup(const std::vector<std::string>& args, const HostOptions& o) 
     return true;
 }
 
-// What the command line leaves open, as the last run left it.
-HostOptions with_settings(HostOptions o, const Settings& s, const std::vector<std::string>& args) {
-    if (!given(args, "--scale")) o.scale = s.scale;
-    if (!given(args, "--volume")) o.volume = s.volume;
-    if (!given(args, "--mute")) o.mute = s.muted;
-    if (!given(args, "--fullscreen")) o.fullscreen = s.fullscreen;
-    return o;
-}
-
+// What a window remembers between runs, read before and written after.
 class Remembered {
 public:
-    explicit Remembered(const HostOptions& o) {
+    explicit Remembered(const HostOptions& o) : scale_(o.scale) {
         if (o.headless || o.no_settings) return;
         path_ = settings_path();
         const SettingsRead r = read_settings(path_);
@@ -101,14 +67,30 @@ public:
         }
         memory.window = settings.window;
     }
+
+    // The command line with what it leaves open as the last run left it:
+    // host options, which the game passes over.
+    std::vector<std::string> with_settings(std::vector<std::string> args) {
+        std::vector<std::string> more;
+        if (!given(args, "--scale") && settings.scale > 0) {
+            more.push_back("--scale=" + std::to_string(settings.scale));
+            scale_ = settings.scale;
+        }
+        if (!given(args, "--volume")) more.push_back("--volume=" + std::to_string(settings.volume));
+        if (!given(args, "--mute") && settings.muted) more.emplace_back("--mute");
+        if (!given(args, "--fullscreen") && settings.fullscreen) more.emplace_back("--fullscreen");
+        args.insert(args.begin() + 1, more.begin(), more.end());
+        return args;
+    }
+
     // What the window and the screens leave, for the next run.
-    void save(const HostOptions& o) {
+    void save() {
         if (path_.empty()) return;
         settings.window = memory.window;
         settings.fullscreen = memory.fullscreen;
         settings.volume = memory.volume;
         settings.muted = memory.muted;
-        settings.scale = o.scale;
+        settings.scale = scale_;
         if (std::string err = write_settings(path_, settings); !err.empty()) {
             std::cerr << "gloobix: the settings are not saved: " << err << "\n";
         }
@@ -119,32 +101,59 @@ public:
 
 private:
     std::string path_;
+    int scale_ = 0;
 };
 
-void set_up(Session& session) {
-    session.set_notes(note_line);
-    session.set_recorder_maker([] { return std::make_unique<GifRecorder>(); });
-}
+// The one window of a run of matches, lent to each match's run, which
+// neither owns nor closes it.
+class Borrowed final : public Frontend {
+public:
+    explicit Borrowed(sdl::Window& window) : window_(window) {}
+    std::string open(const HostOptions& o) override {
+        // The match's own stop check, lines and output failures.
+        window_.lend([this] { check_stop(); }, [this](const std::string& l) { note(l); },
+                     [this](const std::string& l) { output_failed(l); });
+        return window_.open(o);
+    }
+    void attach(pc98::Machine& m) override { window_.attach(m); }
+    void close() override { window_.close(); }
+    std::string write_failure() const override { return window_.write_failure(); }
+    void poll_stop() override { window_.poll_stop(); }
+    input::KeySource* person() override { return window_.person(); }
+
+private:
+    sdl::Window& window_;
+};
 
 // Matches set up on the window's own screens, one after another, until a
-// person quits. Each is the run the same switches would make.
-int play_with_screens(const HostOptions& o, const std::vector<std::string>& args, Remembered& kept) {
-    if (std::string err = check_outputs(o); !err.empty()) return host_error(err);
-    files::report_file_size_limit_as_error();
+// person quits. Each is the run its switches make.
+RunEnd play_with_screens(const std::vector<std::string>& args, const Lent& lent, Remembered& kept) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    const HostOptions o = parse_host_options(static_cast<int>(argv.size()), argv.data()).options;
+    auto refuse = [&lent](const std::string& why) {
+        lent.notes("gloobix: " + why);
+        return RunEnd{kRefusedStatus, 0};
+    };
+    if (std::string err = check_outputs(o); !err.empty()) return refuse(err);
     std::unique_ptr<sdl::Window> window = sdl::make_window(&kept.memory);
-    if (!window) return host_error("this build has no window; run it with --headless");
-    if (std::string err = window->open(o); !err.empty()) return host_error(err);
+    if (!window) return refuse("this build has no window; run it with --headless");
+    auto own_lending = [&] { window->lend(lent.stop_check, lent.notes, lent.notes); };
+    own_lending();
+    if (std::string err = window->open(o); !err.empty()) return refuse(err);
     {
         DirectoryFileStore files(FilePlaces::standard());
         window->load_font(files);
     }
     const std::vector<std::string> rounds = round_names(FilePlaces::standard());
-    SetupScreen screen;
     MatchSetup setup = kept.settings.setup.value_or(MatchSetup{});
     int volume = o.volume;
+    SetupScreen screen;
     screen.start_setup(setup, rounds, volume);
-    install_stop_signals();
-    int status = 0;
+    Lent each = lent;
+    each.frontend = [&window](const HostOptions&) { return std::make_unique<Borrowed>(*window); };
+    RunEnd result;
     bool ask = true;
     try {
         // Each pass is a match; the person ends the passes.
@@ -154,36 +163,21 @@ int play_with_screens(const HostOptions& o, const std::vector<std::string>& args
                 setup = screen.setup();
                 volume = screen.volume();
                 kept.settings.setup = setup;
+                window->set_volume(volume);
             }
             std::vector<std::string> match_args = {args[0]};
             for (const std::string& a : setup.args()) match_args.push_back(a);
             match_args.insert(match_args.end(), args.begin() + 1, args.end());
-            // The set-up's own options (--cpu) as the command line would give them.
-            std::vector<char*> argv_of_match;
-            for (std::string& a : match_args) argv_of_match.push_back(a.data());
-            HostOptions mo = o;
-            mo.cpu = parse_host_options(static_cast<int>(argv_of_match.size()), argv_of_match.data()).options.cpu;
-            mo.volume = volume;
-            window->set_volume(volume);
-
-            Session session(mo, match_args);
-            if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
-            if (std::string err = session.load(); !err.empty()) return host_error(err);
-            set_up(session);
-            if (std::string err = window->open(mo); !err.empty()) return host_error(err);
-            auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note_line);
-            if (std::string err = session.start(*window, console_to_stdout(mo),
-                                                {files, [files] { return files->missing_font_note(); }});
-                !err.empty()) {
-                return host_error(err);
+            const RunEnd end = run_session(match_args, each);
+            own_lending();
+            if (end.signal || end.status == kRefusedStatus) {
+                result = end;
+                break;
             }
-            const RunEnd end = session.play();
-            session.finish();
-            if (end.signal) throw StopRequest{end.signal};
-            if (session.exit_status(end) == kOutputFailedStatus) status = kOutputFailedStatus;
+            if (end.status == kOutputFailedStatus) result.status = kOutputFailedStatus;
             if (end.window_closed) {
                 // As for any window closed on a match: it was left unfinished.
-                if (status == 0) status = end.status;
+                if (result.status == 0) result.status = end.status;
                 break;
             }
             screen.start_after_match();
@@ -193,78 +187,62 @@ int play_with_screens(const HostOptions& o, const std::vector<std::string>& args
             if (ask) screen.start_setup(setup, rounds, volume);
         }
     } catch (const StopRequest& stop) {
-        window->shut();
-        kept.save(o);
-        std::fflush(stdout);
-        restore_terminal();
-        die_by_signal(stop.signal);
+        result = RunEnd{128 + stop.signal, stop.signal};
     }
     window->shut();
-    kept.save(o);
-    std::fflush(stdout);
-    restore_terminal();
-    return status;
+    return result;
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
-    ParseResult parsed = parse_host_options(argc, argv);
-    if (!parsed.error.empty()) {
-        std::cerr << parsed.error << "\n";
-        return 2;
-    }
-    if (parsed.options.help) {
-        std::cout << kHelpText;
-        return 0;
-    }
-    if (parsed.options.version) {
-        std::cout << kVersionText;
-        return 0;
-    }
-    const std::vector<std::string> args(argv, argv + argc);
-    Remembered kept(parsed.options);
-    const HostOptions o = parsed.options.headless ? parsed.options : with_settings(parsed.options, kept.settings, args);
-    if (asks_for_setup(args, o)) return play_with_screens(o, args, kept);
-
-    Session session(o, args);
-    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
-    if (std::string err = check_outputs(o); !err.empty()) return host_error(err);
-    if (std::string err = session.load(); !err.empty()) return host_error(err);
     // A write past the file size limit fails like any other and is said,
     // rather than ending the process.
     files::report_file_size_limit_as_error();
-    set_up(session);
-
-    std::unique_ptr<sdl::Window> window;
-    std::unique_ptr<Frontend> headless;
-    if (o.headless) {
-        headless = headless::make_headless_frontend(check_stop_signal);
-    } else {
-        window = sdl::make_window(&kept.memory);
-        if (!window) return host_error("this build has no window; run it with --headless");
-    }
-    Frontend& frontend = window ? static_cast<Frontend&>(*window) : *headless;
-    if (std::string err = frontend.open(o); !err.empty()) return host_error(err);
-
-    auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note_line);
-    if (std::string err =
-            session.start(frontend, console_to_stdout(o), {files, [files] { return files->missing_font_note(); }});
-        !err.empty()) {
-        return host_error(err);
-    }
-
     install_stop_signals();
-    const RunEnd end = session.play();
-    session.finish();
-    if (window) {
-        window->shut();
-        kept.save(o);
+    // The host's lines come after what the game has written so far.
+    auto note = [](const std::string& line) {
+        std::fflush(stdout);
+        std::cerr << line << "\n";
+    };
+    Lent lent;
+    lent.console = [](std::string_view text) {
+        note_console_output(std::string(text));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    };
+    lent.notes = note;
+    lent.files = [note] {
+        auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
+        return LentFiles{files, [files] { return files->missing_font_note(); }};
+    };
+    lent.make_recorder = [] { return std::make_unique<GifRecorder>(); };
+    lent.stop_check = check_stop_signal;
+    lent.frontend = [](const HostOptions& o) {
+        return o.headless ? headless::make_headless_frontend() : sdl::make_window_frontend();
+    };
+    std::vector<std::string> args(argv, argv + argc);
+    const ParseResult parsed = parse_host_options(argc, argv);
+    RunEnd end;
+    if (parsed.error.empty() && !parsed.options.help && !parsed.options.version && !parsed.options.headless) {
+        // A window: what it remembers, and perhaps the set-up screen first.
+        Remembered kept(parsed.options);
+        args = kept.with_settings(args);
+        if (asks_for_setup(args, parsed.options)) {
+            end = play_with_screens(args, lent, kept);
+        } else {
+            lent.frontend = [&kept](const HostOptions&) -> std::unique_ptr<Frontend> {
+                return sdl::make_window(&kept.memory);
+            };
+            end = run_session(args, lent);
+        }
+        kept.save();
+    } else {
+        end = run_session(args, lent);
     }
     std::fflush(stdout);
     restore_terminal();
     if (end.signal) die_by_signal(end.signal);
-    return session.exit_status(end);
+    return end.status;
 }
 
 }  // namespace host

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <map>
 
 #include "bot/seats.h"
@@ -18,7 +17,6 @@
 #include "host/media/beeper_stream.h"
 #include "host/media/png.h"
 #include "host/media/screenshot_name.h"
-#include "host/process/terminal.h"
 #include "host/run/frontend.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
@@ -98,18 +96,18 @@ public:
             SDL_Quit();
             return err;
         }
-        if (!video_.opening_note().empty()) std::cerr << "gloobix: " << video_.opening_note() << "\n";
+        if (!video_.opening_note().empty()) note("gloobix: " + video_.opening_note());
         if (std::string err = open_run(o); !err.empty()) {
             shut();
             return err;
         }
         if (std::string err = audio_.open(media::kSampleRate); !err.empty()) {
-            std::cerr << "gloobix: no sound device (" << err << "); playing without sound\n";
+            note("gloobix: no sound device (" + err + "); playing without sound");
         }
         audio_.set_volume(o.volume, o.mute);
         // Without pads the game plays on from the keyboard.
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            std::cerr << "gloobix: no game pads (" << SDL_GetError() << ")\n";
+            note(std::string("gloobix: no game pads (") + SDL_GetError() + ")");
         }
         return "";
     }
@@ -123,11 +121,11 @@ public:
         m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, pc98::kMilli);
         m.add_frame_listener([this](pc98::Machine& mm) { frame(mm); });
         schedule_tick(m.clock.now() + kTick);
-        for (const Shot& s : options_.window_shots) {
+        for (const TimedShot& s : options_.window_shots) {
             m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, s] {
                 turn(machine_->clock.now());
                 if (std::string err = video_.save_window(*machine_, s.file); !err.empty()) {
-                    std::cerr << "gloobix: --window-shot: " << err << "\n";
+                    output_failed("--window-shot: " + err);
                 }
             });
         }
@@ -172,7 +170,7 @@ public:
         bool redraw = true;
         // One pass a person's move or 50 ms; the person decides when it ends.
         while (true) {
-            check_stop_signal();
+            check_stop();
             screen.draw(page_, font_);
             video_.present_page(page_, redraw);
             redraw = false;
@@ -198,7 +196,6 @@ public:
         return "";
     }
 
-    void poll_stop() override { check_stop_signal(); }
     input::KeySource* person() override { return &keys_; }
 
 private:
@@ -285,7 +282,7 @@ private:
     // there, give the card the sound up to now, read the keyboard.
     void turn(pc98::Nanos now) {
         last_turn_ = now;
-        check_stop_signal();
+        check_stop();
         pacer_.wait_until(now);
         audio_.queue(sound_.pump(*machine_));
         poll_events();
@@ -303,7 +300,7 @@ private:
             video_.present(*machine_, redraw_);
             redraw_ = false;
             SDL_Delay(kPausedPollMs);
-            check_stop_signal();
+            check_stop();
             poll_events();
         }
         pacer_.start(now);
@@ -454,15 +451,15 @@ private:
     void screenshot() {
         const media::ClaimedName claimed = media::claim_screenshot_name();
         if (claimed.name.empty()) {
-            std::cerr << "gloobix: screenshot: " << claimed.error << "\n";
+            output_failed("screenshot: " + claimed.error);
             return;
         }
         const std::string& name = claimed.name;
         if (std::string err = media::write_png(name, media::ShownPage::capture(*machine_).indexed()); !err.empty()) {
             std::remove(name.c_str());  // the empty file that held the name
-            std::cerr << "gloobix: screenshot " << err << "\n";
+            output_failed("screenshot " + err);
         } else {
-            std::cerr << "gloobix: saved " << name << "\n";
+            note("gloobix: saved " + name);
         }
     }
 
