@@ -59,7 +59,7 @@ public:
 // How a run ended.
 struct RunEnd {
     int status = 0;
-    int signal = 0;  // the host signal that ended the run, if any
+    int signal = 0;              // the host signal that ended the run, if any
     bool window_closed = false;  // the person closed the window
 };
 
