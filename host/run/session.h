@@ -1,17 +1,19 @@
 #pragma once
-// One run of the program on the machine, built from the host options: the
-// machine's set-up, the key feed, the computer players, shots and stop
-// times, the game played to its end and what is written afterwards. It knows
-// no process, terminal or wall clock; a front end lends it those, so the same
-// run can be driven by a POSIX process, a window or a web page.
+// One run of the program on the machine, from its command line to its exit
+// status: the options and inputs checked, the machine's set-up, its key feed
+// and key sources, shots and stop times, the game played to its end and what
+// is written afterwards. It knows no process, terminal or wall clock; its
+// driver lends it those (Lent), so the same run can be driven by a POSIX
+// process or a web page, shown in a window or on nothing.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bot/players.h"
+#include "host/input/key_feed.h"
 #include "host/input/key_script.h"
+#include "host/input/key_source.h"
 #include "host/media/exit_shot.h"
 #include "host/run/console_text.h"
 #include "host/run/frontend.h"
