@@ -12,19 +12,18 @@
 #include <iostream>
 #include <map>
 
-#include "host/frontend.h"
-#include "host/input/key_feed.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
 #include "host/media/png.h"
 #include "host/media/screenshot_name.h"
+#include "host/process/terminal.h"
+#include "host/run/frontend.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
 #include "host/sdl/wall_pacer.h"
-#include "host/terminal.h"
 
 namespace host::sdl {
 
@@ -61,6 +60,7 @@ public:
             SDL_Quit();
             return err;
         }
+        if (!video_.opening_note().empty()) std::cerr << "gloobix: " << video_.opening_note() << "\n";
         if (!o.wav.empty()) {
             if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
                 close();
@@ -108,6 +108,7 @@ public:
     std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
     void poll_stop() override { check_stop_signal(); }
+    input::KeySource* person() override { return &keys_; }
 
 private:
     // The host's turn at virtual time `now`: the machine is held back to the

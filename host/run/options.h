@@ -1,0 +1,55 @@
+#pragma once
+// The host options (every argument that starts with "--"); the game's own
+// switches are left for the game.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class ConsoleMode { utf8, raw };
+enum class Aspect { square, four_by_three };
+
+struct Shot {
+    std::uint64_t ms;
+    std::string file;
+};
+
+struct HostOptions {
+    bool headless = false;
+    std::optional<std::uint16_t> seed;
+    std::string input;
+    std::string record;
+    std::vector<Shot> shots;
+    std::vector<Shot> window_shots;  // what the window shows, scaled, as RGB
+    std::optional<std::uint64_t> until;
+    std::string exit_shot;     // the picture left on the screen when the run ends
+    std::string gif;           // every frame of the run as an animated GIF
+    bool report_time = false;  // the virtual time at the end, on stderr
+    std::string wav;
+    ConsoleMode console = ConsoleMode::utf8;
+    std::string cpu;        // as given; checked by the computer players
+    std::string cpu_stats;  // the computer players' figures go here at the end
+    int scale = 0;          // 0: fit (opens at the largest whole factor that fits, then fills)
+    int volume = 100;       // the sound card's, 0-100; the WAV file stays full scale
+    bool mute = false;
+    Aspect aspect = Aspect::square;
+    bool fullscreen = false;
+    bool pause_on_blur = false;  // the window's focus lost stops the machine's clock
+    bool no_settings = false;    // the remembered window and set-up are neither read nor written
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    HostOptions options;
+    std::string error;  // one line naming the option; empty when all is well
+};
+
+ParseResult parse_host_options(int argc, char** argv);
+
+extern const char* const kHelpText;
+extern const char* const kVersionText;
+
+}  // namespace host
