@@ -53,18 +53,29 @@ int run(int argc, char** argv) {
         std::cout << kVersionText;
         return 0;
     }
-    Session session(o, std::vector<std::string>(argv, argv + argc));
+    const std::vector<std::string> args(argv, argv + argc);
+    Session session(o, args);
     if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
-    if (std::string err = check_outputs(o); !err.empty()) return host_error(err);
-    if (std::string err = session.load(); !err.empty()) return host_error(err);
-    // A write past the file size limit fails like any other and is said,
-    // rather than ending the process.
-    files::report_file_size_limit_as_error();
     // The host's lines come after what the game has written so far.
     auto note = [](const std::string& line) {
         std::fflush(stdout);
         std::cerr << line << "\n";
     };
+    auto dos_files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
+    // The font and the round as the game will find them, and under their
+    // names where the user stands, where a new file would be found first.
+    std::vector<ReadFile> reads = {{"the font", kFontName}, {"the font", dos_files->find(kFontName)}};
+    if (const std::string round = round_asked_for(args); !round.empty()) {
+        reads.push_back({"the round " + round, round});
+        reads.push_back({"the round " + round, dos_files->find(round)});
+    }
+    if (!o.input.empty()) reads.push_back({"the key script", o.input});
+    if (std::string err = check_outputs(o, reads); !err.empty()) return host_error(err);
+    if (std::string err = session.check_font(*dos_files); !err.empty()) return host_error(err);
+    if (std::string err = session.load(); !err.empty()) return host_error(err);
+    // A write past the file size limit fails like any other and is said,
+    // rather than ending the process.
+    files::report_file_size_limit_as_error();
     session.set_notes(note);
     session.set_recorder_maker([] { return std::make_unique<GifRecorder>(); });
 
@@ -78,8 +89,8 @@ int run(int argc, char** argv) {
         if (!raw) note_console_output(std::string(text));
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
-    auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
-    if (std::string err = session.start(*frontend, to_stdout, {files, [files] { return files->missing_font_note(); }});
+    if (std::string err =
+            session.start(*frontend, to_stdout, {dos_files, [dos_files] { return dos_files->missing_font_note(); }});
         !err.empty()) {
         return host_error(err);
     }

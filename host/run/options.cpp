@@ -81,9 +81,8 @@ bool asks_for_help(const std::string& arg) { return arg == "-h" || arg == "/?"; 
 
 std::optional<std::uint64_t> parse_ms(const std::string& value) { return input::parse_decimal(value, input::kMaxMs); }
 
-}  // namespace
-
-ParseResult parse_host_options(int argc, char** argv) {
+// Every argument in turn; the first error ends the scan.
+ParseResult parse_each(int argc, char** argv) {
     ParseResult r;
     HostOptions& o = r.options;
     for (int i = 1; i < argc; ++i) {
@@ -171,6 +170,33 @@ ParseResult parse_host_options(int argc, char** argv) {
                 return fail("expected square or 4:3");
             }
         }
+    }
+    return r;
+}
+
+}  // namespace
+
+ParseResult parse_host_options(int argc, char** argv) {
+    ParseResult r = parse_each(argc, argv);
+    // Help comes before any other check: whatever else the line holds, one
+    // asking for help gets it.
+    if (!r.error.empty()) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (asks_for_help(arg) || arg == "--help") {
+                r.error.clear();
+                r.options.help = true;
+                return r;
+            }
+        }
+        return r;
+    }
+    const HostOptions& o = r.options;
+    // A headless run has no window to save: the file would silently never come.
+    if (o.headless && !o.window_shots.empty()) {
+        const Shot& s = o.window_shots.front();
+        r.error = "gloobix: --window-shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 60) +
+                  ": a headless run has no window (--shot saves the shown page)";
     }
     return r;
 }

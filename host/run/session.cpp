@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <new>
 
+#include "bot/font_check.h"
 #include "bot/players.h"
 #include "files/regular_input.h"
 #include "host/input/excerpt.h"
@@ -26,10 +28,14 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     return argv;
 }
 
-// The number of players the game will take from its switches: its own
-// parser on a copy of the command line, its settings put back afterwards so
-// the game reads them fresh.
-int players_asked_for(const std::vector<std::string>& args) {
+// What the game will take from its switches: its own parser on a copy of
+// the command line, its settings put back afterwards so the game reads them
+// fresh.
+struct Switches {
+    int players = 0;
+    std::string round;
+};
+Switches switches_asked_for(const std::vector<std::string>& args) {
     const std::uint8_t players = gloobix::player_count;
     const std::uint8_t drops = gloobix::drops_per_player;
     char round[gloobix::kRoundNameSize];
@@ -37,7 +43,7 @@ int players_asked_for(const std::vector<std::string>& args) {
     std::vector<std::string> copy = args;
     std::vector<char*> argv = argv_of(copy);
     gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
-    const int asked = gloobix::player_count;
+    const Switches asked{gloobix::player_count, gloobix::round_name};
     gloobix::player_count = players;
     gloobix::drops_per_player = drops;
     std::memcpy(gloobix::round_name, round, sizeof round);
@@ -71,6 +77,8 @@ void set_stop_time(pc98::Machine& m, const HostOptions& o, bool cpu_play, std::u
 }
 
 }  // namespace
+
+std::string round_asked_for(const std::vector<std::string>& args) { return switches_asked_for(args).round; }
 
 Session::Session(HostOptions options, std::vector<std::string> args)
     : options_(std::move(options)), args_(std::move(args)) {}
@@ -119,7 +127,7 @@ std::string Session::check_seats() {
     const std::string option = "--cpu=" + input::excerpt(options_.cpu);
     const bot::SeatListResult list = bot::parse_seat_list(options_.cpu);
     if (!list.error.empty()) return option + ": " + list.error;
-    const int players = players_asked_for(args_);
+    const int players = switches_asked_for(args_).players;
     const bool all = options_.cpu.rfind("all", 0) == 0;  // every seat that plays
     for (int seat = players + 1; seat <= 4 && !all; ++seat) {
         if (list.seats.level[static_cast<std::size_t>(seat - 1)] == bot::Level::none) continue;
@@ -129,6 +137,22 @@ std::string Session::check_seats() {
     seats_ = list.seats;
     computer_play_ = seats_.any();
     return "";
+}
+
+std::string Session::check_font(pc98::FileStore& files) {
+    if (!computer_play_) return "";
+    std::vector<std::uint8_t> font;
+    const int h = files.open("gloob.fnt");
+    if (h < 0) return "";  // the game ends with its own farewell
+    std::uint8_t buf[4096];
+    for (std::size_t n; (n = files.read(h, buf, sizeof buf)) > 0 && font.size() < (1u << 20);) {
+        font.insert(font.end(), buf, buf + n);
+    }
+    files.close(h);
+    const std::string why = bot::unreadable_font(font);
+    if (why.empty()) return "";
+    return "--cpu=" + input::excerpt(options_.cpu) +
+           ": the computer players cannot read the screen in this gloob.fnt: " + why;
 }
 
 std::string Session::load() {
@@ -217,6 +241,11 @@ RunEnd Session::play() {
     } catch (const StopRequest& stop) {
         end.status = 128 + stop.signal;
         end.signal = stop.signal;
+    } catch (const std::bad_alloc&) {
+        // The planner's tables are the big ones; they are gone by now, so
+        // the run can still be ended as any other.
+        end.status = kOutOfMemoryStatus;
+        note("gloobix: out of memory");
     }
     return end;
 }

@@ -31,6 +31,9 @@ constexpr unsigned long long kCpuStopMs = 4ull * 60 * 60 * 1000;
 // The status of a run that could not write an output it was asked for,
 // whatever the game's own status would have been (a signal's stays).
 constexpr int kOutputFailedStatus = 3;
+// The status of a run that ran out of memory (the outputs are closed as on
+// any other ending).
+constexpr int kOutOfMemoryStatus = 4;
 
 // The DOS files the game opens, lent by whoever drives the run: the host's
 // directory for a process, the page's own files for a web page.
@@ -62,6 +65,10 @@ struct RunEnd {
     int signal = 0;  // the host signal that ended the run, if any
 };
 
+// The round file the game's switches in `args` (program name first) name,
+// as the game will open it; empty for the built-in round.
+std::string round_asked_for(const std::vector<std::string>& args);
+
 class Session {
 public:
     // The console's bytes as the host shows them (translated or raw).
@@ -81,6 +88,9 @@ public:
     // seats (only those that play in the match the switches ask for), then
     // the inputs.
     std::string check_seats();
+    // The computer players can read the screen in the font the game will
+    // load from `files` (checked once the seats are).
+    std::string check_font(pc98::FileStore& files);
     std::string load();
     // Key scripts may also come as text (a page has no files to name).
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }

@@ -73,12 +73,13 @@ int run(std::vector<std::string> args) {
         return 2;
     }
     const host::HostOptions& o = parsed.options;
-    host::Session session(o, args);
-    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
     if (o.help || o.version) {
         console_text += o.help ? host::kHelpText : host::kVersionText;
         return 0;
     }
+    host::Session session(o, args);
+    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
+    if (std::string err = session.check_font(*files()); !err.empty()) return host_error(err);
     if (std::string err = session.load(); !err.empty()) return host_error(err);
     std::unique_ptr<host::Frontend> frontend = host::web::make_web_frontend();
     if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
