@@ -145,15 +145,16 @@ TEST_F(CpuMatch, FontsThePlayersCannotReadAreRefusedAtTheStart) {
         {"height 0", std::string("\x08\x00", 2), "it draws nothing (its glyphs are 8 x 0 pixels)"},
         {"height 1, one row for all", font(8, 1, [](int, const std::string&) { return std::string("\x18"); }),
          "its turn marker @ looks as its blank"},
-        {"only the marker",
-         font(8, 8, [](int c, const std::string& g) { return c == '@' ? g : std::string(8, '\0'); }),
+        {"only the marker", font(8, 8, [](int c, const std::string& g) { return c == '@' ? g : std::string(8, '\0'); }),
          "the players' names draw no ink"},
         {"height 1, the real first rows", font(8, 1, [](int, const std::string& g) { return g.substr(0, 1); }), ""},
-        {"tall", font(8, 32, [](int, const std::string& g) {
-             std::string out;
-             for (char b : g) out += std::string(4, b);
-             return out;
-         }),
+        {"tall",
+         font(8, 32,
+              [](int, const std::string& g) {
+                  std::string out;
+                  for (char b : g) out += std::string(4, b);
+                  return out;
+              }),
          ""},
         {"wide", font(16, 8, [&wide](int, const std::string& g) { return wide(g); }), ""},
     };

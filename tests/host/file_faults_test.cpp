@@ -470,12 +470,14 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
         // Files of the test's user (root's, when root, who runs the game as
         // nobody) that the game's user may not write or read.
         if (c.set_up == "readonly-file" || c.set_up == "unreadable-round" || c.set_up == "unreadable-font") {
-            const std::string file = c.set_up == "readonly-file" ? "out" : c.set_up == "unreadable-font" ? "gloob.fnt" : "out.dat";
+            const std::string file = c.set_up == "readonly-file"     ? "out"
+                                     : c.set_up == "unreadable-font" ? "gloob.fnt"
+                                                                     : "out.dat";
             if (file != "gloob.fnt") dir.write(file, kOld);
             fs::permissions(dir.path(""), fs::perms::all);
-            fs::permissions(dir.path(file), c.set_up == "readonly-file" ? fs::perms::owner_read | fs::perms::group_read |
-                                                                              fs::perms::others_read
-                                                                        : fs::perms::none);
+            fs::permissions(dir.path(file), c.set_up == "readonly-file"
+                                                ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
+                                                : fs::perms::none);
             if (geteuid() != 0 && ::access(dir.path(file).c_str(), c.set_up == "readonly-file" ? W_OK : R_OK) == 0) {
                 continue;
             }
@@ -542,7 +544,8 @@ TEST(HostFiles, ASecondWriterOfAStreamIsRefused) {
         const auto second = testing_support::run_game_in(dir, {"--headless", "--until=100", out});
         EXPECT_EQ(second.status, 2) << out;
         EXPECT_EQ(second.out, "") << out << ": the game started";
-        EXPECT_EQ(dir.read("stderr.txt"), "gloobix: " + out + ": another program is writing this file (it is locked)\n");
+        EXPECT_EQ(dir.read("stderr.txt"),
+                  "gloobix: " + out + ": another program is writing this file (it is locked)\n");
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(), 128 + SIGTERM) << out;
         expect_left(dir, c.file, c.left, out);

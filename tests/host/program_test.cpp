@@ -51,8 +51,10 @@ TEST(Program, HostErrorsStopBeforeTheGameStarts) {
         std::vector<std::string> args;
         std::string names;
     } cases[] = {
-        {{"--headless", "--seed=99999"}, "--seed=99999"},         {{"--headless", "--what"}, "--what"},
-        {{"--headless", "--input=missing.keys"}, "missing.keys"}, {{"--headless", "--input=bad.keys"}, "line 2"},
+        {{"--headless", "--seed=99999"}, "--seed=99999"},
+        {{"--headless", "--what"}, "--what"},
+        {{"--headless", "--input=missing.keys"}, "missing.keys"},
+        {{"--headless", "--input=bad.keys"}, "line 2"},
         {{"--headless", "--until=soon"}, "--until=soon"},
         // Headless there is no window whose picture could be saved.
         {{"--headless", "--window-shot=10:w.png"}, "--window-shot=10:w.png: a headless run has no window"},
