@@ -5,17 +5,17 @@
 #include <array>
 #include <emscripten/emscripten.h>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/media/shown_page.h"
+#include "host/process/output_check.h"
 #include "host/run/options.h"
-#include "host/run/round_words.h"
 #include "host/run/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
+#include "host/web/page_files.h"
 #include "host/web/png_encoder.h"
 #include "host/web/web_frontend.h"
 #include "machine/machine.h"
@@ -23,15 +23,11 @@
 namespace {
 
 // The DOS files the game may open: its font, the built rounds, a round the
-// player picked, put by the page into each module before its one run. The
-// copies are for telling whether a picked round will be taken.
-std::shared_ptr<pc98::MemoryFileStore>& files() {
-    static auto store = std::make_shared<pc98::MemoryFileStore>();
+// player picked, put by the page into each module before its one run.
+std::shared_ptr<host::web::PageFiles>& files() {
+    static auto store =
+        std::make_shared<host::web::PageFiles>([](const std::string& line) { std::cerr << line << "\n"; });
     return store;
-}
-std::map<std::string, std::vector<std::uint8_t>>& file_copies() {
-    static std::map<std::string, std::vector<std::uint8_t>> copies;
-    return copies;
 }
 
 std::string console_text;
@@ -42,15 +38,19 @@ std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth
 host::web::CanvasFrame canvas;
 std::array<int, 4> canvas_rect{};
 
-std::vector<std::string> split_lines(const char* joined) {
+// The longest command line taken: what one argument may hold on Linux,
+// far past any real one.
+constexpr std::size_t kMostCommandLine = 128 * 1024;
+
+std::vector<std::string> split_lines(const std::string& joined) {
     std::vector<std::string> out;
     std::string cur;
-    for (const char* p = joined; *p; ++p) {
-        if (*p == '\n') {
+    for (const char c : joined) {
+        if (c == '\n') {
             out.push_back(cur);
             cur.clear();
         } else {
-            cur += *p;
+            cur += c;
         }
     }
     if (!cur.empty()) out.push_back(cur);
@@ -79,6 +79,11 @@ int run(std::vector<std::string> args) {
     }
     host::Session session(o, args);
     if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
+    // The page's files the run writes live in the module's memory, and are
+    // checked as natively.
+    std::vector<host::ReadFile> reads;
+    if (!o.input.empty()) reads.push_back({"the key script", o.input});
+    if (std::string err = host::check_outputs(o, reads); !err.empty()) return host_error(err);
     if (std::string err = session.check_font(*files()); !err.empty()) return host_error(err);
     if (std::string err = session.load(); !err.empty()) return host_error(err);
     std::unique_ptr<host::Frontend> frontend = host::web::make_web_frontend();
@@ -89,7 +94,7 @@ int run(std::vector<std::string> args) {
     if (std::string err = session.start(*frontend, to_page, {files(), nullptr}); !err.empty()) return host_error(err);
     const host::RunEnd end = session.play();
     session.finish();
-    return end.status;
+    return session.exit_status(end);
 }
 
 }  // namespace
@@ -98,24 +103,22 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void gx_put_file(const char* name, const std::uint8_t* bytes, int size) {
     files()->put(name, std::vector<std::uint8_t>(bytes, bytes + size));
-    file_copies()[name] = std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-// Empty, or the line the terminal would show for the round file `name`
-// when the game will not take it.
-EMSCRIPTEN_KEEPALIVE const char* gx_round_note(const char* name) {
-    const auto it = file_copies().find(name);
-    note = it == file_copies().end()
-               ? "gloobix: round " + std::string(name) + " not found; the built-in field is played"
-               : host::refused_round_note(name, it->second.data(), it->second.size());
-    return note.c_str();
-}
-
-// Runs the program with a command line of one argument a line, the program
-// name left out; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args) {
+// Runs the program with a command line of one argument a line (`size`
+// bytes), the program name left out; returns its exit status. What no
+// command line of a system could carry is refused as a bad option is.
+EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args, int size) {
     console_text.clear();
-    std::vector<std::string> args = split_lines(joined_args);
+    const std::string joined(joined_args, static_cast<std::size_t>(size));
+    if (joined.size() > kMostCommandLine) {
+        return host_error("the command line is " + std::to_string(joined.size()) + " bytes long; at most " +
+                          std::to_string(kMostCommandLine) + " are taken");
+    }
+    if (joined.find('\0') != std::string::npos) {
+        return host_error("the command line holds a NUL byte (%00), which no command line can");
+    }
+    std::vector<std::string> args = split_lines(joined);
     args.insert(args.begin(), "gloobix");
     return run(std::move(args));
 }
