@@ -43,7 +43,7 @@ Switches switches_asked_for(const std::vector<std::string>& args) {
     std::vector<std::string> copy = args;
     std::vector<char*> argv = argv_of(copy);
     gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
-    const Switches asked{gloobix::player_count, gloobix::round_name};
+    Switches asked{gloobix::player_count, gloobix::round_name};
     gloobix::player_count = players;
     gloobix::drops_per_player = drops;
     std::memcpy(gloobix::round_name, round, sizeof round);
