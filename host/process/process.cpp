@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,8 @@ int host_error(const std::string& message) {
     return 2;
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
+// The process from its command line to its exit status.
+int run_process(int argc, char** argv) {
     ParseResult parsed = parse_host_options(argc, argv);
     if (!parsed.error.empty()) {
         std::cerr << parsed.error << "\n";
@@ -102,6 +102,20 @@ int run(int argc, char** argv) {
     restore_terminal();
     if (end.signal) die_by_signal(end.signal);
     return session.exit_status(end);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    try {
+        return run_process(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the run or after it (within it the session
+        // ends the run itself): said, and the terminal as it was.
+        restore_terminal();
+        std::fputs("gloobix: out of memory\n", stderr);
+        return kOutOfMemoryStatus;
+    }
 }
 
 }  // namespace host
