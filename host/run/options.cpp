@@ -68,8 +68,8 @@ enum class Takes { nothing, value };
 // Every host option by name; an option not here is unknown, with a value or
 // without.
 std::optional<Takes> known_option(const std::string& name) {
-    static const char* const flags[] = {"headless",    "help",        "version",      "fullscreen",
-                                        "mute",        "report-time", "no-settings", "pause-on-blur"};
+    static const char* const flags[] = {"headless", "help",        "version",     "fullscreen",
+                                        "mute",     "report-time", "no-settings", "pause-on-blur"};
     static const char* const valued[] = {"seed",      "input",        "record", "shot",    "window-shot",
                                          "until",     "gif",          "wav",    "console", "cpu",
                                          "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect"};
