@@ -111,7 +111,8 @@ std::string check_outputs(const HostOptions& o, const std::vector<ReadFile>& rea
         }
         for (const ReadFile& in : reads) {
             if (!in.path.empty() && identity_of(in.path).same(out.id)) {
-                return named + ": the run reads this file (" + in.what + "); an output may not overwrite it";
+                return named + ": the run reads a file of this name (" + in.what +
+                       "); an output may not take its place";
             }
         }
     }

@@ -345,7 +345,8 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          {},
          0,
          2,
-         "gloobix: --record=maze.dat: the run reads this file (the round maze.dat); an output may not overwrite it",
+         "gloobix: --record=maze.dat: the run reads a file of this name (the round maze.dat); an output may not take "
+         "its place",
          "maze.dat",
          Left::nothing},
         {"a shot over the font",
@@ -354,7 +355,7 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          {},
          0,
          2,
-         "gloobix: --shot=50:gloob.fnt: the run reads this file (the font); an output may not overwrite it",
+         "gloobix: --shot=50:gloob.fnt: the run reads a file of this name (the font); an output may not take its place",
          "gloob.fnt",
          Left::font},
         {"a recording over the key script",
@@ -363,7 +364,7 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          {},
          0,
          2,
-         "gloobix: --record=out: the run reads this file (the key script); an output may not overwrite it",
+         "gloobix: --record=out: the run reads a file of this name (the key script); an output may not take its place",
          "out",
          Left::untouched},
         // Refused as cp refuses it, rather than renamed over.
