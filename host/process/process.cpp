@@ -11,9 +11,7 @@
 #include "host/headless/headless_frontend.h"
 #include "host/media/gif_writer.h"
 #include "host/process/directory_files.h"
-#include "host/process/output_check.h"
 #include "host/process/terminal.h"
-#include "host/run/options.h"
 #include "host/run/session.h"
 #include "host/sdl/window_frontend.h"
 
@@ -31,91 +29,47 @@ private:
     media::GifWriter gif_;
 };
 
-// A host error: one line on stderr, status 2, and the game does not start.
-int host_error(const std::string& message) {
-    std::cerr << "gloobix: " << message << "\n";
-    return 2;
-}
+}  // namespace
 
-// The process from its command line to its exit status.
-int run_process(int argc, char** argv) {
-    ParseResult parsed = parse_host_options(argc, argv);
-    if (!parsed.error.empty()) {
-        std::cerr << parsed.error << "\n";
-        return 2;
-    }
-    const HostOptions& o = parsed.options;
-    if (o.help) {
-        std::cout << kHelpText;
-        return 0;
-    }
-    if (o.version) {
-        std::cout << kVersionText;
-        return 0;
-    }
-    const std::vector<std::string> args(argv, argv + argc);
-    Session session(o, args);
-    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
+int run(int argc, char** argv) {
+    // A write past the file size limit fails like any other and is said,
+    // rather than ending the process.
+    files::report_file_size_limit_as_error();
+    install_stop_signals();
     // The host's lines come after what the game has written so far.
     auto note = [](const std::string& line) {
         std::fflush(stdout);
         std::cerr << line << "\n";
     };
-    auto dos_files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
-    // The font and the round as the game will find them, and under their
-    // names where the user stands, where a new file would be found first.
-    std::vector<ReadFile> reads = {{"the font", kFontName}, {"the font", dos_files->find(kFontName)}};
-    if (const std::string round = round_asked_for(args); !round.empty()) {
-        reads.push_back({"the round " + round, round});
-        reads.push_back({"the round " + round, dos_files->find(round)});
-    }
-    if (!o.input.empty()) reads.push_back({"the key script", o.input});
-    if (std::string err = check_outputs(o, reads); !err.empty()) return host_error(err);
-    if (std::string err = session.check_font(*dos_files); !err.empty()) return host_error(err);
-    if (std::string err = session.load(); !err.empty()) return host_error(err);
-    // A write past the file size limit fails like any other and is said,
-    // rather than ending the process.
-    files::report_file_size_limit_as_error();
-    session.set_notes(note);
-    session.set_recorder_maker([] { return std::make_unique<GifRecorder>(); });
-
-    std::unique_ptr<Frontend> frontend =
-        o.headless ? headless::make_headless_frontend(check_stop_signal) : sdl::make_window_frontend();
-    if (!frontend) return host_error("this build has no window; run it with --headless");
-    if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
-
-    const bool raw = o.console == ConsoleMode::raw;
-    auto to_stdout = [raw](std::string_view text) {
-        if (!raw) note_console_output(std::string(text));
+    Lent lent;
+    lent.console = [](std::string_view text) {
+        note_console_output(std::string(text));
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
-    if (std::string err =
-            session.start(*frontend, to_stdout, {dos_files, [dos_files] { return dos_files->missing_font_note(); }});
-        !err.empty()) {
-        return host_error(err);
+    lent.notes = note;
+    lent.files = [note] {
+        auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
+        return LentFiles{files, [files] { return files->missing_font_note(); }};
+    };
+    lent.read_from = [](const std::string& name) { return DirectoryFileStore(FilePlaces::standard()).find(name); };
+    lent.make_recorder = [] { return std::make_unique<GifRecorder>(); };
+    lent.stop_check = check_stop_signal;
+    lent.frontend = [](const HostOptions& o) {
+        return o.headless ? headless::make_headless_frontend() : sdl::make_window_frontend();
+    };
+    RunEnd end;
+    try {
+        end = run_session(std::vector<std::string>(argv, argv + argc), lent);
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the game or after it (within it the session
+        // ends the run itself as any other).
+        note("gloobix: out of memory");
+        end.status = kOutOfMemoryStatus;
     }
-
-    install_stop_signals();
-    const RunEnd end = session.play();
-    session.finish();
     std::fflush(stdout);
     restore_terminal();
     if (end.signal) die_by_signal(end.signal);
-    return session.exit_status(end);
-}
-
-}  // namespace
-
-int run(int argc, char** argv) {
-    try {
-        return run_process(argc, argv);
-    } catch (const std::bad_alloc&) {
-        // Out of memory before the run or after it (within it the session
-        // ends the run itself): said, and the terminal as it was.
-        restore_terminal();
-        std::fputs("gloobix: out of memory\n", stderr);
-        return kOutOfMemoryStatus;
-    }
+    return end.status;
 }
 
 }  // namespace host

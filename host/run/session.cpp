@@ -13,6 +13,7 @@
 #include "host/input/limits.h"
 #include "host/input/script_keys.h"
 #include "host/media/png.h"
+#include "host/run/output_check.h"
 #include "src/app/lifecycle.h"
 #include "src/app/options.h"
 
@@ -76,9 +77,25 @@ void set_stop_time(pc98::Machine& m, const HostOptions& o, bool cpu_play, std::u
     }
 }
 
-}  // namespace
+// The files the run reads, which its outputs must leave alone: the key
+// script, and the font and the round as the store will find them and under
+// their names where the user stands, where a new file would be found first.
+std::vector<ReadFile> files_read(const HostOptions& o, const std::vector<std::string>& args, const Lent& lent) {
+    std::vector<ReadFile> reads;
+    if (!o.input.empty()) reads.push_back({"the key script", o.input});
+    if (!lent.read_from) return reads;
+    std::vector<std::pair<std::string, std::string>> names = {{"the font", "gloob.fnt"}};
+    if (const std::string round = switches_asked_for(args).round; !round.empty()) {
+        names.emplace_back("the round " + round, round);
+    }
+    for (const auto& [what, name] : names) {
+        reads.push_back({what, name});
+        reads.push_back({what, lent.read_from(name)});
+    }
+    return reads;
+}
 
-std::string round_asked_for(const std::vector<std::string>& args) { return switches_asked_for(args).round; }
+}  // namespace
 
 Session::Session(HostOptions options, std::vector<std::string> args)
     : options_(std::move(options)), args_(std::move(args)) {}
@@ -96,6 +113,12 @@ void Session::note(const std::string& line) const {
 void Session::output_failure(const std::string& line) {
     output_failed_ = true;
     note("gloobix: " + line);
+}
+
+void Session::lend_to(Frontend& frontend, std::function<void()> stop_check) {
+    frontend.lend(
+        std::move(stop_check), [this](const std::string& line) { note(line); },
+        [this](const std::string& line) { output_failure(line); });
 }
 
 int Session::exit_status(const RunEnd& end) const {
@@ -191,7 +214,7 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
     set_stop_time(m, o, computer_play_, feed_->last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
-        if (!make_recorder_) return "--gif=" + o.gif + ": this run cannot record GIF files";
+        if (!make_recorder_) return "--gif=" + o.gif + ": this build cannot write GIF files";
         recorder_ = make_recorder_();
         if (std::string err = recorder_->open(o.gif); !err.empty()) {
             recorder_.reset();
@@ -277,6 +300,57 @@ void Session::finish() {
              std::to_string(m.clock.now() / pc98::kMilli) + " ms");
     }
     m.console.set_sink(nullptr);
+}
+
+}  // namespace host
+
+namespace host {
+
+RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
+    auto say = [&lent](const std::string& line) {
+        if (lent.notes) {
+            lent.notes(line);
+        } else {
+            std::cerr << line << "\n";
+        }
+    };
+    // A host error: one line, and the game does not start.
+    auto refuse = [&say](const std::string& why) {
+        say("gloobix: " + why);
+        return RunEnd{kRefusedStatus, 0};
+    };
+    std::vector<char*> argv = argv_of(args);
+    const ParseResult parsed = parse_host_options(static_cast<int>(args.size()), argv.data());
+    if (!parsed.error.empty()) {
+        say(parsed.error);
+        return RunEnd{kRefusedStatus, 0};
+    }
+    const HostOptions& o = parsed.options;
+    if (o.help || o.version) {
+        if (lent.console) lent.console(o.help ? kHelpText : kVersionText);
+        return RunEnd{};
+    }
+    const std::vector<ReadFile> reads = files_read(o, args, lent);
+    Session session(o, std::move(args));
+    session.set_notes(lent.notes);
+    session.set_recorder_maker(lent.make_recorder);
+    if (std::string err = session.check_seats(); !err.empty()) return refuse(err);
+    LentFiles files = lent.files ? lent.files() : LentFiles{};
+    if (std::string err = check_outputs(o, reads); !err.empty()) return refuse(err);
+    if (files.store) {
+        if (std::string err = session.check_font(*files.store); !err.empty()) return refuse(err);
+    }
+    if (std::string err = session.load(); !err.empty()) return refuse(err);
+    std::unique_ptr<Frontend> frontend = lent.frontend ? lent.frontend(o) : nullptr;
+    if (!frontend) return refuse("this build has no window; run it with --headless");
+    session.lend_to(*frontend, lent.stop_check);
+    if (std::string err = frontend->open(o); !err.empty()) return refuse(err);
+    if (std::string err = session.start(*frontend, lent.console, std::move(files)); !err.empty()) {
+        return refuse(err);
+    }
+    const RunEnd end = session.play();
+    session.finish();
+    return RunEnd{session.exit_status(end), end.signal};
 }
 
 }  // namespace host

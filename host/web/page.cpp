@@ -1,37 +1,22 @@
 // The functions the page calls: one run of the program with its command
-// line, the files it may open, the picture, the keys, a screenshot. The run
-// is the native program's, through the same Session; only its front end and
-// its files are the page's.
+// line (page_run), the files it may open, the picture, the keys, a
+// screenshot.
 #include <array>
 #include <emscripten/emscripten.h>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/media/shown_page.h"
-#include "host/process/output_check.h"
-#include "host/run/options.h"
 #include "host/run/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
-#include "host/web/page_files.h"
+#include "host/web/page_run.h"
 #include "host/web/png_encoder.h"
-#include "host/web/web_frontend.h"
 #include "machine/machine.h"
 
 namespace {
 
-// The DOS files the game may open: its font, the built rounds, a round the
-// player picked, put by the page into each module before its one run.
-std::shared_ptr<host::web::PageFiles>& files() {
-    static auto store =
-        std::make_shared<host::web::PageFiles>([](const std::string& line) { std::cerr << line << "\n"; });
-    return store;
-}
-
-std::string console_text;
-std::string note;
 std::vector<std::uint8_t> shot_png;
 std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth* pc98::kScreenHeight) + 48);
 
@@ -57,44 +42,11 @@ std::vector<std::string> split_lines(const std::string& joined) {
     return out;
 }
 
-int host_error(const std::string& message) {
-    std::cerr << "gloobix: " << message << "\n";
-    return 2;
-}
-
-int run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(args.size());
-    host::ParseResult parsed = host::parse_host_options(argc, argv.data());
-    if (!parsed.error.empty()) {
-        std::cerr << parsed.error << "\n";
-        return 2;
-    }
-    const host::HostOptions& o = parsed.options;
-    if (o.help || o.version) {
-        console_text += o.help ? host::kHelpText : host::kVersionText;
-        return 0;
-    }
-    host::Session session(o, args);
-    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
-    // The page's files the run writes live in the module's memory, and are
-    // checked as natively.
-    std::vector<host::ReadFile> reads;
-    if (!o.input.empty()) reads.push_back({"the key script", o.input});
-    if (std::string err = host::check_outputs(o, reads); !err.empty()) return host_error(err);
-    if (std::string err = session.check_font(*files()); !err.empty()) return host_error(err);
-    if (std::string err = session.load(); !err.empty()) return host_error(err);
-    std::unique_ptr<host::Frontend> frontend = host::web::make_web_frontend();
-    if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
-    auto to_page = [](std::string_view text) { console_text.append(text); };
-    // The page has no GIF library; the session is given no recorder.
-    if (!o.gif.empty()) return host_error("--gif=" + o.gif + ": the web page cannot write GIF files");
-    if (std::string err = session.start(*frontend, to_page, {files(), nullptr}); !err.empty()) return host_error(err);
-    const host::RunEnd end = session.play();
-    session.finish();
-    return session.exit_status(end);
+// A command line no system could carry: one line, as a bad option gets.
+int refuse(const std::string& why) {
+    host::web::page_console().clear();
+    std::cerr << "gloobix: " << why << "\n";
+    return host::kRefusedStatus;
 }
 
 }  // namespace
@@ -102,28 +54,26 @@ int run(std::vector<std::string> args) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void gx_put_file(const char* name, const std::uint8_t* bytes, int size) {
-    files()->put(name, std::vector<std::uint8_t>(bytes, bytes + size));
+    host::web::page_files()->put(name, std::vector<std::uint8_t>(bytes, bytes + size));
 }
 
 // Runs the program with a command line of one argument a line (`size`
-// bytes), the program name left out; returns its exit status. What no
-// command line of a system could carry is refused as a bad option is.
+// bytes), the program name left out; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args, int size) {
-    console_text.clear();
     const std::string joined(joined_args, static_cast<std::size_t>(size));
     if (joined.size() > kMostCommandLine) {
-        return host_error("the command line is " + std::to_string(joined.size()) + " bytes long; at most " +
-                          std::to_string(kMostCommandLine) + " are taken");
+        return refuse("the command line is " + std::to_string(joined.size()) + " bytes long; at most " +
+                      std::to_string(kMostCommandLine) + " are taken");
     }
     if (joined.find('\0') != std::string::npos) {
-        return host_error("the command line holds a NUL byte (%00), which no command line can");
+        return refuse("the command line holds a NUL byte (%00), which no command line can");
     }
     std::vector<std::string> args = split_lines(joined);
     args.insert(args.begin(), "gloobix");
-    return run(std::move(args));
+    return host::web::run_page(std::move(args));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* gx_console() { return console_text.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* gx_console() { return host::web::page_console().c_str(); }
 
 EMSCRIPTEN_KEEPALIVE double gx_virtual_ms() {
     return static_cast<double>(pc98::machine().clock.now()) / static_cast<double>(pc98::kMilli);

@@ -19,6 +19,9 @@ public:
     explicit PageFiles(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
 
     void put(const std::string& name, std::vector<std::uint8_t> bytes);
+    void put(const std::string& name, const std::string& bytes) {
+        put(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
 
     int open(const std::string& name) override;
     std::size_t read(int handle, std::uint8_t* buf, std::size_t n) override { return files_.read(handle, buf, n); }
