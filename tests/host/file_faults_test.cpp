@@ -128,6 +128,22 @@ void wait_for_a_second_of_sound(const GameDir& dir) {
     }
 }
 
+// The least address space, to a MiB, in which a run with `args` gets to
+// its first millisecond: the computer players' tables, made on their first
+// plan, then cannot fit.
+long least_memory_to_start(std::vector<std::string> args) {
+    args.emplace_back("--until=1");
+    long fails = 1, starts = 1024;  // MiB
+    while (starts - fails > 1) {
+        const long mid = (fails + starts) / 2;
+        GameDir dir;
+        StartOptions how;
+        how.memory_limit = mid << 20;
+        (start_game_in(dir, args, how).wait() == 0 ? starts : fails) = mid;
+    }
+    return starts << 20;
+}
+
 TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
     const struct Case {
         const char* name;
@@ -407,11 +423,12 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          "out.gif",
          Left::gif},
         // Computer players' tables past the memory there is: said, the
-        // outputs closed as on any ending.
+        // outputs closed as on any ending. The run gets just the memory it
+        // needs to start (-1).
         {"out of memory",
          {"--headless", "--cpu=all", "/P4", "/D16", "--seed=7", "--record=out.keys"},
          "",
-         {0, false, 64000L * 1024},
+         {0, false, -1},
          0,
          4,
          "gloobix: out of memory",
@@ -500,7 +517,9 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
         }
         std::vector<std::string> args = c.args;
         if (c.signal != 0) args.insert(args.begin(), kLongRun.begin(), kLongRun.end());
-        const auto run = start_game_in(dir, args, c.how);
+        StartOptions how = c.how;
+        if (how.memory_limit < 0) how.memory_limit = least_memory_to_start(c.args);
+        const auto run = start_game_in(dir, args, how);
         if (c.signal != 0) {
             wait_for_a_second_of_sound(dir);
             run.signal(c.signal < 0 ? -c.signal : c.signal);
