@@ -89,8 +89,8 @@ std::string check_outputs(const HostOptions& o, const std::vector<ReadFile>& rea
         Identity id;
     };
     std::vector<Output> outputs;
-    for (const Shot& s : o.shots) outputs.push_back({"--shot=" + std::to_string(s.ms) + ":", s.file, {}});
-    for (const Shot& s : o.window_shots) {
+    for (const TimedShot& s : o.shots) outputs.push_back({"--shot=" + std::to_string(s.ms) + ":", s.file, {}});
+    for (const TimedShot& s : o.window_shots) {
         outputs.push_back({"--window-shot=" + std::to_string(s.ms) + ":", s.file, {}});
     }
     if (!o.exit_shot.empty()) outputs.push_back({"--shot-at-exit=", o.exit_shot, {}});

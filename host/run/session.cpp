@@ -51,7 +51,9 @@ Switches switches_asked_for(const std::vector<std::string>& args) {
     return asked;
 }
 
-std::string shot_option(const Shot& s) { return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100); }
+std::string shot_option(const TimedShot& s) {
+    return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100);
+}
 
 pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript& script, bool cpu_play) {
     pc98::MachineConfig config;
@@ -128,7 +130,7 @@ int Session::exit_status(const RunEnd& end) const {
 void Session::schedule_shots(pc98::Machine& m) {
     shot_taken_.assign(options_.shots.size(), false);
     for (std::size_t i = 0; i < options_.shots.size(); ++i) {
-        const Shot s = options_.shots[i];
+        const TimedShot s = options_.shots[i];
         m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, &m, s, i] {
             shot_taken_[i] = true;
             const media::IndexedImage picture = media::ShownPage::capture(m).indexed();
@@ -327,7 +329,7 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
     }
     const HostOptions& o = parsed.options;
     if (o.help || o.version) {
-        if (lent.console) lent.console(o.help ? kHelpText : kVersionText);
+        if (lent.console) lent.console(o.help ? std::string_view(help_text()) : std::string_view(kVersionText));
         return RunEnd{};
     }
     const std::vector<ReadFile> reads = files_read(o, args, lent);

@@ -77,7 +77,7 @@ public:
         m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, pc98::kMilli);
         m.add_frame_listener([this](pc98::Machine& mm) { frame(mm); });
         schedule_tick(m.clock.now() + kTick);
-        for (const Shot& s : options_.window_shots) {
+        for (const TimedShot& s : options_.window_shots) {
             m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, s] {
                 turn(machine_->clock.now());
                 if (std::string err = video_.save_window(*machine_, s.file); !err.empty()) {

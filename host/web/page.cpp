@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/media/shown_page.h"
+#include "host/run/options.h"
 #include "host/run/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
@@ -73,6 +74,17 @@ EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args, int size) {
     return host::web::run_page(std::move(args));
 }
 
+// The host options for the form's list of switches, one a line as --help
+// names them ("--seed=N").
+EMSCRIPTEN_KEEPALIVE const char* gx_host_options() {
+    static std::string lines;
+    lines.clear();
+    for (const host::HostOption& o : host::host_options()) {
+        lines += std::string("--") + o.name + (o.value ? std::string("=") + o.value : "") + "\n";
+    }
+    return lines.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE const char* gx_console() { return host::web::page_console().c_str(); }
 
 EMSCRIPTEN_KEEPALIVE double gx_virtual_ms() {
@@ -88,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE int gx_page_key(const char* dom_code) {
 // last; only the rectangle at gx_frame_rect() (x, y, width, height) changed.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_frame(int whole) {
     const host::web::Rect r = canvas.update(pc98::machine(), whole != 0);
-    canvas_rect = {r.x, r.y, r.width, r.height};
+    canvas_rect = {r.x, r.y, r.w, r.h};
     return r.empty() ? nullptr : canvas.rgba();
 }
 
