@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,7 @@ int run(int argc, char** argv) {
         auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
         return LentFiles{files, [files] { return files->missing_font_note(); }};
     };
+    lent.read_from = [](const std::string& name) { return DirectoryFileStore(FilePlaces::standard()).find(name); };
     lent.make_recorder = [] { return std::make_unique<GifRecorder>(); };
     lent.stop_check = check_stop_signal;
     lent.frontend = [](const HostOptions& o) {
@@ -223,21 +225,28 @@ int run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     const ParseResult parsed = parse_host_options(argc, argv);
     RunEnd end;
-    if (parsed.error.empty() && !parsed.options.help && !parsed.options.version && !parsed.options.headless) {
-        // A window: what it remembers, and perhaps the set-up screen first.
-        Remembered kept(parsed.options);
-        args = kept.with_settings(args);
-        if (asks_for_setup(args, parsed.options)) {
-            end = play_with_screens(args, lent, kept);
+    try {
+        if (parsed.error.empty() && !parsed.options.help && !parsed.options.version && !parsed.options.headless) {
+            // A window: what it remembers, and perhaps the set-up screen first.
+            Remembered kept(parsed.options);
+            args = kept.with_settings(args);
+            if (asks_for_setup(args, parsed.options)) {
+                end = play_with_screens(args, lent, kept);
+            } else {
+                lent.frontend = [&kept](const HostOptions&) -> std::unique_ptr<Frontend> {
+                    return sdl::make_window(&kept.memory);
+                };
+                end = run_session(args, lent);
+            }
+            kept.save();
         } else {
-            lent.frontend = [&kept](const HostOptions&) -> std::unique_ptr<Frontend> {
-                return sdl::make_window(&kept.memory);
-            };
             end = run_session(args, lent);
         }
-        kept.save();
-    } else {
-        end = run_session(args, lent);
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the game or after it (within it the session
+        // ends the run itself as any other).
+        note("gloobix: out of memory");
+        end.status = kOutOfMemoryStatus;
     }
     std::fflush(stdout);
     restore_terminal();

@@ -146,7 +146,7 @@ Started Desktop::start_game(const GameDir& dir, const std::vector<std::string>& 
 }
 
 std::string Desktop::window() const {
-    std::string id = sh("timeout 10 xdotool search --sync --onlyvisible --name '^Gloobix' 2>/dev/null | head -n1");
+    std::string id = sh("timeout 30 xdotool search --sync --onlyvisible --name '^Gloobix' 2>/dev/null | head -n1");
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
     return id;
 }

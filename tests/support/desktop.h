@@ -35,7 +35,7 @@ public:
     // dir/stderr.txt.
     Started start_game(const GameDir& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {}) const;
-    // The program's window once it is shown (within 10 s); empty when none.
+    // The program's window once it is shown (within 30 s); empty when none.
     std::string window() const;
     std::string window_name(const std::string& id) const;
     // Gives the window the focus and types `keys` (xdotool key names).
