@@ -111,6 +111,61 @@ TEST(WindowPause, ThePauseKeyStopsTheClockAndChangesNoOutput) {
     EXPECT_EQ(dir.read("window.png"), dir.read("headless.png"));
 }
 
+// The window's inside, less where another window stands over it.
+std::vector<std::uint8_t> uncovered(const RgbImage& screen, const host::media::Rect& inside,
+                                    const host::media::Rect& other) {
+    std::vector<std::uint8_t> px;
+    for (int y = inside.y; y < inside.y + inside.h && y < screen.height; ++y) {
+        for (int x = inside.x; x < inside.x + inside.w && x < screen.width; ++x) {
+            if (x >= other.x && x < other.x + other.w && y >= other.y && y < other.y + other.h) continue;
+            px.insert(px.end(), screen.at(x, y), screen.at(x, y) + 3);
+        }
+    }
+    return px;
+}
+
+// --pause-on-blur: another window takes the focus and the clock stops; the
+// game's window takes it back and the clock goes on; the recording is the
+// one without the pause.
+TEST(WindowPause, LosingTheFocusPausesWhenAsked) {
+    Desktop desktop("1366x768", false);
+    if (!desktop.ok() || desktop.sh("command -v xclock").empty()) GTEST_SKIP() << "no Xvfb, xdotool or xclock";
+    GameDir dir;
+    dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n");
+    const auto run = desktop.start_game(dir, {"--input=keys.txt", "--record=window.keys", "--until=5000",
+                                              "--pause-on-blur", "--shot=4500:window.png"});
+    const std::string id = desktop.window();
+    ASSERT_NE(id, "") << dir.read("stderr.txt");
+    // Another window to take the focus, ended with the desktop.
+    desktop.sh("xclock -geometry 120x120+1240+640 >/dev/null 2>&1 &");
+    std::string clock = desktop.sh("timeout 10 xdotool search --sync --onlyvisible --class xclock 2>/dev/null");
+    clock = clock.substr(0, clock.find('\n'));
+    ASSERT_NE(clock, "");
+    const host::media::Rect inside = desktop.inside(id), other = desktop.inside(clock);
+    desktop.sh("xdotool windowfocus --sync " + id);
+    wait_ms(2500);  // the aiming screen, its selected drop pulsing
+    desktop.sh("xdotool windowfocus --sync " + clock);
+    wait_ms(400);
+    RgbImage away1, away2, back1, back2;
+    ASSERT_TRUE(desktop.grab(away1));
+    wait_ms(800);
+    ASSERT_TRUE(desktop.grab(away2));
+    desktop.sh("xdotool windowfocus --sync " + id);
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(back1));
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(back2));
+    ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+    EXPECT_EQ(uncovered(away1, inside, other), uncovered(away2, inside, other)) << "nothing moves while away";
+    EXPECT_NE(uncovered(back1, inside, other), uncovered(back2, inside, other)) << "the pulse moves once back";
+
+    const auto headless = testing_support::run_game_in(
+        dir, {"--headless", "--input=keys.txt", "--record=headless.keys", "--until=5000", "--shot=4500:headless.png"});
+    ASSERT_EQ(headless.status, 0);
+    EXPECT_EQ(dir.read("window.keys"), dir.read("headless.keys"));
+    EXPECT_EQ(dir.read("window.png"), dir.read("headless.png"));
+}
+
 int count(const std::string& text, const std::string& word) {
     int n = 0;
     for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
