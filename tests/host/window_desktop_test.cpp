@@ -132,8 +132,8 @@ TEST(WindowPause, LosingTheFocusPausesWhenAsked) {
     if (!desktop.ok() || desktop.sh("command -v xclock").empty()) GTEST_SKIP() << "no Xvfb, xdotool or xclock";
     GameDir dir;
     dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n");
-    const auto run = desktop.start_game(dir, {"--input=keys.txt", "--record=window.keys", "--until=5000",
-                                              "--pause-on-blur", "--shot=4500:window.png"});
+    const auto run = desktop.start_game(
+        dir, {"--input=keys.txt", "--record=window.keys", "--until=5000", "--pause-on-blur", "--shot=4500:window.png"});
     const std::string id = desktop.window();
     ASSERT_NE(id, "") << dir.read("stderr.txt");
     // Another window to take the focus, ended with the desktop.
