@@ -33,6 +33,9 @@ constexpr unsigned long long kCpuStopMs = 4ull * 60 * 60 * 1000;
 // The status of a run that could not write an output it was asked for,
 // whatever the game's own status would have been (a signal's stays).
 constexpr int kOutputFailedStatus = 3;
+// The status of a run that ran out of memory (the outputs are closed as on
+// any other ending).
+constexpr int kOutOfMemoryStatus = 4;
 
 // The DOS files the game opens, lent by whoever drives the run: the host's
 // directory for a process, the page's own files for a web page.
@@ -82,8 +85,12 @@ using RecorderMaker = std::function<std::unique_ptr<FrameRecorder>()>;
 struct Lent {
     ConsoleSink console;
     NoteSink notes;
-    // The DOS files, made once the run is about to start.
+    // The DOS files, made once the run's outputs are to be checked.
     std::function<LentFiles()> files;
+    // Where the DOS files would read a file of this name from, as a path
+    // of the host's, or empty (nowhere, or no host files); may be unset.
+    // Outputs are kept off those files.
+    std::function<std::string(const std::string&)> read_from;
     RecorderMaker make_recorder;
     // Throws StopRequest when the run is to end (a process's signals); may
     // be unset.
@@ -110,6 +117,9 @@ public:
     // seats (only those that play in the match the switches ask for), then
     // the inputs.
     std::string check_seats();
+    // The computer players can read the screen in the font the game will
+    // load from `files` (checked once the seats are).
+    std::string check_font(pc98::FileStore& files);
     std::string load();
     // Key scripts may also come as text (a page has no files to name).
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }
