@@ -49,8 +49,33 @@ export function serve(root, port = 0) {
     });
 }
 
+// A port another server holds is said in one line, and the next free one
+// of the few after it is taken.
+const PORTS_TRIED = 20;
+
+export async function serveOnFreePort(root, port, say = console.error) {
+    for (let p = port; p < port + PORTS_TRIED && p <= 65535; ++p) {
+        try {
+            return await serve(root, p);
+        } catch (e) {
+            if (e.code !== 'EADDRINUSE' && e.code !== 'EACCES') throw e;
+            say(`web_server: port ${p} is busy${p + 1 < port + PORTS_TRIED ? `; trying ${p + 1}` : ''}`);
+        }
+    }
+    return null;
+}
+
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-    const [root = 'build-web', port = '8000'] = process.argv.slice(2);
-    const { port: p } = await serve(root, Number(port));
-    console.log(`Gloobix is served at http://localhost:${p}/ (Ctrl+C stops)`);
+    const [root = 'build-web', portText = '8000'] = process.argv.slice(2);
+    const port = Number(portText);
+    if (!Number.isInteger(port) || port < 1 || port > 65535) {
+        console.error(`web_server: ${portText}: not a port (1-65535)`);
+        process.exit(2);
+    }
+    const served = await serveOnFreePort(root, port);
+    if (!served) {
+        console.error(`web_server: ports ${port}-${port + PORTS_TRIED - 1} are all busy; name another port`);
+        process.exit(1);
+    }
+    console.log(`Gloobix is served at http://localhost:${served.port}/ (Ctrl+C stops)`);
 }
