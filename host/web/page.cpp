@@ -12,9 +12,9 @@
 
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/shown_page.h"
-#include "host/options.h"
-#include "host/round_words.h"
-#include "host/session.h"
+#include "host/run/options.h"
+#include "host/run/round_words.h"
+#include "host/run/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
 #include "host/web/png_encoder.h"
