@@ -219,6 +219,23 @@ function onKey(e, down) {
     sendKey(k, down);
 }
 
+// The machine reads the queue at the start of each slice. A key let go in
+// the same read as it went down would be down for no time at all, and the
+// game would never see it (a browser may hold its timers back while a finger
+// is on the screen): its release, and what follows, waits for the next read.
+const readNow = new Set();
+
+function nextKey() {
+    const ev = keyQueue[0];
+    if (ev === undefined || (ev > 0 && ev % 2 === 0 && readNow.has(ev + 1))) {
+        readNow.clear();
+        return 0;
+    }
+    keyQueue.shift();
+    if (ev > 0 && ev % 2 === 1) readNow.add(ev);
+    return ev;
+}
+
 function releaseAll() {
     keyQueue.push(-1);
     touch?.releaseAll();
@@ -394,6 +411,7 @@ async function run(args, round = null) {
     }
     errorLines.length = 0;
     keyQueue.length = 0; // keys of the last run's end are not this run's
+    readNow.clear();
     $('setup').hidden = true;
     $('end').hidden = true;
     canvas.focus();
@@ -569,7 +587,7 @@ async function freshModule() {
     });
     m.sliceEnd = sliceEnd;
     m.samples = takeSamples;
-    m.nextKey = () => keyQueue.shift() ?? 0;
+    m.nextKey = nextKey;
     for (const [name, bytes] of pageFiles) putFile(m, name, bytes);
     m.fresh = true;
     return m;

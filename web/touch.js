@@ -40,8 +40,9 @@ export function setupTouch({ pad, buttons, yes, quit, send }) {
     function hold(id, code) {
         const was = fingers.get(id) ?? null;
         if (was === code) return;
-        if (code) press(code);
+        // One direction at a time: the old key goes up before the new one goes down.
         if (was) release(was);
+        if (code) press(code);
         if (code) fingers.set(id, code);
         else fingers.delete(id);
     }
@@ -75,12 +76,12 @@ export function setupTouch({ pad, buttons, yes, quit, send }) {
             held.clear();
             for (const el of shown.values()) el.classList.remove('down');
         },
-        // Yes stands only while the quit prompt does; Quit answers No then.
+        // Yes stands only while the quit prompt does; Quit answers No then. A
+        // finger still on Yes when the prompt goes holds it until lifted.
         setPrompt(up) {
             if (yes.classList.contains('shown') === up) return;
             yes.classList.toggle('shown', up);
             quit.textContent = up ? 'No' : 'Quit';
-            if (!up) for (const [id, code] of fingers) if (code === yes.dataset.code) hold(id, null);
         },
     };
 }
