@@ -48,7 +48,7 @@ const errorLines = [];
 
 // ---- the picture ----------------------------------------------------------
 
-const view = { size: 'auto', aspect: 'square', scale: 1 };
+const view = { size: 'auto', aspect: 'square', scale: 1, touch: false };
 
 function show(x, y, w, h) {
     const n = view.scale;
@@ -74,6 +74,10 @@ function draw(force) {
     // From the start of the page's navigation to the first picture of a run.
     if (api.firstFrameMs === null && api.running) api.firstFrameMs = performance.now();
     // The prompt comes and goes with a change of the picture.
+    if (view.touch) showPrompt();
+}
+
+function showPrompt() {
     touch?.setPrompt(api.running && mod._gx_quit_prompt() === 1);
 }
 
@@ -516,8 +520,10 @@ let pads = null;
 const touchDevice = () => matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
 function showTouch(on) {
+    view.touch = on;
     document.body.classList.toggle('touch-ui', on);
     $('touch-shown').checked = on;
+    if (on && mod) showPrompt();
 }
 
 function applySettings(s) {
