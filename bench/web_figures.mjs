@@ -33,7 +33,7 @@ for (const slowdown of [1, 4]) {
         const context = await b.browser.createBrowserContext();
         const page = await context.newPage();
         if (slowdown > 1) await page.emulateCPUThrottling(slowdown);
-        await page.goto(b.url(`?args=${encodeURIComponent('--seed=7 /P3 /D5 --cpu=2')}&n=${i}`));
+        await page.goto(b.url(`?args=${encodeURIComponent('--seed=7 /P3 /D5 --cpu=2:full')}&n=${i}`));
         await page.waitForFunction(() => window.gloobix.firstFrameMs !== null, { timeout: 60000 });
         firstFrames.push(await page.evaluate(() => window.gloobix.firstFrameMs));
         await context.close();
@@ -123,7 +123,7 @@ for (const [where, viewport] of [
 
 // ---- headless speed, page against native
 {
-    const args = '--headless --seed=7 /P4 /D8 --cpu=all';
+    const args = '--headless --seed=7 /P4 /D8 --cpu=all:full';
     const t0 = process.hrtime.bigint();
     execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
     const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
