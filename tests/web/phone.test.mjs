@@ -305,7 +305,7 @@ test('a reload keeps the size, pixels, sound, touch buttons and the last form; r
     assert.deepEqual(odd.form.slice(0, 3), ['2', '3', 'rounds/maze.dat']);
 
     await page.click('#reset');
-    const defaults = { size: 'auto', aspect: 'square', muted: false, volume: '100', touch: false, form: ['2', '3', '', false, true, '', '', ''] };
+    const defaults = { size: 'auto', aspect: 'square', muted: false, volume: '100', touch: false, form: ['2', '3', '', false, true, 'normal', '', ''] };
     assert.deepEqual(await settings(), defaults);
     await page.reload();
     await page.waitForSelector('#setup:not([hidden])');
