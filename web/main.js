@@ -263,7 +263,6 @@ function setPaused(on) {
     if (!on) resumeSlices();
     else canvas.focus();
 }
-api.setPaused = setPaused;
 
 // ---- screenshots and files ----------------------------------------------------
 
@@ -646,10 +645,7 @@ async function boot() {
         buttons: [$('fire'), $('quit'), $('yes')],
         yes: $('yes'),
         quit: $('quit'),
-        send: (code, down) => {
-            if (down) startSound();
-            sendKey(pageKey(code), down);
-        },
+        send: (code, down) => sendKey(pageKey(code), down),
     });
     pads = setupPads({ keyOf: (pad, control) => mod._gx_pad_key(pad, control), send: sendKey });
     new ResizeObserver(layout).observe($('view'));

@@ -13,8 +13,9 @@ export function padDirection(dx, dy, half) {
     return dy > 0 ? 'down' : 'up';
 }
 
-// send(code, down) passes a key on; elements: the pad (holding buttons with
-// data-dir), and the other buttons (data-code), the Yes button among them.
+// send(code, down) passes a key on; the pad holds its ring and a mark for
+// each direction (data-code), the buttons carry their codes, Yes and Quit
+// among them.
 export function setupTouch({ pad, buttons, yes, quit, send }) {
     const held = new Map(); // code -> fingers on it
     const fingers = new Map(); // pointer id -> code
@@ -42,13 +43,18 @@ export function setupTouch({ pad, buttons, yes, quit, send }) {
         if (was === code) return;
         // One direction at a time: the old key goes up before the new one goes down.
         if (was) release(was);
-        if (code) press(code);
-        if (code) fingers.set(id, code);
-        else fingers.delete(id);
+        if (code) {
+            press(code);
+            fingers.set(id, code);
+        } else {
+            fingers.delete(id);
+        }
     }
 
+    // From the ring's middle; the pad's whole cell around it takes fingers too.
+    const ring = pad.querySelector('.ring') ?? pad;
     const padCode = (e) => {
-        const r = pad.getBoundingClientRect();
+        const r = ring.getBoundingClientRect();
         const dir = padDirection(e.clientX - (r.left + r.width / 2), e.clientY - (r.top + r.height / 2), r.width / 2);
         return dir ? PAD_CODES[dir] : null;
     };
