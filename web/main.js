@@ -82,10 +82,11 @@ function showPrompt() {
 }
 
 function layout() {
-    const room = $('view');
+    // Its fractions too: a rounded width may be a little more than there is.
+    const room = $('view').getBoundingClientRect();
     const fit = fitPicture({
-        width: room.clientWidth,
-        height: room.clientHeight,
+        width: room.width,
+        height: room.height,
         dpr: window.devicePixelRatio || 1,
         size: view.size,
         aspect: view.aspect,
