@@ -467,6 +467,14 @@ function setupForm(rounds) {
             '<option value="easy">easy</option><option value="random">random</option></select>';
         seats.append(label);
     }
+    // The host's own switches, as its --help names them, offered for the free field.
+    const switches = document.createElement('datalist');
+    switches.id = 'switches';
+    for (const line of mod.ccall('gx_host_options', 'string', [], []).split('\n')) {
+        if (line) switches.append(new Option(line));
+    }
+    form.append(switches);
+    form.elements.more.setAttribute('list', 'switches');
     const players = () => Number(form.elements.players.value);
     const enable = () => {
         for (let p = 1; p <= 4; ++p) {

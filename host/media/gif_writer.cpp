@@ -67,8 +67,13 @@ void GifWriter::attach(pc98::Machine& m) {
 }
 
 void GifWriter::look(const pc98::Machine& m) {
-    if (!gif_ || (have_pending_ && pending_.page.shows(m))) return;
-    scratch_.take(m);
+    if (!gif_) return;
+    // The copy holds what the last look saw, and that is the pending picture.
+    const bool rows_changed = scratch_.refresh(m).any();
+    if (have_pending_ && !rows_changed && scratch_.palette() == pending_.page.palette() &&
+        scratch_.graphics_shown() == pending_.page.graphics_shown()) {
+        return;
+    }
     take(scratch_, m.clock.now());
 }
 

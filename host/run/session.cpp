@@ -11,6 +11,7 @@
 #include "host/input/limits.h"
 #include "host/input/script_keys.h"
 #include "host/media/png.h"
+#include "host/run/output_check.h"
 #include "src/app/lifecycle.h"
 #include "src/app/options.h"
 
@@ -44,7 +45,9 @@ int players_asked_for(const std::vector<std::string>& args) {
     return asked;
 }
 
-std::string shot_option(const Shot& s) { return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100); }
+std::string shot_option(const TimedShot& s) {
+    return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100);
+}
 
 pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript& script, bool cpu_play) {
     pc98::MachineConfig config;
@@ -90,6 +93,12 @@ void Session::output_failure(const std::string& line) {
     note("gloobix: " + line);
 }
 
+void Session::lend_to(Frontend& frontend, std::function<void()> stop_check) {
+    frontend.lend(
+        std::move(stop_check), [this](const std::string& line) { note(line); },
+        [this](const std::string& line) { output_failure(line); });
+}
+
 int Session::exit_status(const RunEnd& end) const {
     return output_failed_ && end.signal == 0 ? kOutputFailedStatus : end.status;
 }
@@ -97,7 +106,7 @@ int Session::exit_status(const RunEnd& end) const {
 void Session::schedule_shots(pc98::Machine& m) {
     shot_taken_.assign(options_.shots.size(), false);
     for (std::size_t i = 0; i < options_.shots.size(); ++i) {
-        const Shot s = options_.shots[i];
+        const TimedShot s = options_.shots[i];
         m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, &m, s, i] {
             shot_taken_[i] = true;
             const media::IndexedImage picture = media::ShownPage::capture(m).indexed();
@@ -166,7 +175,7 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
     set_stop_time(m, o, computer_play_, feed_->last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
-        if (!make_recorder_) return "--gif=" + o.gif + ": this run cannot record GIF files";
+        if (!make_recorder_) return "--gif=" + o.gif + ": this build cannot write GIF files";
         recorder_ = make_recorder_();
         if (std::string err = recorder_->open(o.gif); !err.empty()) {
             recorder_.reset();
@@ -247,6 +256,53 @@ void Session::finish() {
              std::to_string(m.clock.now() / pc98::kMilli) + " ms");
     }
     m.console.set_sink(nullptr);
+}
+
+}  // namespace host
+
+namespace host {
+
+RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
+    auto say = [&lent](const std::string& line) {
+        if (lent.notes) {
+            lent.notes(line);
+        } else {
+            std::cerr << line << "\n";
+        }
+    };
+    // A host error: one line, and the game does not start.
+    auto refuse = [&say](const std::string& why) {
+        say("gloobix: " + why);
+        return RunEnd{kRefusedStatus, 0};
+    };
+    std::vector<char*> argv = argv_of(args);
+    const ParseResult parsed = parse_host_options(static_cast<int>(args.size()), argv.data());
+    if (!parsed.error.empty()) {
+        say(parsed.error);
+        return RunEnd{kRefusedStatus, 0};
+    }
+    const HostOptions& o = parsed.options;
+    if (o.help || o.version) {
+        if (lent.console) lent.console(o.help ? std::string_view(help_text()) : std::string_view(kVersionText));
+        return RunEnd{};
+    }
+    Session session(o, std::move(args));
+    session.set_notes(lent.notes);
+    session.set_recorder_maker(lent.make_recorder);
+    if (std::string err = session.check_seats(); !err.empty()) return refuse(err);
+    if (std::string err = check_outputs(o); !err.empty()) return refuse(err);
+    if (std::string err = session.load(); !err.empty()) return refuse(err);
+    std::unique_ptr<Frontend> frontend = lent.frontend ? lent.frontend(o) : nullptr;
+    if (!frontend) return refuse("this build has no window; run it with --headless");
+    session.lend_to(*frontend, lent.stop_check);
+    if (std::string err = frontend->open(o); !err.empty()) return refuse(err);
+    if (std::string err = session.start(*frontend, lent.console, lent.files ? lent.files() : LentFiles{});
+        !err.empty()) {
+        return refuse(err);
+    }
+    const RunEnd end = session.play();
+    session.finish();
+    return RunEnd{session.exit_status(end), end.signal};
 }
 
 }  // namespace host

@@ -209,6 +209,27 @@ describe('bad input on the page', () => {
         await page.close();
     });
 
+    test('refusals end with the native status and line, whichever check comes first', async () => {
+        for (const args of ['--headless --help --cpu=9', '--headless --shot=500:nodir/a.png --until=1000']) {
+            const n = runNative(args.split(' '));
+            const { page, run } = await runPage(b, args);
+            assert.equal(run.status, n.status, args);
+            assert.deepEqual(run.errors, n.stderr ? [n.stderr.trimEnd()] : [], args);
+            await page.close();
+        }
+    });
+
+    test('the form offers the switches the native --help names', async () => {
+        const help = runNative(['--help']).stdout;
+        const page = await newPage(b);
+        await page.goto(b.url());
+        await page.waitForSelector('#setup:not([hidden])');
+        const offered = await page.$$eval('#switches option', (os) => os.map((o) => o.value.split('=')[0]));
+        const named = [...new Set(help.match(/--[a-z][a-z0-9-]*/g))];
+        assert.deepEqual([...offered].sort(), [...named].sort());
+        await page.close();
+    });
+
     test('a bad round file picked in the form plays the built-in round and says so', async () => {
         const dir = tempDir();
         const bad = path.join(dir, 'broken.dat');

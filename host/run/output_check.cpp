@@ -1,4 +1,4 @@
-#include "host/process/output_check.h"
+#include "host/run/output_check.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,8 +51,8 @@ std::string check_outputs(const HostOptions& o) {
         bool in_place;
     };
     std::vector<Output> outputs;
-    for (const Shot& s : o.shots) outputs.push_back({"--shot=" + std::to_string(s.ms) + ":", s.file, false});
-    for (const Shot& s : o.window_shots) {
+    for (const TimedShot& s : o.shots) outputs.push_back({"--shot=" + std::to_string(s.ms) + ":", s.file, false});
+    for (const TimedShot& s : o.window_shots) {
         outputs.push_back({"--window-shot=" + std::to_string(s.ms) + ":", s.file, false});
     }
     if (!o.exit_shot.empty()) outputs.push_back({"--shot-at-exit=", o.exit_shot, false});
