@@ -195,6 +195,7 @@ describe('the picture and its panel in view', () => {
                 assert.equal(at.pad.shown, false, 'no touch buttons on a desktop');
                 assert.ok(inside(at.keys, w, h) && apart(at.keys, at.screen), 'the keys beside the game');
             }
+            assert.equal(await page.$eval('header', (e) => e.scrollWidth <= e.clientWidth), true, 'every menu in view');
             // What is shown is the machine's picture, pixel for pixel.
             const shown = await page.evaluate(() => window.gloobix.shownPage());
             const canvas = await page.evaluate(() => window.gloobix.canvasPixels());
