@@ -23,10 +23,10 @@ constexpr double kResyncMs = 250.0;
 constexpr double kLongestSliceMs = 40.0;
 // A headless slice's share of the page's time before the browser's turn.
 constexpr double kFastSliceMs = 12.0;
-// What the page's key queue holds besides keys (page_calls.h), and the
-// window's volume step.
-constexpr int kReleaseAll = -1, kMute = -2, kQuieter = -3, kLouder = -4;
-constexpr int kVolumeStep = 10;
+// What the page's key queue holds besides keys (page_calls.h). The page's
+// own volume (its slider, F8-F10) is applied by the page; --volume and
+// --mute are the run's, here.
+constexpr int kReleaseAll = -1;
 
 class WebFrontend : public Frontend {
 public:
@@ -123,11 +123,6 @@ private:
         for (int ev = gx_page_next_key(); ev != 0; ev = gx_page_next_key()) {
             if (ev == kReleaseAll) {
                 keys_.release_all();
-            } else if (ev == kMute) {
-                muted_ = !muted_;
-            } else if (ev == kQuieter || ev == kLouder) {
-                volume_ = std::clamp(volume_ + (ev == kLouder ? kVolumeStep : -kVolumeStep), 0, 100);
-                muted_ = false;
             } else {
                 const auto key = static_cast<input::HostKey>(ev / 2 - 1);
                 if (ev % 2 == 1) {
