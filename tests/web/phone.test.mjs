@@ -427,3 +427,41 @@ test('the pause button holds the machine until it is let go', async () => {
     assert.equal(await page.$eval('#paused', (e) => e.hidden), true);
     await page.close();
 });
+
+test('the page\'s volume, kept, is the sound card\'s: the machine\'s sound stays whole', async () => {
+    const loudest = (xs) => xs.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+    const heard = [];
+    for (const sound of [{ volume: 100, muted: false }, { volume: 50, muted: false }, { volume: 100, muted: true }]) {
+        const page = await newPage(b);
+        await page.goto(b.url());
+        await page.evaluate((s) => localStorage.setItem('gloobix.settings', JSON.stringify({ sound: s })), sound);
+        await page.goto(b.url(`?args=${encodeURIComponent('--seed=5 --until=2500')}&capture=1`));
+        await page.bringToFront();
+        await page.waitForFunction(() => window.gloobix.running);
+        await page.mouse.click(5, 5); // lets the page make sound
+        await waitForRun(page, 1, 20000);
+        const pulled = await page.evaluate(() => window.gloobix.pulled());
+        const played = await page.evaluate(() => window.gloobix.playedSamples());
+        assert.ok(loudest(pulled) > 1000, 'the machine made its sounds');
+        heard.push(loudest(played) / loudest(pulled));
+        await page.close();
+    }
+    assert.ok(Math.abs(heard[0] - 1) < 0.01 && Math.abs(heard[1] - 0.5) < 0.01 && heard[2] === 0, `heard ${heard}`);
+
+    // The window's keys for it: F8 off or on, F9 quieter, F10 louder (and on again).
+    const page = await newPage(b);
+    await page.goto(b.url());
+    await page.evaluate(() => localStorage.clear()); // what the runs above kept
+    await page.reload();
+    await page.waitForSelector('#setup:not([hidden])');
+    const state = () => page.evaluate(() => JSON.parse(localStorage.getItem('gloobix.settings')).sound);
+    await page.keyboard.press('F8');
+    assert.deepEqual(await state(), { volume: 100, muted: true });
+    await page.keyboard.press('F9');
+    await page.keyboard.press('F9');
+    assert.deepEqual(await state(), { volume: 80, muted: false });
+    await page.keyboard.press('F8');
+    await page.keyboard.press('F10');
+    assert.deepEqual(await state(), { volume: 90, muted: false });
+    await page.close();
+});
