@@ -76,10 +76,9 @@ void ShownPage::copy_row(const ShownPage& from, int y) {
 int ShownPage::pixel(int x, int y) const {
     if (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) return 0;
     const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow + x / 8);
-    const int bit = 7 - x % 8;
-    int c = 0;
-    for (std::size_t p = 0; p < pc98::kPlanes; ++p) c |= ((planes_[p][off] >> bit) & 1) << p;
-    return c;
+    return static_cast<int>(byte_colours(planes_[0][off], planes_[1][off], planes_[2][off], planes_[3][off]) >>
+                            (4 * (x % 8))) &
+           15;
 }
 
 void ShownPage::set_pixel(int x, int y, int c) {

@@ -162,6 +162,31 @@ const HostOption* find_option(const std::string& name) {
 // knows (its parser passes over both), so they can be the host's.
 bool asks_for_help(const std::string& arg) { return arg == "-h" || arg == "/?"; }
 
+// Every argument in turn; the first error ends the scan.
+ParseResult parse_each(int argc, char** argv) {
+    ParseResult r;
+    HostOptions& o = r.options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (asks_for_help(arg)) o.help = true;
+        if (arg.rfind("--", 0) != 0) continue;  // the game's own
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const bool has_value = eq != std::string::npos;
+        const std::string value = has_value ? arg.substr(eq + 1) : "";
+        auto fail = [&](const std::string& why) {
+            r.error = "gloobix: " + input::excerpt(arg, 60) + ": " + why;
+            return r;
+        };
+        const HostOption* row = find_option(name);
+        if (!row) return fail("unknown option (see --help)");
+        if (row->value && !has_value) return fail("needs a value (--" + name + "=...)");
+        if (!row->value && has_value) return fail("takes no value");
+        if (std::string why = row->read(o, value); !why.empty()) return fail(why);
+    }
+    return r;
+}
+
 }  // namespace
 
 std::span<const HostOption> host_options() { return kOptions; }
@@ -186,25 +211,26 @@ const std::string& help_text() {
 }
 
 ParseResult parse_host_options(int argc, char** argv) {
-    ParseResult r;
-    HostOptions& o = r.options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (asks_for_help(arg)) o.help = true;
-        if (arg.rfind("--", 0) != 0) continue;  // the game's own
-        const auto eq = arg.find('=');
-        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-        const bool has_value = eq != std::string::npos;
-        const std::string value = has_value ? arg.substr(eq + 1) : "";
-        auto fail = [&](const std::string& why) {
-            r.error = "gloobix: " + input::excerpt(arg, 60) + ": " + why;
-            return r;
-        };
-        const HostOption* row = find_option(name);
-        if (!row) return fail("unknown option (see --help)");
-        if (row->value && !has_value) return fail("needs a value (--" + name + "=...)");
-        if (!row->value && has_value) return fail("takes no value");
-        if (std::string why = row->read(o, value); !why.empty()) return fail(why);
+    ParseResult r = parse_each(argc, argv);
+    // Help comes before any other check: whatever else the line holds, one
+    // asking for help gets it.
+    if (!r.error.empty()) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (asks_for_help(arg) || arg == "--help") {
+                r.error.clear();
+                r.options.help = true;
+                return r;
+            }
+        }
+        return r;
+    }
+    const HostOptions& o = r.options;
+    // A headless run has no window to save: the file would silently never come.
+    if (o.headless && !o.window_shots.empty()) {
+        const TimedShot& s = o.window_shots.front();
+        r.error = "gloobix: --window-shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 60) +
+                  ": a headless run has no window (--shot saves the shown page)";
     }
     return r;
 }

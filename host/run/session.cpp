@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <new>
 
+#include "bot/font_check.h"
 #include "bot/players.h"
 #include "files/regular_input.h"
 #include "host/input/excerpt.h"
@@ -27,10 +29,14 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     return argv;
 }
 
-// The number of players the game will take from its switches: its own
-// parser on a copy of the command line, its settings put back afterwards so
-// the game reads them fresh.
-int players_asked_for(const std::vector<std::string>& args) {
+// What the game will take from its switches: its own parser on a copy of
+// the command line, its settings put back afterwards so the game reads them
+// fresh.
+struct Switches {
+    int players = 0;
+    std::string round;
+};
+Switches switches_asked_for(const std::vector<std::string>& args) {
     const std::uint8_t players = gloobix::player_count;
     const std::uint8_t drops = gloobix::drops_per_player;
     char round[gloobix::kRoundNameSize];
@@ -38,7 +44,7 @@ int players_asked_for(const std::vector<std::string>& args) {
     std::vector<std::string> copy = args;
     std::vector<char*> argv = argv_of(copy);
     gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
-    const int asked = gloobix::player_count;
+    Switches asked{gloobix::player_count, gloobix::round_name};
     gloobix::player_count = players;
     gloobix::drops_per_player = drops;
     std::memcpy(gloobix::round_name, round, sizeof round);
@@ -71,6 +77,24 @@ void set_stop_time(pc98::Machine& m, const HostOptions& o, bool cpu_play, std::u
     } else if (o.headless) {
         m.clock.set_stop_time(std::max(last_event_ms + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
     }
+}
+
+// The files the run reads, which its outputs must leave alone: the key
+// script, and the font and the round as the store will find them and under
+// their names where the user stands, where a new file would be found first.
+std::vector<ReadFile> files_read(const HostOptions& o, const std::vector<std::string>& args, const Lent& lent) {
+    std::vector<ReadFile> reads;
+    if (!o.input.empty()) reads.push_back({"the key script", o.input});
+    if (!lent.read_from) return reads;
+    std::vector<std::pair<std::string, std::string>> names = {{"the font", "gloob.fnt"}};
+    if (const std::string round = switches_asked_for(args).round; !round.empty()) {
+        names.emplace_back("the round " + round, round);
+    }
+    for (const auto& [what, name] : names) {
+        reads.push_back({what, name});
+        reads.push_back({what, lent.read_from(name)});
+    }
+    return reads;
 }
 
 }  // namespace
@@ -118,12 +142,29 @@ void Session::schedule_shots(pc98::Machine& m) {
 }
 
 std::string Session::check_seats() {
-    bot::Entry entry = bot::computer_players(bot::Request{
-        options_.cpu, options_.cpu_stats, options_.cpu.empty() ? 0 : players_asked_for(args_), options_.headless});
+    bot::Entry entry = bot::computer_players(bot::Request{options_.cpu, options_.cpu_stats,
+                                                          options_.cpu.empty() ? 0 : switches_asked_for(args_).players,
+                                                          options_.headless});
     if (!entry.refusal.empty()) return entry.refusal;
     computer_players_ = std::move(entry.players);
     computer_play_ = computer_players_ != nullptr;
     return "";
+}
+
+std::string Session::check_font(pc98::FileStore& files) {
+    if (!computer_play_) return "";
+    std::vector<std::uint8_t> font;
+    const int h = files.open("gloob.fnt");
+    if (h < 0) return "";  // the game ends with its own farewell
+    std::uint8_t buf[4096];
+    for (std::size_t n; (n = files.read(h, buf, sizeof buf)) > 0 && font.size() < (1u << 20);) {
+        font.insert(font.end(), buf, buf + n);
+    }
+    files.close(h);
+    const std::string why = bot::unreadable_font(font);
+    if (why.empty()) return "";
+    return "--cpu=" + input::excerpt(options_.cpu) +
+           ": the computer players cannot read the screen in this gloob.fnt: " + why;
 }
 
 std::string Session::load() {
@@ -214,6 +255,11 @@ RunEnd Session::play() {
     } catch (const StopRequest& stop) {
         end.status = 128 + stop.signal;
         end.signal = stop.signal;
+    } catch (const std::bad_alloc&) {
+        // The planner's tables are the big ones; they are gone by now, so
+        // the run can still be ended as any other.
+        end.status = kOutOfMemoryStatus;
+        note("gloobix: out of memory");
     }
     return end;
 }
@@ -286,18 +332,22 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
         if (lent.console) lent.console(o.help ? std::string_view(help_text()) : std::string_view(kVersionText));
         return RunEnd{};
     }
+    const std::vector<ReadFile> reads = files_read(o, args, lent);
     Session session(o, std::move(args));
     session.set_notes(lent.notes);
     session.set_recorder_maker(lent.make_recorder);
     if (std::string err = session.check_seats(); !err.empty()) return refuse(err);
-    if (std::string err = check_outputs(o); !err.empty()) return refuse(err);
+    LentFiles files = lent.files ? lent.files() : LentFiles{};
+    if (std::string err = check_outputs(o, reads); !err.empty()) return refuse(err);
+    if (files.store) {
+        if (std::string err = session.check_font(*files.store); !err.empty()) return refuse(err);
+    }
     if (std::string err = session.load(); !err.empty()) return refuse(err);
     std::unique_ptr<Frontend> frontend = lent.frontend ? lent.frontend(o) : nullptr;
     if (!frontend) return refuse("this build has no window; run it with --headless");
     session.lend_to(*frontend, lent.stop_check);
     if (std::string err = frontend->open(o); !err.empty()) return refuse(err);
-    if (std::string err = session.start(*frontend, lent.console, lent.files ? lent.files() : LentFiles{});
-        !err.empty()) {
+    if (std::string err = session.start(*frontend, lent.console, std::move(files)); !err.empty()) {
         return refuse(err);
     }
     const RunEnd end = session.play();
