@@ -182,7 +182,7 @@ test('a hidden tab holds the machine, which goes on where it stopped when shown'
     await page.bringToFront();
     await page.waitForFunction(() => window.gloobix.virtualMs() > 500);
     const ms = () => page.evaluate(() => window.gloobix.virtualMs());
-    const other = await b.browser.newPage();
+    const other = await page.browserContext().newPage();
     await other.bringToFront();
     await page.waitForFunction(() => document.hidden);
     const hidden = await ms();

@@ -250,8 +250,6 @@ test('a reload keeps the size, pixels, sound, touch buttons and the last form; r
     const page = await newPage(b);
     await page.setViewport(DESKTOP);
     await page.goto(b.url());
-    await page.evaluate(() => localStorage.clear()); // what other tests left
-    await page.reload();
     await page.waitForSelector('#setup:not([hidden])');
     await page.select('#size', 'whole');
     await page.select('#aspect', '4:3');
@@ -337,7 +335,9 @@ describe('offline', () => {
         page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
 
     test('after a first visit the page loads and plays from its copy, the server gone', async () => {
-        const first = await newPage(ob);
+        // One context for both visits: the second finds what the first kept.
+        const context = ob.browser.defaultBrowserContext();
+        const first = await newPage(ob, { context });
         await first.goto(ob.url());
         await first.waitForSelector('#setup:not([hidden])');
         await first.evaluate(() => navigator.serviceWorker.ready);
@@ -349,7 +349,7 @@ describe('offline', () => {
         fs.appendFileSync(path.join(dir, 'index.html'), '<!-- the next build -->\n');
         const next = writeServiceWorker(dir);
         assert.notEqual(next, version);
-        const page = await newPage(ob);
+        const page = await newPage(ob, { context });
         await page.goto(ob.url());
         await kept(page);
         await page.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `gloobix-${v}`), { timeout: 20000 }, next);
@@ -451,8 +451,6 @@ test('the page\'s volume, kept, is the sound card\'s: the machine\'s sound stays
     // The window's keys for it: F8 off or on, F9 quieter, F10 louder (and on again).
     const page = await newPage(b);
     await page.goto(b.url());
-    await page.evaluate(() => localStorage.clear()); // what the runs above kept
-    await page.reload();
     await page.waitForSelector('#setup:not([hidden])');
     const state = () => page.evaluate(() => JSON.parse(localStorage.getItem('gloobix.settings')).sound);
     await page.keyboard.press('F8');

@@ -55,9 +55,13 @@ export async function openBrowser({ dir = pageDir } = {}) {
     };
 }
 
-// A page whose errors fail the test that reads them.
-export async function newPage(b) {
-    const page = await b.browser.newPage();
+// A page whose errors fail the test that reads them. Each has a browser
+// context of its own unless given one, so that what a page keeps (its
+// settings, its offline copy) is not the next test's.
+export async function newPage(b, { context = null } = {}) {
+    const own = context ? null : await b.browser.createBrowserContext();
+    const page = await (context ?? own).newPage();
+    if (own) page.once('close', () => own.close().catch(() => {}));
     page.problems = [];
     page.on('pageerror', (e) => page.problems.push(e.message));
     return page;
