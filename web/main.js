@@ -470,16 +470,33 @@ const splitArgs = (text) => text.split(/\s+/).filter((a) => a !== '');
 
 // ---- the form -----------------------------------------------------------------
 
-function setupForm(rounds) {
+// The match's choices from the program itself, the table the window's
+// set-up screen and the switches use: "players 2 4 2", "drops 1 16 3",
+// "seat person", "seat easy", ..., "computer normal".
+function matchChoices(text) {
+    const c = { levels: [] };
+    for (const line of text.split('\n')) {
+        const [what, ...v] = line.split(' ');
+        if (what === 'players' || what === 'drops') c[what] = v.map(Number);
+        if (what === 'seat' && v[0] !== 'person') c.levels.push(v[0]);
+        if (what === 'computer') c.computer = v[0];
+    }
+    return c;
+}
+
+function setupForm(rounds, choices) {
     const form = $('setup');
     const select = form.elements.round;
     for (const r of rounds) select.append(new Option(r, `rounds/${r}.dat`));
+    const [fewest, most, first] = choices.players;
+    form.elements.players.replaceChildren();
+    for (let n = fewest; n <= most; ++n) form.elements.players.append(new Option(n, n, n === first, n === first));
+    [form.elements.drops.min, form.elements.drops.max, form.elements.drops.value] = choices.drops.map(String);
     const seats = $('seats');
-    for (let p = 1; p <= 4; ++p) {
+    for (let p = 1; p <= most; ++p) {
         const label = document.createElement('label');
-        label.innerHTML = `<input type="checkbox" name="cpu${p}"> ${p} <select name="level${p}">` +
-            '<option value="full">full</option><option value="normal" selected>normal</option>' +
-            '<option value="easy">easy</option><option value="random">random</option></select>';
+        label.innerHTML = `<input type="checkbox" name="cpu${p}"> ${p} <select name="level${p}"></select>`;
+        for (const l of choices.levels) label.lastChild.append(new Option(l, l, l === choices.computer, l === choices.computer));
         seats.append(label);
     }
     // The host's own switches, as its --help names them, offered for the free field.
@@ -492,7 +509,7 @@ function setupForm(rounds) {
     form.elements.more.setAttribute('list', 'switches');
     const players = () => Number(form.elements.players.value);
     const enable = () => {
-        for (let p = 1; p <= 4; ++p) {
+        for (let p = 1; p <= most; ++p) {
             form.elements[`cpu${p}`].disabled = p > players();
             form.elements[`level${p}`].disabled = p > players();
         }
@@ -637,7 +654,7 @@ async function boot() {
     mod = await freshModule();
     draw(true);
 
-    setupForm(rounds);
+    setupForm(rounds, matchChoices(mod.ccall('gx_choices', 'string', [], [])));
     applySettings(loadSettings());
     for (const [id, key] of [['size', 'size'], ['aspect', 'aspect']]) {
         $(id).addEventListener('change', (e) => {

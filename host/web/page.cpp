@@ -9,6 +9,7 @@
 
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/shown_page.h"
+#include "host/run/match_setup.h"
 #include "host/run/options.h"
 #include "host/run/session.h"
 #include "host/web/canvas_frame.h"
@@ -58,6 +59,13 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void gx_put_file(const char* name, const std::uint8_t* bytes, int size) {
     host::web::page_files()->put(name, std::vector<std::uint8_t>(bytes, bytes + size));
+}
+
+// The match's choices, one a line, as the window's set-up screen and the
+// switches know them, for the page's form.
+EMSCRIPTEN_KEEPALIVE const char* gx_choices() {
+    static const std::string choices = host::choices_text();
+    return choices.c_str();
 }
 
 // Runs the program with a command line of one argument a line (`size`
