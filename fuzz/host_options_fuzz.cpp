@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_args.h"
-#include "host/options.h"
+#include "host/run/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Args args(data, size);

@@ -10,7 +10,7 @@
 
 #include "host/headless/headless_frontend.h"
 #include "host/input/key_script.h"
-#include "host/session.h"
+#include "host/run/session.h"
 #include "machine/disk.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "host/frontend.h"
+#include "host/run/frontend.h"
 
 namespace host::headless {
 

@@ -23,6 +23,7 @@ std::string KeyFeed::start_recording(const std::string& path, std::uint16_t seed
     const int flags = ::fcntl(record_fd_, F_GETFL);
     if (flags >= 0) ::fcntl(record_fd_, F_SETFL, flags & ~O_NONBLOCK);
     record_failure_.clear();
+    recorded_bytes_ = 0;
     record("# recorded by gloobix\nseed " + std::to_string(seed) + "\n");
     if (!record_failure_.empty()) {
         std::string why = record_failure_;
@@ -42,10 +43,14 @@ void KeyFeed::record(const std::string& line) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             record_failure_ = std::strerror(n == 0 ? EIO : errno);
+            // A line cut short (a full disk, the file size limit) would make
+            // the whole recording unreadable; what was whole before it stays.
+            if (at > 0) (void)::ftruncate(record_fd_, static_cast<off_t>(recorded_bytes_));
             return;
         }
         at += static_cast<std::size_t>(n);
     }
+    recorded_bytes_ += line.size();
 }
 
 std::string KeyFeed::stop_recording() {

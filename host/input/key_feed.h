@@ -34,6 +34,7 @@ private:
 
     int record_fd_ = -1;
     std::string record_failure_;
+    std::size_t recorded_bytes_ = 0;  // whole lines written so far
     std::uint64_t last_ms_ = 0;
 };
 

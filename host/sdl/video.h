@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/media/scaled_picture.h"
-#include "host/options.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 
 namespace host::sdl {

@@ -10,19 +10,19 @@
 #include <iostream>
 #include <map>
 
-#include "host/frontend.h"
 #include "host/input/key_feed.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
 #include "host/media/png.h"
 #include "host/media/screenshot_name.h"
+#include "host/process/terminal.h"
+#include "host/run/frontend.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
 #include "host/sdl/wall_pacer.h"
-#include "host/terminal.h"
 
 namespace host::sdl {
 

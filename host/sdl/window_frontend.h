@@ -2,7 +2,7 @@
 // The window with sound; nullptr when the build has no window support.
 #include <memory>
 
-#include "host/frontend.h"
+#include "host/run/frontend.h"
 
 namespace host::sdl {
 

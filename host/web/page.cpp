@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/media/shown_page.h"
-#include "host/options.h"
-#include "host/round_words.h"
-#include "host/session.h"
+#include "host/run/options.h"
+#include "host/run/round_words.h"
+#include "host/run/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
 #include "host/web/png_encoder.h"

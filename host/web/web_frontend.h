@@ -7,7 +7,7 @@
 // figures) the slices follow each other as fast as the browser lets them.
 #include <memory>
 
-#include "host/frontend.h"
+#include "host/run/frontend.h"
 
 namespace host::web {
 

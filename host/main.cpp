@@ -1,3 +1,0 @@
-#include "host/process.h"
-
-int main(int argc, char** argv) { return host::run(argc, argv); }

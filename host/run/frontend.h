@@ -1,0 +1,47 @@
+#pragma once
+// What the program is shown on: nothing (headless), a window with sound, a
+// web page. A front end hooks itself onto the machine's frames and onto its
+// pacing, the hook through which the machine's clock waits for wall time:
+// that is where a front end gets its turn, whatever drives it.
+#include <string>
+
+#include "host/run/options.h"
+#include "machine/machine.h"
+
+namespace host {
+
+// The window was closed: the machine is switched off.
+struct WindowClosed {
+    int status;
+};
+
+// The front end was asked to end the run (a host signal, by its number):
+// thrown from the machine's pacing so the run ends at the machine's next
+// moment and files are closed as on any other ending.
+struct StopRequest {
+    int signal;
+};
+
+// The status a run ends with when its window is closed: as for a quit, the
+// match was left unfinished. Nothing more happens on the machine: no fade,
+// no farewell, as when it is switched off.
+constexpr int kWindowClosedStatus = 1;
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // Returns an empty string, or why it cannot open.
+    virtual std::string open(const HostOptions& options) = 0;
+    // Hooks onto the machine once it is reset.
+    virtual void attach(pc98::Machine& m) = 0;
+    virtual void close() = 0;
+    // After close: the line naming an output of the front end's own (the
+    // --wav file) that could not be written, and why; empty when all was.
+    virtual std::string write_failure() const { return ""; }
+    // Throws StopRequest when the run has been asked to end; cheap enough
+    // to be called from long host work (the computer players' planning)
+    // between the machine's moments.
+    virtual void poll_stop() {}
+};
+
+}  // namespace host

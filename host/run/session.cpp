@@ -1,0 +1,264 @@
+#include "host/run/session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "bot/players.h"
+#include "files/regular_input.h"
+#include "host/input/excerpt.h"
+#include "host/input/key_feed.h"
+#include "host/input/limits.h"
+#include "host/media/png.h"
+#include "src/app/lifecycle.h"
+#include "src/app/options.h"
+
+namespace host {
+
+namespace {
+
+// What the game's main takes: pointers into `args`, ended by a null.
+std::vector<char*> argv_of(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The number of players the game will take from its switches: its own
+// parser on a copy of the command line, its settings put back afterwards so
+// the game reads them fresh.
+int players_asked_for(const std::vector<std::string>& args) {
+    const std::uint8_t players = gloobix::player_count;
+    const std::uint8_t drops = gloobix::drops_per_player;
+    char round[gloobix::kRoundNameSize];
+    std::memcpy(round, gloobix::round_name, sizeof round);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = argv_of(copy);
+    gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
+    const int asked = gloobix::player_count;
+    gloobix::player_count = players;
+    gloobix::drops_per_player = drops;
+    std::memcpy(gloobix::round_name, round, sizeof round);
+    return asked;
+}
+
+std::string shot_option(const Shot& s) { return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100); }
+
+pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript& script, bool cpu_play) {
+    pc98::MachineConfig config;
+    config.calendar_start = std::time(nullptr);
+    config.seed_override = o.seed ? o.seed : script.seed;
+    // A recording must name the seed the run used, and the computer players'
+    // choices follow from it, so then it is fixed here to the value the game
+    // would have taken from the clock.
+    if (!config.seed_override && (!o.record.empty() || cpu_play)) {
+        config.seed_override = static_cast<std::uint16_t>(config.calendar_start & 0xFFFF);
+    }
+    return config;
+}
+
+// Headless, something must end a run that the game itself does not end.
+void set_stop_time(pc98::Machine& m, const HostOptions& o, bool cpu_play, std::uint64_t last_event_ms) {
+    if (o.until) {
+        m.clock.set_stop_time(*o.until * pc98::kMilli);
+    } else if (o.headless && !cpu_play) {
+        m.clock.set_stop_time((last_event_ms + kIdleStopMs) * pc98::kMilli);
+    } else if (o.headless) {
+        m.clock.set_stop_time(std::max(last_event_ms + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
+    }
+}
+
+}  // namespace
+
+Session::Session(HostOptions options, std::vector<std::string> args)
+    : options_(std::move(options)), args_(std::move(args)) {}
+
+Session::~Session() = default;
+
+void Session::note(const std::string& line) const {
+    if (notes_) {
+        notes_(line);
+    } else {
+        std::cerr << line << "\n";
+    }
+}
+
+void Session::output_failure(const std::string& line) {
+    output_failed_ = true;
+    note("gloobix: " + line);
+}
+
+int Session::exit_status(const RunEnd& end) const {
+    return output_failed_ && end.signal == 0 ? kOutputFailedStatus : end.status;
+}
+
+void Session::schedule_shots(pc98::Machine& m) {
+    shot_taken_.assign(options_.shots.size(), false);
+    for (std::size_t i = 0; i < options_.shots.size(); ++i) {
+        const Shot s = options_.shots[i];
+        m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, &m, s, i] {
+            shot_taken_[i] = true;
+            const media::IndexedImage picture = media::ShownPage::capture(m).indexed();
+            if (std::string err = media::write_png(s.file, picture); !err.empty()) {
+                output_failure("--shot=" + std::to_string(s.ms) + ":" + err);
+            }
+        });
+    }
+}
+
+std::string Session::check_seats() {
+    // Without computer players there are no figures, and a file asked for
+    // would silently never come.
+    if (options_.cpu.empty() && !options_.cpu_stats.empty()) {
+        return "--cpu-stats=" + input::excerpt(options_.cpu_stats, 100) +
+               ": there are no computer players (--cpu=LIST)";
+    }
+    if (options_.cpu.empty()) return "";
+    const std::string option = "--cpu=" + input::excerpt(options_.cpu);
+    const bot::SeatListResult list = bot::parse_seat_list(options_.cpu);
+    if (!list.error.empty()) return option + ": " + list.error;
+    const int players = players_asked_for(args_);
+    const bool all = options_.cpu.rfind("all", 0) == 0;  // every seat that plays
+    for (int seat = players + 1; seat <= 4 && !all; ++seat) {
+        if (list.seats.level[static_cast<std::size_t>(seat - 1)] == bot::Level::none) continue;
+        return option + ": player " + std::to_string(seat) + " does not play; the match has " +
+               std::to_string(players) + " players (/P" + std::to_string(seat) + " would add the seat)";
+    }
+    seats_ = list.seats;
+    computer_play_ = seats_.any();
+    return "";
+}
+
+std::string Session::load() {
+    const HostOptions& o = options_;
+    if (o.input.empty()) return "";
+    const std::string option = "--input=" + input::excerpt(o.input, 100);
+    const files::Input in = files::read_regular(o.input, input::kMaxKeyScriptBytes);
+    if (!in.ok()) return option + ": " + (in.reason.empty() ? "cannot be read" : in.reason);
+    input::KeyScriptResult ks = input::parse_key_script(in.bytes);
+    if (!ks.error.empty()) return option + ": " + ks.error;
+    script_ = std::move(ks.script);
+    return "";
+}
+
+std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles files) {
+    const HostOptions& o = options_;
+    frontend_ = &frontend;
+    console_ = std::move(console);
+
+    const pc98::MachineConfig config = machine_config(o, script_, computer_play_);
+    pc98::Machine& m = pc98::machine();
+    m.reset(config);
+    m.set_file_store(std::move(files.store));
+    files_closing_note_ = std::move(files.closing_note);
+
+    const bool raw = o.console == ConsoleMode::raw;
+    m.console.set_sink([this, raw](std::uint8_t b) {
+        if (raw) {
+            const char c = static_cast<char>(b);
+            console_(std::string_view(&c, 1));
+        } else {
+            console_(translator_.feed(b));
+        }
+    });
+
+    input::KeyFeed& feed = input::key_feed();
+    if (!o.record.empty()) {
+        if (std::string err = feed.start_recording(o.record, *config.seed_override); !err.empty()) {
+            return "--record=" + input::excerpt(o.record, 100) + ": " + err;
+        }
+    }
+    feed.schedule(script_);
+    if (computer_play_) {
+        players_ = bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats,
+                                                                [&frontend] { frontend.poll_stop(); }});
+    }
+    schedule_shots(m);
+    set_stop_time(m, o, computer_play_, feed.last_event_ms());
+    if (!o.exit_shot.empty()) exit_shot_.attach(m);
+    if (!o.gif.empty()) {
+        if (!make_recorder_) return "--gif=" + o.gif + ": this run cannot record GIF files";
+        recorder_ = make_recorder_();
+        if (std::string err = recorder_->open(o.gif); !err.empty()) {
+            recorder_.reset();
+            return "--gif=" + o.gif + ": " + err;
+        }
+        recorder_->attach(m);
+    }
+    frontend.attach(m);
+    return "";
+}
+
+int Session::run_game() {
+    std::vector<char*> argv = argv_of(args_);
+    try {
+        return gloobix::main(static_cast<int>(args_.size()), argv.data());
+    } catch (const pc98::ProgramExit& e) {
+        return e.status;
+    }
+}
+
+RunEnd Session::play() {
+    const HostOptions& o = options_;
+    RunEnd end;
+    try {
+        end.status = run_game();
+    } catch (const pc98::MachineStopped&) {
+        if (!o.until && computer_play_) {
+            note("gloobix: stopped after " + std::to_string(kCpuStopMs / 3600000) +
+                 " hours of machine time without the end of the match");
+        } else if (!o.until) {
+            note("gloobix: stopped after " + std::to_string(kIdleStopMs / 1000) + " s of machine time without input");
+        }
+    } catch (const WindowClosed& closed) {
+        end.status = closed.status;
+    } catch (const StopRequest& stop) {
+        end.status = 128 + stop.signal;
+        end.signal = stop.signal;
+    }
+    return end;
+}
+
+void Session::finish() {
+    const HostOptions& o = options_;
+    pc98::Machine& m = pc98::machine();
+    if (!o.exit_shot.empty()) {
+        if (std::string err = exit_shot_.write(m, o.exit_shot); !err.empty()) {
+            output_failure("--shot-at-exit=" + err);
+        }
+    }
+    if (recorder_) {
+        if (std::string err = recorder_->finish(m); !err.empty()) {
+            output_failure("--gif=" + input::excerpt(o.gif, 100) + ": " + err);
+        }
+    }
+    if (o.report_time) note("gloobix: virtual time " + std::to_string(m.clock.now() / pc98::kMilli) + " ms");
+    if (o.console != ConsoleMode::raw && console_) console_(translator_.finish());
+    if (files_closing_note_) {
+        if (std::string last = files_closing_note_(); !last.empty()) note(last);
+    }
+    if (frontend_) {
+        frontend_->close();
+        if (std::string err = frontend_->write_failure(); !err.empty()) output_failure(err);
+    }
+    if (std::string err = input::key_feed().stop_recording(); !err.empty()) {
+        output_failure("--record=" + input::excerpt(o.record, 100) + ": " + err);
+    }
+    if (players_) {
+        if (std::string err = players_->write_stats(); !err.empty()) {
+            output_failure("--cpu-stats=" + input::excerpt(o.cpu_stats, 100) + ": " + err);
+        }
+    }
+    for (std::size_t i = 0; i < shot_taken_.size(); ++i) {
+        if (shot_taken_[i]) continue;
+        // Said, but not a failure: a shot far out is a way to ask for a
+        // picture in case the run gets that far.
+        note("gloobix: " + shot_option(o.shots[i]) + ": not written, the run ended at " +
+             std::to_string(m.clock.now() / pc98::kMilli) + " ms");
+    }
+    m.console.set_sink(nullptr);
+}
+
+}  // namespace host

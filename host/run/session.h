@@ -1,0 +1,136 @@
+#pragma once
+// One run of the program on the machine, built from the host options: the
+// machine's set-up, the key feed, the computer players, shots and stop
+// times, the game played to its end and what is written afterwards. It knows
+// no process, terminal or wall clock; a front end lends it those, so the same
+// run can be driven by a POSIX process, a window or a web page.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bot/players.h"
+#include "host/input/key_script.h"
+#include "host/media/exit_shot.h"
+#include "host/run/console_text.h"
+#include "host/run/frontend.h"
+#include "host/run/options.h"
+#include "machine/disk.h"
+#include "machine/machine.h"
+
+namespace host {
+
+// A headless run stops by itself this long (virtual) after the last key
+// event it was given, when nothing else stops it.
+constexpr unsigned long long kIdleStopMs = 10ull * 60 * 1000;
+// A headless match with computer players that has not ended after this long
+// (virtual) is stuck; it is stopped.
+constexpr unsigned long long kCpuStopMs = 4ull * 60 * 60 * 1000;
+
+// The status of a run that could not write an output it was asked for,
+// whatever the game's own status would have been (a signal's stays).
+constexpr int kOutputFailedStatus = 3;
+
+// The DOS files the game opens, lent by whoever drives the run: the host's
+// directory for a process, the page's own files for a web page.
+struct LentFiles {
+    std::shared_ptr<pc98::FileStore> store;
+    // What the store has to say once the run is over (a font it could not
+    // find, say), or an empty string; may be left unset.
+    std::function<std::string()> closing_note;
+};
+
+// A recording of the run's pictures (--gif), made by whoever drives the run
+// with the means it has; the session opens it before the game starts and
+// finishes it once the run is over.
+class FrameRecorder {
+public:
+    virtual ~FrameRecorder() = default;
+    // Creates the file; an empty string or why not.
+    virtual std::string open(const std::string& path) = 0;
+    // Looks at the machine's pictures from now on.
+    virtual void attach(pc98::Machine& m) = 0;
+    // Ends the recording at the machine's time now; an empty string or why
+    // the file is not whole.
+    virtual std::string finish(const pc98::Machine& m) = 0;
+};
+
+// How a run ended.
+struct RunEnd {
+    int status = 0;
+    int signal = 0;  // the host signal that ended the run, if any
+};
+
+class Session {
+public:
+    // The console's bytes as the host shows them (translated or raw).
+    using ConsoleSink = std::function<void(std::string_view)>;
+    // The host's own one-line messages while and after the game runs
+    // (without the newline); std::cerr unless set.
+    using NoteSink = std::function<void(const std::string&)>;
+
+    // `args` is the whole command line, program name first, as the game sees it.
+    Session(HostOptions options, std::vector<std::string> args);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Each check of what the run takes in returns an empty string, or the
+    // one line that refuses the run (exit status 2): the computer players'
+    // seats (only those that play in the match the switches ask for), then
+    // the inputs.
+    std::string check_seats();
+    std::string load();
+    // Key scripts may also come as text (a page has no files to name).
+    void use_key_script(input::KeyScript script) { script_ = std::move(script); }
+
+    void set_notes(NoteSink notes) { notes_ = std::move(notes); }
+    // Where --gif recordings come from; without it --gif is refused.
+    using RecorderMaker = std::function<std::unique_ptr<FrameRecorder>()>;
+    void set_recorder_maker(RecorderMaker make) { make_recorder_ = std::move(make); }
+
+    // Sets the machine up and hooks the front end on; an empty string or why
+    // not. The game opens its files from `files`.
+    std::string start(Frontend& frontend, ConsoleSink console, LentFiles files);
+    // Plays the program to its end, however it comes.
+    RunEnd play();
+    // What is written once the run is over: the exit shot, the recording,
+    // the computer players' figures; the console's last bytes. Every output
+    // that could not be written is named in a note, and so is a shot whose
+    // time never came.
+    void finish();
+    // Whether an output could not be written: the run then ends with
+    // kOutputFailedStatus.
+    bool output_failed() const { return output_failed_; }
+    // The status the process ends with.
+    int exit_status(const RunEnd& end) const;
+
+    const HostOptions& options() const { return options_; }
+    bool computer_play() const { return computer_play_; }
+
+private:
+    int run_game();
+    void note(const std::string& line) const;
+    void output_failure(const std::string& line);
+    void schedule_shots(pc98::Machine& m);
+
+    HostOptions options_;
+    std::vector<std::string> args_;
+    input::KeyScript script_;
+    bot::Seats seats_;
+    bool computer_play_ = false;
+    ConsoleSink console_;
+    ConsoleTranslator translator_;
+    media::ExitShot exit_shot_;
+    RecorderMaker make_recorder_;
+    std::unique_ptr<FrameRecorder> recorder_;
+    std::unique_ptr<bot::ComputerPlayers> players_;
+    Frontend* frontend_ = nullptr;
+    NoteSink notes_;
+    std::function<std::string()> files_closing_note_;
+    std::vector<bool> shot_taken_;
+    bool output_failed_ = false;
+};
+
+}  // namespace host

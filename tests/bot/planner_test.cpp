@@ -1,0 +1,317 @@
+// The computer player's shot finder: flights followed over a copy of the
+// picture, and the shots it picks from them.
+#include "bot/planner.h"
+
+#include <gtest/gtest.h>
+
+#include "src/match/angle_tables.h"
+
+namespace {
+
+using namespace bot;
+
+// An empty playfield closed by the frame.
+Field framed() {
+    Field f;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) f.set(x, y, 9);
+        }
+    }
+    return f;
+}
+
+void block(Field& f, int left, int top, int right, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) f.set(x, y, 8 + (x + y) % 3);
+}
+
+TEST(CpuPlanner, TablesAndMarkerFollowTheGamesRule) {
+    for (int d = 0; d < 360; ++d) {
+        EXPECT_EQ(sin256(d), gloobix::sin_table[d]) << d;
+        EXPECT_EQ(cos256(d), gloobix::cos_table[d]) << d;
+    }
+    const struct {
+        int a;
+        Point off;
+    } cases[] = {{0, {16, 0}},    {1, {15, 0}},      {45, {11, -11}}, {90, {0, -16}},
+                 {91, {-1, -15}}, {135, {-12, -11}}, {180, {-16, 0}}, {225, {-12, 12}},
+                 {270, {0, 16}},  {315, {11, 12}},   {359, {15, 1}}};
+    for (const auto& c : cases) EXPECT_EQ(marker_offset(c.a), c.off) << c.a;
+}
+
+TEST(CpuPlanner, FlightsLandWhereTheGameLandsThem) {
+    const struct {
+        const char* what;
+        Point wall_tl, wall_br;  // one block, or none when wall_br.x < wall_tl.x
+        Point from;
+        int angle, power;
+        Point lands;
+    } cases[] = {
+        {"free right", {0, 0}, {-1, 0}, {100, 100}, 0, 5, {105, 100}},
+        {"free up", {0, 0}, {-1, 0}, {100, 100}, 90, 3, {100, 97}},
+        {"floor at 45", {0, 0}, {-1, 0}, {100, 100}, 45, 4, {102, 98}},
+        {"floor at 225", {0, 0}, {-1, 0}, {100, 100}, 225, 4, {97, 103}},
+        {"no power", {0, 0}, {-1, 0}, {100, 100}, 30, 0, {100, 100}},
+        {"gauge at -1", {0, 0}, {-1, 0}, {100, 100}, 30, -1, {100, 100}},
+        {"wall block", {112, 96}, {119, 103}, {107, 100}, 0, 10, {105, 100}},
+        {"bounce on step 1", {0, 0}, {-1, 0}, {487, 100}, 0, 20, {467, 100}},
+        {"ceiling", {0, 0}, {-1, 0}, {100, 12}, 90, 10, {100, 14}},
+        {"corner", {0, 0}, {-1, 0}, {484, 11}, 45, 10, {483, 12}},
+        {"corner tip", {200, 96}, {207, 103}, {195, 108}, 45, 10, {196, 107}},
+        // Rule 1 on an angle above 180 turns it below 0 before it is normalised.
+        {"left frame at 187", {0, 0}, {-1, 0}, {16, 22}, 187, 30, {29, 26}},
+    };
+    for (const auto& c : cases) {
+        Field f = framed();
+        if (c.wall_br.x >= c.wall_tl.x) block(f, c.wall_tl.x, c.wall_tl.y, c.wall_br.x, c.wall_br.y);
+        const Path p = trace(f, c.from, c.angle, std::max(c.power, 0));
+        EXPECT_EQ(p.landing(c.power), c.lands) << c.what;
+        EXPECT_FALSE(p.stuck) << c.what;
+    }
+}
+
+TEST(CpuPlanner, HitsAreFoundOnThePathAndCountOnce) {
+    Field f = framed();
+    f.set(103, 100, 2);
+    f.set(106, 100, 1);  // own team: passed over
+    const Path p = trace(f, {100, 100}, 0, 255);
+    const std::vector<Hit> hits = hits_along(f, p, 1);
+    // Out to the right frame and back over the same pixel: broken once.
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].at, (Point{103, 100}));
+    EXPECT_EQ(hits[0].need, 3);
+    EXPECT_TRUE(hits[0].straight);
+    EXPECT_EQ(p.landing(3), (Point{103, 100}));
+    EXPECT_EQ(p.landing(5), (Point{105, 100}));
+}
+
+TEST(CpuPlanner, WalledInDropsAreMarkedStuckInsteadOfLooping) {
+    Field f = framed();
+    block(f, 96, 96, 111, 103);  // two blocks side by side; the drop sits inside
+    const Path p = trace(f, {100, 100}, 0, 255);
+    EXPECT_TRUE(p.stuck);
+    EXPECT_LT(p.steps.size(), 10u);
+}
+
+// Whether the planned shot, flown by the rules, breaks the drop at `enemy`.
+bool breaks(const Field& f, const PlanResult& r, int own, Point enemy) {
+    const Path p = trace(f, r.shot.drop, r.shot.angle, r.shot.power);
+    for (const Hit& h : hits_along(f, p, own))
+        if (h.at == enemy && h.need <= r.shot.power) return true;
+    return false;
+}
+
+TEST(CpuPlanner, FindsAStraightHit) {
+    Field f = framed();
+    f.set(100, 100, 1);
+    f.set(180, 140, 2);
+    block(f, 256, 200, 263, 207);
+    XorShift rng(7);
+    const PlanResult r = plan_shot(f, 1, rng);
+    EXPECT_TRUE(r.straight_free);
+    EXPECT_EQ(r.shot.drop, (Point{100, 100}));
+    EXPECT_GE(r.shot.hits, 1);
+    EXPECT_TRUE(breaks(f, r, 1, {180, 140}));
+    // The same picture and seed give the same shot.
+    XorShift again(7);
+    const PlanResult r2 = plan_shot(f, 1, again);
+    EXPECT_EQ(r2.shot.angle, r.shot.angle);
+    EXPECT_EQ(r2.shot.power, r.shot.power);
+}
+
+TEST(CpuPlanner, FindsAHitOffTheCeilingWhenNoStraightLineIsFree) {
+    // A wall from the floor up to y 32 stands between the drops; the way
+    // round goes off the ceiling, which the planner must find by itself.
+    Field f = framed();
+    block(f, 160, 32, 167, 327);
+    const Point own{100, 60};
+    const Path lob = trace(f, own, 45, 255);
+    Point enemy{0, 0};
+    int bounces = 0;
+    for (const Step& s : lob.steps) {
+        bounces += s.bounce;
+        if (s.need == 150) {
+            enemy = {s.x, s.y};
+            break;
+        }
+    }
+    ASSERT_EQ(bounces, 1);
+    ASSERT_GT(enemy.x, 167);
+    f.set(own.x, own.y, 3);
+    f.set(enemy.x, enemy.y, 2);
+    XorShift rng(11);
+    const PlanResult r = plan_shot(f, 3, rng);
+    EXPECT_FALSE(r.straight_free);
+    EXPECT_GE(r.shot.hits, 1);
+    EXPECT_TRUE(breaks(f, r, 3, enemy));
+}
+
+TEST(CpuPlanner, BreakingTheLastEnemyWinsOverEverythingElse) {
+    // Two enemies in line with each other: one shot through both ends the match.
+    Field f = framed();
+    f.set(100, 100, 1);
+    f.set(140, 100, 2);
+    f.set(170, 100, 2);
+    XorShift rng(3);
+    const PlanResult r = plan_shot(f, 1, rng);
+    EXPECT_EQ(r.shot.hits, 2);
+    EXPECT_TRUE(breaks(f, r, 1, {140, 100}));
+    EXPECT_TRUE(breaks(f, r, 1, {170, 100}));
+}
+
+// Steps to the first enemy hit of the best shot from `from` next turn, or -1.
+int best_next_need(const Field& f, Point from, int own) {
+    int best = -1;
+    for (int a = 0; a < 360; ++a) {
+        const int n = first_hit_need(f, from, a, own);
+        if (n > 0 && (best < 0 || n < best)) best = n;
+    }
+    return best;
+}
+
+TEST(CpuPlanner, WithNothingToBreakItMovesWhereAShotWillBreakNextTurn) {
+    // A wall from the ceiling to y 295 parts the drops; the way round is
+    // longer than any shot, but one shot can reach a spot near the gap.
+    Field f = framed();
+    block(f, 240, 8, 247, 295);
+    f.set(150, 150, 1);
+    f.set(400, 250, 2);
+    ASSERT_EQ(best_next_need(f, {150, 150}, 1), -1);
+    XorShift rng(5);
+    const PlanResult r = plan_shot(f, 1, rng);
+    EXPECT_EQ(r.shot.hits, 0);
+    EXPECT_FALSE(r.straight_free);
+    Field after = f;
+    after.set(150, 150, 0);
+    after.set(r.shot.landing.x, r.shot.landing.y, 1);
+    const int next = best_next_need(after, r.shot.landing, 1);
+    EXPECT_GT(next, 0) << "lands at (" << r.shot.landing.x << ", " << r.shot.landing.y << ")";
+    EXPECT_LE(next, 250);
+    EXPECT_EQ(trace(f, r.shot.drop, r.shot.angle, r.shot.power).landing(r.shot.power), r.shot.landing);
+}
+
+TEST(CpuPlanner, FarFromAnyShotItFollowsTheRoadTowardsTheEnemy) {
+    // A winding road: three long walls, each open at alternate ends. The
+    // enemy is two turns and more away; the shot must shorten the road.
+    Field f = framed();
+    block(f, 8, 88, 439, 95);
+    block(f, 56, 168, 487, 175);
+    block(f, 8, 248, 439, 255);
+    f.set(30, 40, 1);
+    f.set(30, 300, 2);
+    const std::vector<int> road = road_distance(f, 1);
+    auto along = [&](Point p) { return road[static_cast<std::size_t>(p.y * 640 + p.x)]; };
+    ASSERT_GT(along({30, 40}), 1000);
+    EXPECT_EQ(along({30, 300}), 0);
+    EXPECT_EQ(along({100, 92}), -1) << "inside a wall";
+    XorShift rng(9);
+    const PlanResult r = plan_shot(f, 1, rng);
+    EXPECT_EQ(r.shot.hits, 0);
+    EXPECT_LT(along(r.shot.landing), along({30, 40}) - 150)
+        << "lands at (" << r.shot.landing.x << ", " << r.shot.landing.y << ")";
+}
+
+// The run's stop is looked for while planning: the hook is called for each
+// drop traced, and a hook that throws ends the plan at once.
+TEST(CpuPlanner, LooksForAStopWhilePlanning) {
+    Field f = framed();
+    f.set(100, 100, 1);
+    f.set(300, 200, 1);
+    f.set(400, 60, 2);
+    f.set(50, 300, 3);
+    int polls = 0;
+    PlanOptions o;
+    o.poll = [&] { ++polls; };
+    XorShift rng(1);
+    plan_shot(f, 1, rng, o);
+    EXPECT_GE(polls, 4) << "two own drops and two enemy drops";
+    struct Stop {};
+    polls = 0;
+    o.poll = [&] {
+        ++polls;
+        throw Stop{};
+    };
+    EXPECT_THROW(plan_shot(f, 1, rng, o), Stop);
+    EXPECT_EQ(polls, 1);
+}
+
+// The counts kept between pictures equal the counts made afresh, whatever
+// moved, broke, came or was walled off in between.
+TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
+    Field f = framed();
+    f.set(100, 100, 1);
+    f.set(200, 150, 2);
+    f.set(300, 250, 3);
+    ThreatKeeper kept;
+    auto same = [&](const char* what) {
+        kept.update(f);
+        for (int own = 1; own <= 4; ++own) {
+            const std::vector<std::uint16_t> fresh = threat_map(f, own);
+            for (int y = 0; y < 400; y += 3) {
+                for (int x = 0; x < 640; x += 3) {
+                    ASSERT_EQ(kept.danger({x, y}, own), fresh[static_cast<std::size_t>(y * 640 + x)])
+                        << what << " own " << own << " at " << x << ", " << y;
+                }
+            }
+        }
+    };
+    same("first");
+    f.set(200, 150, 0);
+    f.set(230, 170, 2);
+    same("a drop moved");
+    f.set(300, 250, 0);
+    same("a drop broke");
+    f.set(400, 50, 4);
+    same("a drop came");
+    block(f, 208, 144, 215, 199);
+    same("a wall came");
+    f.set(500, 380, 6);  // outside the frame: no flight looks there
+    same("a colour changed where no flight goes");
+}
+
+}  // namespace
+
+// Plain moves handed out a stretch at a time are the steps the probing walk
+// makes: every angle from starts in the open, by walls, on a pixel between
+// colours and walled in.
+TEST(CpuPlanner, ClearedWalksMakeTheStepsOfTheProbingWalk) {
+    Field f = framed();
+    block(f, 200, 120, 231, 151);
+    block(f, 40, 280, 47, 327);
+    for (int x = 300; x < 340; ++x) f.set(x, 60, 6);  // neither bounces nor passes
+    block(f, 400, 200, 407, 207);
+    block(f, 400, 216, 407, 223);
+    block(f, 392, 208, 399, 215);
+    block(f, 408, 208, 415, 215);
+    std::vector<std::uint8_t> blocked(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight));
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        for (int x = 0; x < pc98::kScreenWidth; ++x)
+            blocked[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = f.meets(x, y) != Meets::open;
+    std::vector<std::uint8_t> clear;
+    fill_clearance(blocked, clear);
+    EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 8)], 1);
+    EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 5)], 0);
+    EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 100)], 93);  // the frame at 7
+    const Point starts[] = {{100, 100}, {199, 150}, {9, 9}, {320, 60}, {403, 211}, {486, 326}};
+    for (const Point p : starts) {
+        for (int a = 0; a < 360; ++a) {
+            std::vector<Step> probed, cleared;
+            auto keep = [](std::vector<Step>& into) {
+                return [&into](const Step& s) {
+                    into.push_back(s);
+                    return true;
+                };
+            };
+            const bool probed_ok = walk_flight(f, p, a, 255, keep(probed));
+            const bool cleared_ok = walk_flight_cleared(f, clear.data(), p, a, 255, keep(cleared), keep(cleared));
+            ASSERT_EQ(probed_ok, cleared_ok) << p.x << "," << p.y << " at " << a;
+            ASSERT_EQ(probed.size(), cleared.size()) << p.x << "," << p.y << " at " << a;
+            for (std::size_t i = 0; i < probed.size(); ++i) {
+                ASSERT_TRUE(probed[i].x == cleared[i].x && probed[i].y == cleared[i].y &&
+                            probed[i].need == cleared[i].need && probed[i].bounce == cleared[i].bounce)
+                    << p.x << "," << p.y << " at " << a << " step " << i;
+            }
+        }
+    }
+}
