@@ -10,7 +10,7 @@
 set -euo pipefail
 
 # Building the game, its font, round tool and rounds, and playing in a window.
-play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev)
+play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libwebsockets-dev)
 
 # The test suite, the sanitizer and fuzz builds, the benchmarks, the style
 # checks, the windowed tests on a virtual display (xwd reads it back) and
