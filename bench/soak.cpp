@@ -238,7 +238,7 @@ std::vector<std::string> game_args(const Match& m, const Settings& st, const std
                                   "--seed=" + std::to_string(m.seed),
                                   "/P" + std::to_string(m.players),
                                   "/D" + std::to_string(m.drops),
-                                  "--cpu=all",
+                                  "--cpu=all:full",
                                   "--until=" + std::to_string(st.bound_ms)};
     if (m.round->name != "builtin") a.push_back("/R" + round_folder + m.round->name);
     return a;

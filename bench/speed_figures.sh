@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The speed figures of the README, measured from outside on a built tree:
+# The speed figures of docs/figures.md, measured from outside on a built tree:
 # each figure is taken in one run, several runs give min / median / max.
 #
 #   bench/speed_figures.sh [BUILD_DIR] [RUNS]
@@ -48,9 +48,9 @@ figure() {
 echo "virtual / wall time, min / median / max of $runs runs"
 figure "idle aiming, 10 virtual minutes" --seed=3 --until=600000
 figure "scripted 4 x 16 opening" /P4 /D16 "--input=$root/bench/match_4x16.keys" --until=38000
-figure "computer match 2 x 3 (seed 1)" --cpu=all --seed=1
-figure "computer match 4 x 16 (seed 1)" /P4 /D16 --cpu=all --seed=1
-figure "computer match maze 3 x 8 (seed 1)" /P3 /D8 /Rrounds/maze.dat --cpu=all --seed=1
+figure "computer match 2 x 3 (seed 1)" --cpu=all:full --seed=1
+figure "computer match 4 x 16 (seed 1)" /P4 /D16 --cpu=all:full --seed=1
+figure "computer match maze 3 x 8 (seed 1)" /P3 /D8 /Rrounds/maze.dat --cpu=all:full --seed=1
 
 # --version: CPU time of the process, over 100 runs at a time (bash's
 # `times` counts the finished children to the millisecond; it is read into

@@ -25,7 +25,7 @@ const b = await openBrowser();
 const firstFrames = [];
 for (let i = 0; i < runs; ++i) {
     const page = await newPage(b);
-    await page.goto(b.url(`?args=${encodeURIComponent('--seed=7 /P3 /D5 --cpu=2')}&n=${i}`));
+    await page.goto(b.url(`?args=${encodeURIComponent('--seed=7 /P3 /D5 --cpu=2:full')}&n=${i}`));
     await page.waitForFunction(() => window.gloobix.firstFrameMs !== null);
     firstFrames.push(await page.evaluate(() => window.gloobix.firstFrameMs));
     await page.close();
@@ -87,7 +87,7 @@ function chromiumPids(browserPid) {
 
 // ---- headless speed, page against native
 {
-    const args = '--headless --seed=7 /P4 /D8 --cpu=all';
+    const args = '--headless --seed=7 /P4 /D8 --cpu=all:full';
     const t0 = process.hrtime.bigint();
     execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
     const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;

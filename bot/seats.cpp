@@ -34,7 +34,7 @@ SeatListResult parse_seat_list(const std::string& list) {
         const std::string entry = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         const std::size_t colon = entry.find(':');
         const std::string who = entry.substr(0, colon);
-        Level level = Level::full;
+        Level level = kDefaultLevel;
         if (colon != std::string::npos) {
             const std::string name = entry.substr(colon + 1);
             const Level named[] = {Level::full, Level::normal, Level::easy, Level::random};

@@ -9,6 +9,9 @@ namespace bot {
 // person's (see slips.h), random fires anywhere.
 enum class Level { none, full, normal, easy, random };
 
+// A seat named without a level: a match a person can win.
+constexpr Level kDefaultLevel = Level::normal;
+
 struct Seats {
     std::array<Level, 4> level{};  // index = player number - 1
     bool any() const;
@@ -24,7 +27,8 @@ struct SeatListResult {
 };
 
 // "all", or player numbers 1-4 separated by commas, each optionally with a
-// level ("2:easy"); "all:normal" gives every seat that level.
+// level ("2:easy"); "all:easy" gives every seat that level, and a seat
+// without one plays kDefaultLevel.
 SeatListResult parse_seat_list(const std::string& list);
 
 }  // namespace bot

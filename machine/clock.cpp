@@ -18,11 +18,11 @@ void Clock::reset() {
 
 std::uint64_t Clock::schedule(Nanos at, EventKind kind, Action action) {
     const std::uint64_t id = next_id_++;
-    if (kind == EventKind::interrupt) {
-        interrupts_.push(Event{at, id, std::move(action)});
+    if (kind != EventKind::observer) {
+        interrupts_.push(Event{at, kind, id, std::move(action)});
         interrupt_due_ = std::min(interrupt_due_, at);
     } else {
-        observers_.push(Event{at, id, std::move(action)});
+        observers_.push(Event{at, kind, id, std::move(action)});
         observer_due_ = std::min(observer_due_, at);
     }
     return id;
@@ -57,8 +57,8 @@ void Clock::run_as_interrupt(const std::function<void()>& fn) {
     --interrupt_depth_;
 }
 
-// Runs the earliest event due at or before `limit`, if any. Observers win
-// ties so a screenshot at time T shows the screen before T's key arrives.
+// Runs the earliest event due at or before `limit`, if any; ties go by kind
+// (EventKind).
 bool Clock::run_one_due(Nanos limit) {
     refresh_due();
     const bool obs = !observers_.empty() && observers_.top().at <= limit;

@@ -27,11 +27,21 @@ struct MachineStopped {
     Nanos at;
 };
 
-// Events come in two kinds. Interrupts run machine or program code (the
-// interval timer, the keyboard) and are held back while an interrupt handler
-// runs, as the CPU's interrupt flag would. Observers only look at the
-// machine (screenshots, frames for the window) and may run at any moment.
-enum class EventKind { interrupt, observer };
+// What an event is. Observers only look at the machine (screenshots, frames
+// for the window) and may run at any moment. The others are interrupts: they
+// run machine or program code and are held back while an interrupt handler
+// runs, as the CPU's interrupt flag would.
+//
+// Events due at one moment run in the order of this list, and only events of
+// one kind in the order they were scheduled: a key pressed live is scheduled
+// just before its moment, the same key in a replay long before, and both
+// runs must still order it alike against the timer. Observers come first, so
+// a screenshot at time T shows the screen before T's key arrives.
+enum class EventKind {
+    observer,
+    host_input,      // keys reaching the keyboard
+    interval_timer,  // the BIOS interval timer's call
+};
 
 class Clock {
 public:
@@ -72,11 +82,16 @@ public:
 private:
     struct Event {
         Nanos at;
+        EventKind kind;
         std::uint64_t id;
         Action action;
     };
     struct Later {
-        bool operator()(const Event& a, const Event& b) const { return a.at != b.at ? a.at > b.at : a.id > b.id; }
+        bool operator()(const Event& a, const Event& b) const {
+            if (a.at != b.at) return a.at > b.at;
+            if (a.kind != b.kind) return a.kind > b.kind;
+            return a.id > b.id;
+        }
     };
     using Queue = std::priority_queue<Event, std::vector<Event>, Later>;
 

@@ -10,7 +10,7 @@ void IntervalTimer::reset() {
 void IntervalTimer::request(std::uint16_t count, std::function<void()> on_due) {
     if (event_) clock_.cancel(event_);
     due_ = clock_.now() + Nanos{count} * kTimerStep;
-    event_ = clock_.schedule(due_, EventKind::interrupt, [this, on_due = std::move(on_due)] {
+    event_ = clock_.schedule(due_, EventKind::interval_timer, [this, on_due = std::move(on_due)] {
         event_ = 0;
         on_due();
     });

@@ -238,11 +238,11 @@ void Machine::type_byte(std::uint8_t b) {
 }
 
 void Machine::schedule_key(Nanos at, std::uint8_t code, bool down) {
-    clock.schedule(at, EventKind::interrupt, [this, code, down] { down ? key_down(code) : key_up(code); });
+    clock.schedule(at, EventKind::host_input, [this, code, down] { down ? key_down(code) : key_up(code); });
 }
 
 void Machine::schedule_type(Nanos at, std::uint8_t b) {
-    clock.schedule(at, EventKind::interrupt, [this, b] { type_byte(b); });
+    clock.schedule(at, EventKind::host_input, [this, b] { type_byte(b); });
 }
 
 void Machine::add_frame_listener(std::function<void(Machine&)> listener) {

@@ -10,13 +10,16 @@
 set -euo pipefail
 
 # Building the game, its font, round tool and rounds, and playing in a window.
-play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libwebsockets-dev)
+play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libinih-dev libwebsockets-dev)
 
 # The test suite, the sanitizer and fuzz builds, the benchmarks, the style
 # checks, the windowed tests on a virtual display (xwd reads it back) and
-# the man page check.
+# the man page check; the window tests' desktop (a window manager, and
+# xdotool, xwininfo and xprop to drive and measure the window), without
+# what they only recommend.
 test_packages=("${play_packages[@]}" clang clang-format clang-tidy libclang-rt-14-dev
                libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps man-db desktop-file-utils)
+test_lean_packages=(xdotool x11-utils openbox)
 
 # The web page: emscripten (its optimizer needs node-acorn), node and npm for
 # the static server and the browser tests, and the browser they run in; the
@@ -30,7 +33,7 @@ lean_packages=()
 for set_name in "$@"; do
     case "$set_name" in
         play) packages+=("${play_packages[@]}") ;;
-        test) packages+=("${test_packages[@]}") ;;
+        test) packages+=("${test_packages[@]}"); lean_packages+=("${test_lean_packages[@]}") ;;
         web) packages+=("${play_packages[@]}"); lean_packages+=("${web_packages[@]}") ;;
         *) echo "ensure_packages: unknown package set '$set_name' (play, test, web)" >&2; exit 2 ;;
     esac

@@ -18,8 +18,8 @@ mkdir -p "$root/docs"
 
 # The build folder holds the font and the compiled rounds.
 cd "$build"
-./gloobix --headless --cpu=all --seed=7 /P4 /D6 /Rrounds/pillars.dat \
+./gloobix --headless --cpu=all:full --seed=7 /P4 /D6 /Rrounds/pillars.dat \
     --until=67000 --shot=67000:"$root/docs/four-players.png" >/dev/null
-./gloobix --headless --cpu=all --seed=7 /D2 /Rrounds/walls.dat \
+./gloobix --headless --cpu=all:full --seed=7 /D2 /Rrounds/walls.dat \
     --gif="$root/docs/match.gif" --report-time >/dev/null
 ls -l "$root/docs/four-players.png" "$root/docs/match.gif"

@@ -336,7 +336,7 @@ function setupForm(rounds) {
     for (let p = 1; p <= 4; ++p) {
         const label = document.createElement('label');
         label.innerHTML = `<input type="checkbox" name="cpu${p}"> ${p} <select name="level${p}">` +
-            '<option value="">full</option><option value="normal">normal</option>' +
+            '<option value="full">full</option><option value="normal" selected>normal</option>' +
             '<option value="easy">easy</option><option value="random">random</option></select>';
         seats.append(label);
     }

@@ -6,14 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "machine/machine.h"
-
 namespace host::input {
-
-KeyFeed& key_feed() {
-    static KeyFeed feed;
-    return feed;
-}
 
 std::string KeyFeed::start_recording(const std::string& path, std::uint16_t seed) {
     stop_recording();
@@ -61,7 +54,7 @@ std::string KeyFeed::stop_recording() {
 }
 
 void KeyFeed::apply(const KeyEvent& ev) {
-    pc98::Machine& m = pc98::machine();
+    pc98::Machine& m = machine_;
     // The moment the event was due, not the moment an interrupt handler
     // that held it back let it in: the held-back moment is rarely a whole
     // millisecond, and the replay holds it back again just the same.
@@ -81,19 +74,19 @@ void KeyFeed::apply(const KeyEvent& ev) {
 }
 
 void KeyFeed::schedule(const KeyScript& script) {
-    pc98::Machine& m = pc98::machine();
+    pc98::Machine& m = machine_;
     for (const KeyEvent& ev : script.events) {
         last_ms_ = std::max(last_ms_, ev.ms);
-        m.clock.schedule(ev.ms * pc98::kMilli, pc98::EventKind::interrupt, [this, ev] { apply(ev); });
+        m.clock.schedule(ev.ms * pc98::kMilli, pc98::EventKind::host_input, [this, ev] { apply(ev); });
     }
 }
 
 std::uint64_t KeyFeed::send_soon(KeyEvent::Kind kind, std::uint8_t value) {
-    pc98::Machine& m = pc98::machine();
+    pc98::Machine& m = machine_;
     const std::uint64_t ms = (m.clock.now() + pc98::kMilli - 1) / pc98::kMilli;
     last_ms_ = std::max(last_ms_, ms);
     const KeyEvent ev{ms, kind, value};
-    m.clock.schedule(ms * pc98::kMilli, pc98::EventKind::interrupt, [this, ev] { apply(ev); });
+    m.clock.schedule(ms * pc98::kMilli, pc98::EventKind::host_input, [this, ev] { apply(ev); });
     return ms;
 }
 

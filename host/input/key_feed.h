@@ -1,16 +1,22 @@
 #pragma once
 // Every key event reaches the machine through here, whoever makes it (a key
 // script, the window, a computer player), so that a recording sees them all
-// at the virtual time the machine saw them.
+// at the virtual time the machine saw them. Each run owns its feed.
 #include <cstdint>
 #include <string>
 
 #include "host/input/key_script.h"
+#include "machine/machine.h"
 
 namespace host::input {
 
 class KeyFeed {
 public:
+    explicit KeyFeed(pc98::Machine& m) : machine_(m) {}
+    ~KeyFeed() { stop_recording(); }
+    KeyFeed(const KeyFeed&) = delete;
+    KeyFeed& operator=(const KeyFeed&) = delete;
+
     // Starts a recording: the seed line now, the events as they happen,
     // each written through to the file as it comes, so that a killed run
     // leaves the recording of what was played. Empty, or why not.
@@ -32,12 +38,11 @@ private:
 
     void record(const std::string& line);
 
+    pc98::Machine& machine_;
     int record_fd_ = -1;
     std::string record_failure_;
     std::size_t recorded_bytes_ = 0;  // whole lines written so far
     std::uint64_t last_ms_ = 0;
 };
-
-KeyFeed& key_feed();
 
 }  // namespace host::input

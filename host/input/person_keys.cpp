@@ -2,7 +2,6 @@
 
 #include "host/input/key_feed.h"
 #include "machine/keyboard.h"
-#include "machine/machine.h"
 
 namespace host::input {
 
@@ -30,32 +29,37 @@ void PersonKeys::down(HostKey host, KeyBinding b) {
         tap();
         return;
     }
-    if (auto code = held_.press(host, b.code)) key_feed().send_soon(KeyEvent::down, *code);
+    if (auto code = held_.press(host, b.code)) send(KeyEvent::down, *code);
 }
 
 void PersonKeys::up(HostKey host) {
     if (tapping_.erase(host)) return;
-    if (auto code = held_.release(host)) key_feed().send_soon(KeyEvent::up, *code);
+    if (auto code = held_.release(host)) send(KeyEvent::up, *code);
 }
 
 void PersonKeys::release_all() {
     tapping_.clear();
-    for (std::uint8_t code : held_.release_all()) key_feed().send_soon(KeyEvent::up, code);
+    for (std::uint8_t code : held_.release_all()) send(KeyEvent::up, code);
+}
+
+void PersonKeys::send(KeyEvent::Kind kind, std::uint8_t code) {
+    if (feed_) feed_->send_soon(kind, code);
 }
 
 void PersonKeys::tap() {
-    // A tap while one is still down, or while keypad 0 itself is held, adds nothing.
-    if (held_.is_down(kTapKey)) return;
+    // A tap while one is still down, or while keypad 0 itself is held, adds
+    // nothing; nor does one before the run has started.
+    if (!feed_ || held_.is_down(kTapKey)) return;
     const auto code = held_.press(kTapKey, pc98::key::kp0);
     if (!code) {
         held_.release(kTapKey);
         return;
     }
-    const std::uint64_t ms = key_feed().send_soon(KeyEvent::down, *code);
+    const std::uint64_t ms = feed_->send_soon(KeyEvent::down, *code);
     const std::uint64_t tap = ++taps_;
-    pc98::machine().clock.schedule((ms + kTapMs) * pc98::kMilli, pc98::EventKind::observer, [this, tap] {
+    machine_->clock.schedule((ms + kTapMs) * pc98::kMilli, pc98::EventKind::observer, [this, tap] {
         if (tap != taps_) return;
-        if (auto up = held_.release(kTapKey)) key_feed().send_soon(KeyEvent::up, *up);
+        if (auto up = held_.release(kTapKey)) send(KeyEvent::up, *up);
     });
 }
 

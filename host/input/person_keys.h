@@ -5,13 +5,16 @@
 // down at its prompt as "go on", so a normal press would open the prompt and
 // close it again. While the prompt is on the screen its words are kept: Y is
 // RETURN (quit) and N a tap of keypad 0 (go on); at any other moment letters
-// stay letters. Every machine key goes through the key feed, so recordings
-// hold and replay what the person did.
+// stay letters. Every machine key goes through the run's key feed, so
+// recordings hold and replay what the person did; until the run attaches
+// the source, keys are let be.
 #include <cstdint>
 #include <functional>
 #include <unordered_set>
 
 #include "host/input/held_keys.h"
+#include "host/input/key_script.h"
+#include "host/input/key_source.h"
 
 namespace host::input {
 
@@ -27,10 +30,15 @@ struct KeyBinding {
 // reads the key, 50 ms after the game saw it.
 inline constexpr std::uint64_t kTapMs = 30;
 
-class PersonKeys {
+class PersonKeys : public KeySource {
 public:
     // `prompt_shown` tells whether the quit prompt is on the screen now.
     explicit PersonKeys(std::function<bool()> prompt_shown) : prompt_shown_(std::move(prompt_shown)) {}
+
+    void attach(const SourceHookup& run) override {
+        machine_ = &run.machine;
+        feed_ = &run.feed;
+    }
 
     void down(HostKey host, KeyBinding binding);
     void up(HostKey host);
@@ -39,7 +47,10 @@ public:
 
 private:
     void tap();
+    void send(KeyEvent::Kind kind, std::uint8_t code);
 
+    pc98::Machine* machine_ = nullptr;
+    KeyFeed* feed_ = nullptr;
     std::function<bool()> prompt_shown_;
     HeldKeys held_;
     std::unordered_set<HostKey> tapping_;  // quit keys down, each past its tap

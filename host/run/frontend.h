@@ -5,6 +5,7 @@
 // that is where a front end gets its turn, whatever drives it.
 #include <string>
 
+#include "host/input/key_source.h"
 #include "host/run/options.h"
 #include "machine/machine.h"
 
@@ -42,6 +43,9 @@ public:
     // to be called from long host work (the computer players' planning)
     // between the machine's moments.
     virtual void poll_stop() {}
+    // The person at the window or the page as a key source, or null when
+    // nobody plays there; the run attaches it with its other sources.
+    virtual input::KeySource* person() { return nullptr; }
 };
 
 }  // namespace host

@@ -30,14 +30,20 @@ const char* const kHelpText =
     "  --report-time       print the virtual time at the end of the run on stderr\n"
     "  --wav=FILE          also write the beeper's sound to a WAV file\n"
     "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
-    "  --cpu=LIST          computer players: e.g. 2,4 or all, each with a level (2:easy, all:normal):\n"
-    "                      full (default), normal and easy (a person's slips), random\n"
+    "  --cpu=LIST          computer players: e.g. 2,4 or all, each with a level (2:easy, all:full):\n"
+    "                        easy    beatable by a first-timer\n"
+    "                        normal  a fair match (a seat without a level)\n"
+    "                        full    near perfect\n"
+    "                        random  fires anywhere (a baseline)\n"
     "  --cpu-stats=FILE    write the computer players' figures to FILE at the end\n"
-    "  --scale=fit|N       fit: the picture fills the window and the full screen as its\n"
-    "                      shape allows (default); N: whole factor N, kept when resized\n"
+    "  --scale=fit|N       fit: the window opens as large as the desktop allows and the\n"
+    "                      picture fills it as its shape allows (default); N: whole factor\n"
+    "                      N (or the largest that fits), kept when resized\n"
     "  --volume=0-100      sound volume in percent (default 100); --mute starts muted\n"
     "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
     "  --fullscreen        start in full screen\n"
+    "  --pause-on-blur     windowed: the machine's clock stops while the window has no focus\n"
+    "  --no-settings       neither read nor write the remembered window and set-up\n"
     "  --help, -h, /?      print this help and exit\n"
     "  --version           print the version and exit\n"
     "Times are at most 86400000 ms (24 hours); key scripts at most 16 MiB.\n"
@@ -62,7 +68,8 @@ enum class Takes { nothing, value };
 // Every host option by name; an option not here is unknown, with a value or
 // without.
 std::optional<Takes> known_option(const std::string& name) {
-    static const char* const flags[] = {"headless", "help", "version", "fullscreen", "mute", "report-time"};
+    static const char* const flags[] = {"headless",    "help",        "version",      "fullscreen",
+                                        "mute",        "report-time", "no-settings", "pause-on-blur"};
     static const char* const valued[] = {"seed",      "input",        "record", "shot",    "window-shot",
                                          "until",     "gif",          "wav",    "console", "cpu",
                                          "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect"};
@@ -114,6 +121,10 @@ ParseResult parse_host_options(int argc, char** argv) {
             o.mute = true;
         } else if (name == "report-time") {
             o.report_time = true;
+        } else if (name == "no-settings") {
+            o.no_settings = true;
+        } else if (name == "pause-on-blur") {
+            o.pause_on_blur = true;
         } else if (name == "seed") {
             auto v = input::parse_decimal(value, 65535);
             if (!v) return fail("the seed must be a number from 0 to 65535");

@@ -36,6 +36,8 @@ struct HostOptions {
     bool mute = false;
     Aspect aspect = Aspect::square;
     bool fullscreen = false;
+    bool pause_on_blur = false;  // the window's focus lost stops the machine's clock
+    bool no_settings = false;    // the remembered window and set-up are neither read nor written
     bool help = false;
     bool version = false;
 };

@@ -8,8 +8,8 @@
 #include "bot/players.h"
 #include "files/regular_input.h"
 #include "host/input/excerpt.h"
-#include "host/input/key_feed.h"
 #include "host/input/limits.h"
+#include "host/input/script_keys.h"
 #include "host/media/png.h"
 #include "src/app/lifecycle.h"
 #include "src/app/options.h"
@@ -109,25 +109,11 @@ void Session::schedule_shots(pc98::Machine& m) {
 }
 
 std::string Session::check_seats() {
-    // Without computer players there are no figures, and a file asked for
-    // would silently never come.
-    if (options_.cpu.empty() && !options_.cpu_stats.empty()) {
-        return "--cpu-stats=" + input::excerpt(options_.cpu_stats, 100) +
-               ": there are no computer players (--cpu=LIST)";
-    }
-    if (options_.cpu.empty()) return "";
-    const std::string option = "--cpu=" + input::excerpt(options_.cpu);
-    const bot::SeatListResult list = bot::parse_seat_list(options_.cpu);
-    if (!list.error.empty()) return option + ": " + list.error;
-    const int players = players_asked_for(args_);
-    const bool all = options_.cpu.rfind("all", 0) == 0;  // every seat that plays
-    for (int seat = players + 1; seat <= 4 && !all; ++seat) {
-        if (list.seats.level[static_cast<std::size_t>(seat - 1)] == bot::Level::none) continue;
-        return option + ": player " + std::to_string(seat) + " does not play; the match has " +
-               std::to_string(players) + " players (/P" + std::to_string(seat) + " would add the seat)";
-    }
-    seats_ = list.seats;
-    computer_play_ = seats_.any();
+    bot::Entry entry = bot::computer_players(bot::Request{
+        options_.cpu, options_.cpu_stats, options_.cpu.empty() ? 0 : players_asked_for(args_), options_.headless});
+    if (!entry.refusal.empty()) return entry.refusal;
+    computer_players_ = std::move(entry.players);
+    computer_play_ = computer_players_ != nullptr;
     return "";
 }
 
@@ -164,19 +150,20 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
         }
     });
 
-    input::KeyFeed& feed = input::key_feed();
+    feed_ = std::make_unique<input::KeyFeed>(m);
     if (!o.record.empty()) {
-        if (std::string err = feed.start_recording(o.record, *config.seed_override); !err.empty()) {
+        if (std::string err = feed_->start_recording(o.record, *config.seed_override); !err.empty()) {
             return "--record=" + input::excerpt(o.record, 100) + ": " + err;
         }
     }
-    feed.schedule(script_);
-    if (computer_play_) {
-        players_ = bot::start_computer_players(m, bot::Settings{seats_, *config.seed_override, o.headless, o.cpu_stats,
-                                                                [&frontend] { frontend.poll_stop(); }});
-    }
+    const input::SourceHookup hookup{m, *feed_, config.seed_override.value_or(0),
+                                     [&frontend] { frontend.poll_stop(); }};
+    // The options' own sources first, in the order their keys were always scheduled.
+    if (computer_players_) sources_.insert(sources_.begin(), std::move(computer_players_));
+    sources_.insert(sources_.begin(), std::make_unique<input::ScriptKeys>(script_));
+    for (auto& source : sources_) source->attach(hookup);
     schedule_shots(m);
-    set_stop_time(m, o, computer_play_, feed.last_event_ms());
+    set_stop_time(m, o, computer_play_, feed_->last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
         if (!make_recorder_) return "--gif=" + o.gif + ": this run cannot record GIF files";
@@ -188,6 +175,7 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
         recorder_->attach(m);
     }
     frontend.attach(m);
+    if (input::KeySource* person = frontend.person()) person->attach(hookup);
     return "";
 }
 
@@ -243,13 +231,13 @@ void Session::finish() {
         frontend_->close();
         if (std::string err = frontend_->write_failure(); !err.empty()) output_failure(err);
     }
-    if (std::string err = input::key_feed().stop_recording(); !err.empty()) {
-        output_failure("--record=" + input::excerpt(o.record, 100) + ": " + err);
-    }
-    if (players_) {
-        if (std::string err = players_->write_stats(); !err.empty()) {
-            output_failure("--cpu-stats=" + input::excerpt(o.cpu_stats, 100) + ": " + err);
+    if (feed_) {
+        if (std::string err = feed_->stop_recording(); !err.empty()) {
+            output_failure("--record=" + input::excerpt(o.record, 100) + ": " + err);
         }
+    }
+    for (auto& source : sources_) {
+        if (std::string err = source->finish(); !err.empty()) output_failure(err);
     }
     for (std::size_t i = 0; i < shot_taken_.size(); ++i) {
         if (shot_taken_[i]) continue;

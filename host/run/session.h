@@ -84,6 +84,9 @@ public:
     std::string load();
     // Key scripts may also come as text (a page has no files to name).
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }
+    // One more source of keys (a player at another machine, say), attached
+    // after the options' own when the run starts.
+    void add_key_source(std::unique_ptr<input::KeySource> source) { sources_.push_back(std::move(source)); }
 
     void set_notes(NoteSink notes) { notes_ = std::move(notes); }
     // Where --gif recordings come from; without it --gif is refused.
@@ -108,6 +111,8 @@ public:
 
     const HostOptions& options() const { return options_; }
     bool computer_play() const { return computer_play_; }
+    // The run's own key feed, once started.
+    input::KeyFeed* key_feed() { return feed_.get(); }
 
 private:
     int run_game();
@@ -118,14 +123,16 @@ private:
     HostOptions options_;
     std::vector<std::string> args_;
     input::KeyScript script_;
-    bot::Seats seats_;
+    std::unique_ptr<input::KeySource> computer_players_;
     bool computer_play_ = false;
+    std::unique_ptr<input::KeyFeed> feed_;
+    // Every source attached, in the order attached; the person is the front end's.
+    std::vector<std::unique_ptr<input::KeySource>> sources_;
     ConsoleSink console_;
     ConsoleTranslator translator_;
     media::ExitShot exit_shot_;
     RecorderMaker make_recorder_;
     std::unique_ptr<FrameRecorder> recorder_;
-    std::unique_ptr<bot::ComputerPlayers> players_;
     Frontend* frontend_ = nullptr;
     NoteSink notes_;
     std::function<std::string()> files_closing_note_;

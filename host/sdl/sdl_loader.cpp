@@ -32,7 +32,9 @@ std::string load_sdl() {
     library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* err = dlerror();
-        return std::string("cannot load SDL: ") + (err ? err : "libSDL2-2.0.so.0 not found");
+        // The one package a player needs to be told about.
+        return std::string("cannot load SDL (") + (err ? err : "libSDL2-2.0.so.0 not found") +
+               "): install the Debian package libsdl2-2.0-0";
     }
     return "";
 }
@@ -95,6 +97,13 @@ GLOOBIX_SDL(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface* icon), (
 GLOOBIX_SDL(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int min_w, int min_h), (window, min_w, min_h))
 GLOOBIX_SDL(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y))
 GLOOBIX_SDL(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))
+GLOOBIX_SDL(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title))
+GLOOBIX_SDL(void, SDL_ShowWindow, (SDL_Window * window), (window))
+GLOOBIX_SDL(void, SDL_PumpEvents, (void), ())
+GLOOBIX_SDL(void, SDL_Delay, (Uint32 ms), (ms))
+GLOOBIX_SDL(int, SDL_GetWindowBordersSize, (SDL_Window * window, int* top, int* left, int* bottom, int* right),
+            (window, top, left, bottom, right))
+GLOOBIX_SDL(Uint32, SDL_GetWindowFlags, (SDL_Window * window), (window))
 GLOOBIX_SDL(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface))
 GLOOBIX_SDL(int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect* rects, int numrects),
             (window, rects, numrects))

@@ -5,6 +5,7 @@
 
 #include "host/media/icon_art.h"
 #include "host/media/png.h"
+#include "host/media/window_place.h"
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/window_manager.h"
 
@@ -12,8 +13,11 @@ namespace host::sdl {
 
 namespace {
 
-// Room left for the window's title bar and frame when the scale is chosen.
-constexpr int kDecorationAllowance = 48;
+// The height of a window manager's title bar, until the real one is known.
+constexpr int kTitleBarGuess = 32;
+// How long the window manager is given to tell its frame: 50 x 10 ms.
+constexpr int kFrameTries = 50;
+constexpr Uint32 kFrameWaitMs = 10;
 constexpr int kIconSize = 64;
 
 void set_icon(SDL_Window* window) {
@@ -23,6 +27,20 @@ void set_icon(SDL_Window* window) {
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
+}
+
+// The frame the window manager put round the window, once it says so: it
+// does a moment after the window is shown. False when it never does.
+bool window_frame(SDL_Window* window, media::Frame& f) {
+    for (int tries = 0; tries < kFrameTries; ++tries) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) == 0 &&
+            f.top + f.left + f.bottom + f.right > 0) {
+            return true;
+        }
+        SDL_Delay(kFrameWaitMs);
+    }
+    return false;
 }
 
 }  // namespace
@@ -52,19 +70,31 @@ std::string Video::open(const HostOptions& o) {
     four_by_three_ = o.aspect == Aspect::four_by_three;
     whole_factors_ = o.scale != 0;
     const int height = four_by_three_ ? 480 : media::kFrameHeight;
-    int scale = o.scale;
-    if (scale == 0) {
-        SDL_Rect usable{0, 0, media::kFrameWidth, height};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale = std::max(1, std::min(usable.w / media::kFrameWidth, (usable.h - kDecorationAllowance) / height));
-    }
-    window_ = SDL_CreateWindow("Gloobix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, media::kFrameWidth * scale,
-                               height * scale, SDL_WINDOW_RESIZABLE);
+    SDL_Rect usable{0, 0, media::kFrameWidth, height};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const media::Rect desktop{usable.x, usable.y, usable.w, usable.h};
+    // The frame is known only once the window is shown; until then a title
+    // bar is guessed where a window manager will draw one.
+    media::Frame frame;
+    if (!own_fullscreen_) frame.top = kTitleBarGuess;
+    media::Placement place = media::place_window(desktop, frame, four_by_three_, o.scale);
+    window_ = SDL_CreateWindow("Gloobix", place.window.x, place.window.y, place.window.w, place.window.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
         const std::string err = SDL_GetError();
         close();
         return "cannot open a window (" + err + "); use --headless to run without one";
     }
+    SDL_ShowWindow(window_);
+    media::Frame shown;
+    if (!own_fullscreen_ && window_frame(window_, shown) &&
+        (shown.top != frame.top || shown.left != frame.left || shown.bottom != frame.bottom ||
+         shown.right != frame.right)) {
+        place = media::place_window(desktop, shown, four_by_three_, o.scale);
+        SDL_SetWindowSize(window_, place.window.w, place.window.h);
+        SDL_SetWindowPosition(window_, place.window.x, place.window.y);
+    }
+    note_ = place.note;
     SDL_SetWindowMinimumSize(window_, media::kFrameWidth / 2, height / 2);
     set_icon(window_);
     if (o.fullscreen) toggle_fullscreen();

@@ -33,6 +33,10 @@ public:
     // (scaled, with its borders) to an RGB PNG; shows it as well.
     std::string save_window(const pc98::Machine& m, const std::string& path);
 
+    // Why the window did not open as asked (a scale that does not fit);
+    // empty when it did.
+    const std::string& opening_note() const { return note_; }
+
     void toggle_fullscreen();
     SDL_Window* window() const { return window_; }
 
@@ -47,6 +51,7 @@ private:
     SDL_Rect windowed_{0, 0, 0, 0};
     bool four_by_three_ = false;
     bool whole_factors_ = false;
+    std::string note_;
     media::ScaledPicture picture_;
     std::vector<SDL_Rect> rects_;
 };

@@ -10,7 +10,6 @@
 #include <iostream>
 #include <map>
 
-#include "host/input/key_feed.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
@@ -55,6 +54,7 @@ public:
             SDL_Quit();
             return err;
         }
+        if (!video_.opening_note().empty()) std::cerr << "gloobix: " << video_.opening_note() << "\n";
         if (!o.wav.empty()) {
             if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
                 close();
@@ -103,6 +103,7 @@ public:
     std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
     void poll_stop() override { check_stop_signal(); }
+    input::KeySource* person() override { return &keys_; }
 
 private:
     // The host's turn at virtual time `now`: wait for the wall clock to get

@@ -71,6 +71,8 @@ public:
         read_keys();
     }
 
+    input::KeySource* person() override { return &keys_; }
+
 private:
     static double ms_of(pc98::Nanos t) { return static_cast<double>(t) / 1e6; }
 

@@ -78,7 +78,7 @@ TEST_F(CpuMatch, EveryBrokenDropIsCountedTheLastOneToo) {
     // Only the full player breaks the random one's three drops, so a win
     // means three broken, the shot that ended the match among them.
     for (const char* seed : {"11", "12"}) {
-        const Run r = run(std::string("--cpu=1,2:random --seed=") + seed, std::string("s") + seed);
+        const Run r = run(std::string("--cpu=1:full,2:random --seed=") + seed, std::string("s") + seed);
         ASSERT_EQ(r.status, 0) << r.out;
         ASSERT_NE(r.stats.find("winner 1\n"), std::string::npos) << r.stats;
         EXPECT_EQ(figure(r.stats, 1, "broken"), 3) << r.stats;

@@ -13,10 +13,11 @@ TEST(CpuList, AcceptsPlayersLevelsAndAll) {
         const char* list;
         std::array<Level, 4> seats;
     } cases[] = {
-        {"2", {N, F, N, N}},          {"2,4", {N, F, N, F}},           {"1:random", {R, N, N, N}},
-        {"2:random,1", {F, R, N, N}}, {"all", {F, F, F, F}},           {"all:random", {R, R, R, R}},
-        {"3:full,4", {N, N, F, F}},   {"2:easy", {N, E, N, N}},        {"all:normal", {M, M, M, M}},
-        {"all:easy", {E, E, E, E}},   {"1:full,2:easy", {F, E, N, N}}, {"4:normal,1:easy,3:random,2", {E, F, R, M}},
+        // A seat named without a level plays normal.
+        {"2", {N, M, N, N}},          {"2,4", {N, M, N, M}},           {"1:random", {R, N, N, N}},
+        {"2:random,1", {M, R, N, N}}, {"all", {M, M, M, M}},           {"all:random", {R, R, R, R}},
+        {"3:full,4", {N, N, F, M}},   {"2:easy", {N, E, N, N}},        {"all:full", {F, F, F, F}},
+        {"all:easy", {E, E, E, E}},   {"1:full,2:easy", {F, E, N, N}}, {"4:normal,1:easy,3:random,2", {E, M, R, M}},
     };
     for (const auto& c : cases) {
         const bot::SeatListResult r = bot::parse_seat_list(c.list);

@@ -129,10 +129,11 @@ TEST(CpuPlayer, AimsAndStopsTheGaugeForAShotThatBreaksTheEnemy) {
     };
     for (const auto& c : cases) {
         testing_support::fresh_machine();
+        host::input::KeyFeed feed(m());
         bot::Settings settings;
         settings.seats.level[0] = bot::Level::full;
         settings.seed = 1234;
-        const auto players = bot::start_computer_players(m(), settings);
+        const auto players = bot::start_computer_players(m(), feed, settings);
         frame_and_panel();
         for (int y = c.wall_tl.y; y <= c.wall_br.y; ++y)
             for (int x = c.wall_tl.x; x <= c.wall_br.x; ++x) put(x, y, 8);
@@ -192,10 +193,11 @@ TEST(CpuPlayer, TheRealLoopsFireOnTheDegreeThatBreaks) {
             ASSERT_FALSE(breaks(c.angle - 1, 255) || breaks(c.angle + 1, 255)) << c.what;
         }
 
+        host::input::KeyFeed feed(m());
         bot::Settings settings;
         settings.seats.level[0] = bot::Level::full;
         settings.seed = 99;
-        const auto players = bot::start_computer_players(m(), settings);
+        const auto players = bot::start_computer_players(m(), feed, settings);
         put(65 * 8 + 3, 16 * 8 + 3, 14);  // player 1's turn marker
         gloobix::match.shot_angle = 90;
         gloobix::match.shot_power = 0;

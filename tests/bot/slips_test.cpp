@@ -95,10 +95,11 @@ Fired play_one_turn(Level level, std::uint16_t seed, Point drop, Point enemy) {
     testing_support::fresh_match(2, 1);
     testing_support::place_drop(0, 0, drop.x, drop.y);
     testing_support::place_drop(1, 0, enemy.x, enemy.y);
+    host::input::KeyFeed feed(pc98::machine());
     bot::Settings settings;
     settings.seats.level[0] = level;
     settings.seed = seed;
-    const auto players = bot::start_computer_players(pc98::machine(), settings);
+    const auto players = bot::start_computer_players(pc98::machine(), feed, settings);
     put(65 * 8 + 3, 16 * 8 + 3, 14);  // player 1's turn marker
     gloobix::match.shot_angle = 90;
     gloobix::match.shot_power = 0;

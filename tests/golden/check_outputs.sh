@@ -72,10 +72,10 @@ short_set() {
     run opening /P4 /D16 --input="$source_dir/bench/match_4x16.keys" --until=38000 --wav=opening.wav \
         --shot=13500:opening_13500.png --shot=16700:opening_16700.png --shot=30000:opening_30000.png \
         --shot=37990:opening_37990.png &
-    run cpu2x3_s1 --cpu=all --seed=1 --record=cpu2x3_s1.keys --cpu-stats=cpu2x3_s1.stats \
+    run cpu2x3_s1 --cpu=all:full --seed=1 --record=cpu2x3_s1.keys --cpu-stats=cpu2x3_s1.stats \
         --shot-at-exit=cpu2x3_s1_exit.png &
-    run cpu2x3_s4 --cpu=all --seed=4 --record=cpu2x3_s4.keys --cpu-stats=cpu2x3_s4.stats &
-    run cpu4x16_s1 /P4 /D16 --cpu=all --seed=1 --until=60000 --record=cpu4x16_s1.keys \
+    run cpu2x3_s4 --cpu=all:full --seed=4 --record=cpu2x3_s4.keys --cpu-stats=cpu2x3_s4.stats &
+    run cpu4x16_s1 /P4 /D16 --cpu=all:full --seed=1 --until=60000 --record=cpu4x16_s1.keys \
         --cpu-stats=cpu4x16_s1.stats --shot=45000:cpu4x16_s1_45000.png &
     run quit_in_flight --input=quit_in_flight.keys --shot=5550:quit_5550.png --shot=5800:quit_5800.png \
         --wav=quit_in_flight.wav &
@@ -83,11 +83,11 @@ short_set() {
 }
 
 long_set() {
-    run long_cpu4x16_s1 /P4 /D16 --cpu=all --seed=1 --record=long_cpu4x16_s1.keys \
+    run long_cpu4x16_s1 /P4 /D16 --cpu=all:full --seed=1 --record=long_cpu4x16_s1.keys \
         --cpu-stats=long_cpu4x16_s1.stats --shot-at-exit=long_cpu4x16_s1_exit.png &
-    run long_cpu4x16_s2 /P4 /D16 --cpu=all --seed=2 --record=long_cpu4x16_s2.keys \
+    run long_cpu4x16_s2 /P4 /D16 --cpu=all:full --seed=2 --record=long_cpu4x16_s2.keys \
         --cpu-stats=long_cpu4x16_s2.stats &
-    run long_cpu3x8_s5 /P3 /D8 --cpu=all --seed=5 --record=long_cpu3x8_s5.keys \
+    run long_cpu3x8_s5 /P3 /D8 --cpu=all:full --seed=5 --record=long_cpu3x8_s5.keys \
         --cpu-stats=long_cpu3x8_s5.stats &
     wait
 }

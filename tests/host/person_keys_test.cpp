@@ -70,6 +70,7 @@ Outcome play(const std::vector<Step>& steps, std::uint64_t until_ms) {
     watch.load_font(*files);
     pc98::Machine& m = pc98::machine();
     auto keys = std::make_shared<host::input::PersonKeys>([&m, &watch] { return watch.shown(m); });
+    keys->attach({m, *session.key_feed(), 0, nullptr});
     for (const Step& s : steps) {
         m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [&, s, keys] {
             if (s.what == Step::down) keys->down(s.key, s.binding);

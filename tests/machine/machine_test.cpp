@@ -18,8 +18,8 @@ pc98::Machine& m() { return pc98::machine(); }
 TEST(Clock, RunsEventsInTimeOrderAsTimePasses) {
     testing_support::fresh_machine();
     std::vector<int> order;
-    m().clock.schedule(3 * kMilli, pc98::EventKind::interrupt, [&] { order.push_back(3); });
-    m().clock.schedule(1 * kMilli, pc98::EventKind::interrupt, [&] { order.push_back(1); });
+    m().clock.schedule(3 * kMilli, pc98::EventKind::interval_timer, [&] { order.push_back(3); });
+    m().clock.schedule(1 * kMilli, pc98::EventKind::interval_timer, [&] { order.push_back(1); });
     m().clock.schedule(2 * kMilli, pc98::EventKind::observer, [&] { order.push_back(2); });
     m().clock.advance(2 * kMilli);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -33,8 +33,8 @@ TEST(Clock, RunsEventsInTimeOrderAsTimePasses) {
 TEST(Clock, CancelledEventsAreSkippedAndNewOnesWakeTheClock) {
     testing_support::fresh_machine();
     std::vector<int> ran;
-    const auto first = m().clock.schedule(1 * kMilli, pc98::EventKind::interrupt, [&] { ran.push_back(1); });
-    m().clock.schedule(4 * kMilli, pc98::EventKind::interrupt, [&] { ran.push_back(4); });
+    const auto first = m().clock.schedule(1 * kMilli, pc98::EventKind::interval_timer, [&] { ran.push_back(1); });
+    m().clock.schedule(4 * kMilli, pc98::EventKind::interval_timer, [&] { ran.push_back(4); });
     m().clock.cancel(first);
     EXPECT_EQ(m().clock.next_wake(), 4 * kMilli);
     m().clock.pass_quietly(3 * kMilli);
@@ -48,12 +48,12 @@ TEST(Clock, CancelledEventsAreSkippedAndNewOnesWakeTheClock) {
 TEST(Clock, HoldsInterruptsBackWhileAHandlerRuns) {
     testing_support::fresh_machine();
     std::vector<std::string> log;
-    m().clock.schedule(1 * kMilli, pc98::EventKind::interrupt, [&] {
+    m().clock.schedule(1 * kMilli, pc98::EventKind::interval_timer, [&] {
         log.push_back("first begins");
         m().clock.advance(5 * kMilli);  // the handler waits; the second is due meanwhile
         log.push_back("first ends");
     });
-    m().clock.schedule(2 * kMilli, pc98::EventKind::interrupt, [&] { log.push_back("second"); });
+    m().clock.schedule(2 * kMilli, pc98::EventKind::interval_timer, [&] { log.push_back("second"); });
     m().clock.advance(10 * kMilli);
     EXPECT_EQ(log, (std::vector<std::string>{"first begins", "first ends", "second"}));
 }
@@ -408,6 +408,43 @@ TEST(IntervalTimer, OneShotInUnitsOfTenMilliseconds) {
     fired_at = 0;
     m().clock.advance(100 * kMilli);
     EXPECT_EQ(fired_at, 0u);  // once only
+}
+
+std::vector<std::string> tie_trace;
+void trace_tick() {
+    tie_trace.push_back(pc98::machine().keyboard.held(pc98::key::kp5) ? "timer, kp5 held" : "timer, kp5 up");
+}
+
+// A key due at the very moment of the timer's call is seen by it, whether the
+// key was scheduled long before (a replay) or just before its moment (a key
+// pressed live, after the timer was armed).
+TEST(IntervalTimer, AKeyAtTheMomentOfItsCallComesFirstHoweverLateItWasScheduled) {
+    for (const bool key_late : {false, true}) {
+        SCOPED_TRACE(key_late ? "key scheduled after the timer" : "key scheduled before the timer");
+        testing_support::fresh_machine();
+        tie_trace.clear();
+        // The request is made once the BIOS call's own cost has passed.
+        const Nanos due = pc98::kBiosCallCost + 3 * pc98::kTimerStep;
+        auto press = [due] {
+            m().schedule_key(due, pc98::key::kp5, true);
+            m().clock.schedule(due, pc98::EventKind::host_input, [] { tie_trace.push_back("kp5"); });
+        };
+        if (!key_late) press();
+        const pc98::FarPtr handler = m().vectors.address_of(trace_tick);
+        pc98::Regs r;
+        r.set_ah(0x02);
+        r.cx = 3;
+        r.bx = handler.offset;
+        r.es = handler.segment;
+        m().int1c(r);
+        ASSERT_EQ(m().timer_due(), due);
+        if (key_late) {
+            m().clock.advance(due - m().clock.now() - 1);
+            press();
+        }
+        m().clock.advance(due + kMilli - m().clock.now());
+        EXPECT_EQ(tie_trace, (std::vector<std::string>{"kp5", "timer, kp5 held"}));
+    }
 }
 
 TEST(Files, ReadThroughDosHandles) {

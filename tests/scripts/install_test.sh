@@ -23,6 +23,11 @@ expected=(
     share/man/man6/gloobix.6
     share/doc/gloobix/LICENSE share/doc/gloobix/CHANGELOG.md share/doc/gloobix/README.md
 )
+# The README's linked pages and pictures go with it.
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+for f in "$source_dir"/docs/*.md "$source_dir"/docs/*.png "$source_dir"/docs/*.gif; do
+    [ -f "$f" ] && expected+=("share/doc/gloobix/docs/$(basename "$f")")
+done
 for r in walls maze corridors pillars stairs; do expected+=("share/gloobix/rounds/$r.dat"); done
 for s in 32 64 128 256; do expected+=("share/icons/hicolor/${s}x${s}/apps/gloobix.png"); done
 for f in "${expected[@]}"; do
