@@ -10,7 +10,7 @@ bool LineRate::allow(std::uint64_t now_ms) {
         last_ms_ = now_ms;
     }
     if (now_ms > last_ms_) {
-        tokens_ = std::min(kLineBurst, tokens_ + static_cast<double>(now_ms - last_ms_) * kLinesPerSecond / 1000.0);
+        tokens_ = std::min(burst_, tokens_ + static_cast<double>(now_ms - last_ms_) * per_second_ / 1000.0);
         last_ms_ = now_ms;
     }
     if (tokens_ < 1) return false;

@@ -18,16 +18,24 @@ namespace host::net {
 // sends a hold a machine frame (some 57 a second), its keys and a hash a
 // second; a computer player's aiming adds a key every few milliseconds.
 constexpr double kLinesPerSecond = 400;
+// What a peer allows itself, well within the relay's: lines queued while it
+// is busy leave together.
+constexpr double kPeerLinesPerSecond = 250;
+constexpr double kPeerLineBurst = 250;
 constexpr double kLineBurst = 800;
 constexpr std::size_t kMaxRooms = 4096;
 
 class LineRate {
 public:
+    LineRate(double per_second = kLinesPerSecond, double burst = kLineBurst)
+        : per_second_(per_second), burst_(burst), tokens_(burst) {}
     // Whether one more line at `now_ms` keeps within the rate.
     bool allow(std::uint64_t now_ms);
 
 private:
-    double tokens_ = kLineBurst;
+    double per_second_;
+    double burst_;
+    double tokens_;
     std::uint64_t last_ms_ = 0;
     bool started_ = false;
 };

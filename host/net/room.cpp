@@ -33,9 +33,9 @@ std::string Room::room_line() const {
     return write_line(m);
 }
 
-void Room::broadcast(const std::string& line, Effects& out) const {
+void Room::broadcast(const std::string& line, Effects& out, std::uint32_t except) const {
     for (const auto& [id, p] : peers_) {
-        if (p.role != Role::joining) out.sends.push_back({id, line});
+        if (p.role != Role::joining && id != except) out.sends.push_back({id, line});
     }
 }
 
@@ -64,7 +64,7 @@ void Room::close(std::uint32_t peer, const std::string& reason, std::uint64_t no
     leave(peer, now_ms, out);
 }
 
-void Room::append(const Message& m, Effects& out) {
+void Room::append(const Message& m, Effects& out, std::uint32_t from) {
     const std::string line = write_line(m);
     // Between two key events only the latest hold matters to anyone who
     // joins later, so the log keeps that one.
@@ -77,7 +77,8 @@ void Room::append(const Message& m, Effects& out) {
     log_bytes_ += line.size();
     last_is_held_ = m.kind == Kind::held;
     if (m.kind != Kind::seed) last_ms_ = std::max(last_ms_, m.ms);
-    broadcast(line, out);
+    // The sender has it already.
+    broadcast(line, out, from);
 }
 
 void Room::begin(Effects& out) {
@@ -189,7 +190,7 @@ void Room::log_line(std::uint32_t from, const Message& m, std::uint64_t now_ms, 
         close(from, "the room's log is full", now_ms, out);
         return;
     }
-    append(m, out);
+    append(m, out, from);
     if (m.kind == Kind::lead) {
         lead_seat_ = m.seat;
         leader_ = owner_of(m.seat);

@@ -72,10 +72,10 @@ private:
     };
 
     void close(std::uint32_t peer, const std::string& reason, std::uint64_t now_ms, Effects& out);
-    void broadcast(const std::string& line, Effects& out) const;
+    void broadcast(const std::string& line, Effects& out, std::uint32_t except = 0) const;
     void send_seats(Effects& out) const;
     void begin(Effects& out);
-    void append(const Message& m, Effects& out);
+    void append(const Message& m, Effects& out, std::uint32_t from = 0);
     void log_line(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out);
     void take(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out);
     void hash(std::uint32_t from, const Message& m, Effects& out);

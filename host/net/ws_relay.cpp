@@ -93,7 +93,14 @@ void WsRelay::run() {
         // rooms' grace periods.
         lws_service(context_, 0);
         tick();
+        const std::uint64_t idle_stop = idle_stop_at_.load();
+        if (idle_stop && (conns_.empty() || steady_ms() >= idle_stop)) break;
     }
+}
+
+void WsRelay::stop_when_idle(std::uint64_t ms) {
+    idle_stop_at_.store(steady_ms() + ms);
+    if (context_) lws_cancel_service(context_);
 }
 
 void WsRelay::stop() {

@@ -29,6 +29,8 @@ public:
     // Serves until stop().
     void run();
     void stop();
+    // Stops once no connection is left, or after `ms` at the latest.
+    void stop_when_idle(std::uint64_t ms);
 
     // For the callbacks of the WebSocket library.
     int event(lws* wsi, int reason, void* user, void* in, std::size_t len);
@@ -42,6 +44,7 @@ private:
     lws_context* context_ = nullptr;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> idle_stop_at_{0};
     std::uint64_t next_conn_ = 1;
     std::map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     RelayRooms rooms_;

@@ -9,6 +9,7 @@
 #include "files/atomic_file.h"
 #include "host/headless/headless_frontend.h"
 #include "host/media/gif_writer.h"
+#include "host/net/lobby.h"
 #include "host/process/directory_files.h"
 #include "host/process/output_check.h"
 #include "host/process/terminal.h"
@@ -44,7 +45,7 @@ int run(int argc, char** argv) {
         std::cerr << parsed.error << "\n";
         return 2;
     }
-    const HostOptions& o = parsed.options;
+    HostOptions o = parsed.options;
     if (o.help) {
         std::cout << kHelpText;
         return 0;
@@ -53,18 +54,32 @@ int run(int argc, char** argv) {
         std::cout << kVersionText;
         return 0;
     }
-    Session session(o, std::vector<std::string>(argv, argv + argc));
+    // The host's lines come after what the game has written so far.
+    auto note = [](const std::string& line) {
+        std::fflush(stdout);
+        std::cerr << line << "\n";
+    };
+    std::vector<std::string> args(argv, argv + argc);
+    // A match shared with other machines: its room first, which decides the
+    // switches and the seed.
+    std::unique_ptr<net::Meeting> meeting;
+    if (o.host_at || !o.join.empty()) {
+        meeting = std::make_unique<net::Meeting>();
+        DirectoryFileStore files(FilePlaces::standard(), note);
+        if (std::string err = net::meet(o, args, files, note, *meeting); !err.empty()) return host_error(err);
+        o = meeting->options;
+        args = meeting->args;
+    } else if (!o.seats.empty()) {
+        return host_error("--seats=" + o.seats + ": only with --host or --join");
+    }
+    Session session(o, args);
+    if (meeting) session.add_key_source(meeting->make_peer());
     if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
     if (std::string err = check_outputs(o); !err.empty()) return host_error(err);
     if (std::string err = session.load(); !err.empty()) return host_error(err);
     // A write past the file size limit fails like any other and is said,
     // rather than ending the process.
     files::report_file_size_limit_as_error();
-    // The host's lines come after what the game has written so far.
-    auto note = [](const std::string& line) {
-        std::fflush(stdout);
-        std::cerr << line << "\n";
-    };
     session.set_notes(note);
     session.set_recorder_maker([] { return std::make_unique<GifRecorder>(); });
 
@@ -87,6 +102,7 @@ int run(int argc, char** argv) {
     install_stop_signals();
     const RunEnd end = session.play();
     session.finish();
+    if (meeting) meeting->close();
     std::fflush(stdout);
     restore_terminal();
     if (end.signal) die_by_signal(end.signal);

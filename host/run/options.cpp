@@ -44,6 +44,10 @@ const char* const kHelpText =
     "  --fullscreen        start in full screen\n"
     "  --pause-on-blur     windowed: the machine's clock stops while the window has no focus\n"
     "  --no-settings       neither read nor write the remembered window and set-up\n"
+    "  --host[=ADDR:PORT]  open this match to players on other machines (default 127.0.0.1:7300)\n"
+    "  --join=HOST:PORT/CODE  join a match opened with --host or held by gloobix-relay\n"
+    "  --seats=LIST        with --host: the seats played here (default 1; the rest are offered);\n"
+    "                      with --join: the seats to take (default the first free), or watch\n"
     "  --help, -h, /?      print this help and exit\n"
     "  --version           print the version and exit\n"
     "Times are at most 86400000 ms (24 hours); key scripts at most 16 MiB.\n"
@@ -72,7 +76,8 @@ std::optional<Takes> known_option(const std::string& name) {
                                         "mute",        "report-time", "no-settings", "pause-on-blur"};
     static const char* const valued[] = {"seed",      "input",        "record", "shot",    "window-shot",
                                          "until",     "gif",          "wav",    "console", "cpu",
-                                         "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect"};
+                                         "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect",
+                                         "join",      "seats"};
     for (const char* f : flags) {
         if (name == f) return Takes::nothing;
     }
@@ -105,6 +110,11 @@ ParseResult parse_host_options(int argc, char** argv) {
             r.error = "gloobix: " + input::excerpt(arg, 60) + ": " + why;
             return r;
         };
+        if (name == "host") {
+            // The address may be left out.
+            o.host_at = value;
+            continue;
+        }
         const std::optional<Takes> takes = known_option(name);
         if (!takes) return fail("unknown option (see --help)");
         if (*takes == Takes::value && !has_value) return fail("needs a value (--" + name + "=...)");
@@ -160,6 +170,10 @@ ParseResult parse_host_options(int argc, char** argv) {
         } else if (name == "cpu") {
             if (value.empty()) return fail("needs a list of players, e.g. 2,4 or all");
             o.cpu = value;
+        } else if (name == "join") {
+            o.join = value;
+        } else if (name == "seats") {
+            o.seats = value;
         } else if (name == "cpu-stats") {
             if (value.empty()) return fail("needs a file name");
             o.cpu_stats = value;

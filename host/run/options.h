@@ -38,6 +38,11 @@ struct HostOptions {
     bool fullscreen = false;
     bool pause_on_blur = false;  // the window's focus lost stops the machine's clock
     bool no_settings = false;    // the remembered window and set-up are neither read nor written
+    // Play across machines: open a match for others (at ADDR:PORT, or the
+    // default when empty), or join one (HOST:PORT/CODE); which seats.
+    std::optional<std::string> host_at;
+    std::string join;
+    std::string seats;
     bool help = false;
     bool version = false;
 };

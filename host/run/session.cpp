@@ -11,6 +11,7 @@
 #include "host/input/limits.h"
 #include "host/input/script_keys.h"
 #include "host/media/png.h"
+#include "host/run/game_switches.h"
 #include "src/app/lifecycle.h"
 #include "src/app/options.h"
 
@@ -24,24 +25,6 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return argv;
-}
-
-// The number of players the game will take from its switches: its own
-// parser on a copy of the command line, its settings put back afterwards so
-// the game reads them fresh.
-int players_asked_for(const std::vector<std::string>& args) {
-    const std::uint8_t players = gloobix::player_count;
-    const std::uint8_t drops = gloobix::drops_per_player;
-    char round[gloobix::kRoundNameSize];
-    std::memcpy(round, gloobix::round_name, sizeof round);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = argv_of(copy);
-    gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
-    const int asked = gloobix::player_count;
-    gloobix::player_count = players;
-    gloobix::drops_per_player = drops;
-    std::memcpy(gloobix::round_name, round, sizeof round);
-    return asked;
 }
 
 std::string shot_option(const Shot& s) { return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100); }
@@ -110,7 +93,7 @@ void Session::schedule_shots(pc98::Machine& m) {
 
 std::string Session::check_seats() {
     bot::Entry entry = bot::computer_players(bot::Request{
-        options_.cpu, options_.cpu_stats, options_.cpu.empty() ? 0 : players_asked_for(args_), options_.headless});
+        options_.cpu, options_.cpu_stats, options_.cpu.empty() ? 0 : read_game_switches(args_).players, options_.headless});
     if (!entry.refusal.empty()) return entry.refusal;
     computer_players_ = std::move(entry.players);
     computer_play_ = computer_players_ != nullptr;
@@ -163,7 +146,7 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
     sources_.insert(sources_.begin(), std::make_unique<input::ScriptKeys>(script_));
     for (auto& source : sources_) source->attach(hookup);
     schedule_shots(m);
-    set_stop_time(m, o, computer_play_, feed_->last_event_ms());
+    set_stop_time(m, o, computer_play_ || keys_from_elsewhere_, feed_->last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
         if (!make_recorder_) return "--gif=" + o.gif + ": this run cannot record GIF files";

@@ -86,7 +86,12 @@ public:
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }
     // One more source of keys (a player at another machine, say), attached
     // after the options' own when the run starts.
-    void add_key_source(std::unique_ptr<input::KeySource> source) { sources_.push_back(std::move(source)); }
+    // Its keys may come at any moment, so headless such a run stops as a
+    // computer match does.
+    void add_key_source(std::unique_ptr<input::KeySource> source) {
+        sources_.push_back(std::move(source));
+        keys_from_elsewhere_ = true;
+    }
 
     void set_notes(NoteSink notes) { notes_ = std::move(notes); }
     // Where --gif recordings come from; without it --gif is refused.
@@ -125,6 +130,7 @@ private:
     input::KeyScript script_;
     std::unique_ptr<input::KeySource> computer_players_;
     bool computer_play_ = false;
+    bool keys_from_elsewhere_ = false;
     std::unique_ptr<input::KeyFeed> feed_;
     // Every source attached, in the order attached; the person is the front end's.
     std::vector<std::unique_ptr<input::KeySource>> sources_;
