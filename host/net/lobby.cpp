@@ -172,6 +172,7 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
     out.options = o;
     out.options.input.clear();
     out.peer.notes = notes;
+    out.peer.press_closing_key = o.headless;
     std::string why;
     std::vector<std::string> lines;
     std::vector<std::string> after_begin;

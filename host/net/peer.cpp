@@ -58,6 +58,7 @@ void NetPeer::attach(const input::SourceHookup& run) {
     machine_ = &run.machine;
     feed_ = &run.feed;
     poll_stop_ = run.poll_stop;
+    seed_ = run.seed;
     last_heard_wall_ = link_.wall_ms();
     feed_->set_gate([this](input::KeyEvent& ev) { return gate(ev); });
     for (const std::string& line : settings_.backlog) {
@@ -134,7 +135,14 @@ void NetPeer::handle(const Message& m) {
                 if (was.kind == SeatOwner::peer && now.kind == SeatOwner::computer) taken_over.push_back(s);
             }
             settings_.seats = m.seats;
-            if (settings_.host && !taken_over.empty() && take_over_) take_over_(taken_over);
+            if (settings_.host && !taken_over.empty()) {
+                bot::Settings b;
+                for (int s : taken_over) b.seats.level[static_cast<std::size_t>(s - 1)] = bot::Level::normal;
+                b.seed = seed_;
+                b.press_closing_key = settings_.press_closing_key;
+                b.poll_stop = poll_stop_;
+                stand_ins_.push_back(bot::start_computer_players(*machine_, *feed_, b));
+            }
             return;
         }
         case Kind::mismatch: {

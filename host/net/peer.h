@@ -7,9 +7,11 @@
 // lead at a stated moment and follows from then on.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bot/players.h"
 #include "host/input/key_feed.h"
 #include "host/input/key_source.h"
 #include "host/net/link.h"
@@ -31,6 +33,9 @@ struct PeerSettings {
     std::vector<std::string> backlog;
     // This machine's own scripted keys (--input): they pass as live keys do.
     input::KeyScript script;
+    // Whether computer players that take over seats press the closing key
+    // (a headless run's do).
+    bool press_closing_key = false;
     std::function<void(const std::string&)> notes;
 };
 
@@ -39,10 +44,6 @@ public:
     NetPeer(Link& link, PeerSettings settings);
     void attach(const input::SourceHookup& run) override;
     std::string finish() override;
-
-    // A computer player takes over these seats on this machine (the host's,
-    // after a player dropped out); called with the seat numbers.
-    void on_seats_taken_over(std::function<void(const std::vector<int>&)> take) { take_over_ = std::move(take); }
 
     bool leading() const { return leading_; }
     std::uint64_t round_trip_ms() const { return rtt_ms_; }
@@ -65,7 +66,9 @@ private:
     pc98::Machine* machine_ = nullptr;
     input::KeyFeed* feed_ = nullptr;
     std::function<void()> poll_stop_;
-    std::function<void(const std::vector<int>&)> take_over_;
+    std::uint16_t seed_ = 0;
+    // Computer players that took over the seats of players who dropped out.
+    std::vector<std::unique_ptr<bot::ComputerPlayers>> stand_ins_;
     LineRate rate_{kPeerLinesPerSecond, kPeerLineBurst};
 
     bool leading_ = false;

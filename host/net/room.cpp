@@ -146,20 +146,22 @@ void Room::take(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effe
     if (!begun_ && full) begin(out);
 }
 
-void Room::hash(std::uint32_t from, const Message& m, Effects& out) {
+void Room::hash(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out) {
     Peer& p = peers_[from];
     if (p.diverged) return;
     const auto [it, first] = hashes_.try_emplace(m.ms, m.number);
     if (first && hashes_.size() > kMaxHashes) hashes_.erase(hashes_.begin());
     if (!first && it->second != m.number) {
-        // Said once: after the first second that differs every later one
-        // will too.
+        // Said once, to everyone: after the first second that differs every
+        // later one will too. The peer cannot play on in this room; the
+        // room goes on as when a player drops out.
         p.diverged = true;
         Message mm;
         mm.kind = Kind::mismatch;
         mm.ms = m.ms;
         mm.number = from;
         broadcast(write_line(mm), out);
+        close(from, "its match differs from the room's from virtual second " + std::to_string(m.ms / 1000), now_ms, out);
     }
 }
 
@@ -234,7 +236,7 @@ void Room::receive(std::uint32_t from, const Message& m, std::uint64_t now_ms, E
             if (p.hashed && m.ms <= p.last_hash_ms) return close(from, "hashes must come in time order", now_ms, out);
             p.hashed = true;
             p.last_hash_ms = m.ms;
-            hash(from, m, out);
+            hash(from, m, now_ms, out);
             return;
         }
         case Kind::ping: out.sends.push_back({from, "# pong " + std::to_string(m.number)}); return;

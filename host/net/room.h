@@ -78,7 +78,7 @@ private:
     void append(const Message& m, Effects& out, std::uint32_t from = 0);
     void log_line(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out);
     void take(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out);
-    void hash(std::uint32_t from, const Message& m, Effects& out);
+    void hash(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out);
     std::uint32_t owner_of(int seat) const;
     std::string room_line() const;
 

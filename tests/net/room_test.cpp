@@ -152,13 +152,17 @@ TEST_F(RoomTest, AWatcherJoiningLateGetsTheLogSoFar) {
                                                           "# seats 1 2 3 -"}));
 }
 
-TEST_F(RoomTest, TheFirstSecondThatDiffersIsNamedOnce) {
+TEST_F(RoomTest, TheFirstSecondThatDiffersIsNamedAndItsPeerClosed) {
     begin();
     send(1, "# hash 1000 00000000000000aa");
     send(2, "# hash 1000 00000000000000aa");
     send(3, "# hash 1000 00000000000000bb");
-    send(3, "# hash 2000 00000000000000cc");
-    EXPECT_EQ(sent_to(2), (std::vector<std::string>{"# mismatch 1000 3"}));
+    EXPECT_EQ(sent_to(2), (std::vector<std::string>{
+                              "# mismatch 1000 3",
+                              "# note peer 3 left; the match holds for 30 s, then a computer player takes over"}));
+    EXPECT_EQ(closed(3), "its match differs from the room's from virtual second 1");
+    send(2, "# hash 2000 00000000000000cc");
+    EXPECT_TRUE(fx.closes.size() == 1);
 }
 
 TEST_F(RoomTest, ADroppedLeaderIsHeldForThenAComputerPlaysOnAndTheSeatComesBack) {
