@@ -95,7 +95,7 @@ void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::u
     for (int y = kFieldBottom; y >= kFieldTop; --y) pass(c + y * w, c + (y + 1) * w, false);
 }
 
-Point PathView::landing(int power) const {
+Point Path::landing(int power) const {
     Point p = start;
     for (const Step& s : steps) {
         if (s.need > power) break;
@@ -135,12 +135,6 @@ int first_hit_need(const Field& f, Point start, int angle, int own, int max_powe
 
 std::vector<Hit> hits_along(const Field& f, const Path& p, int own) {
     std::vector<Hit> hits;
-    hits_into(f, p, own, hits);
-    return hits;
-}
-
-void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hits) {
-    hits.clear();
     bool straight = true;
     for (const Step& s : p.steps) {
         const Point at{s.x, s.y};
@@ -151,6 +145,81 @@ void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hit
             hits.push_back({at, g, s.need, straight});
         }
         if (s.bounce) straight = false;
+    }
+    return hits;
+}
+
+Point Flight::landing(int power) const {
+    Point p = start;
+    for (const Leg& l : legs) {
+        if (power <= l.need0) break;
+        const int k = std::min<int>(l.moves, power - l.need0);
+        if (k > 0) p = l.target(k);
+        if (k < l.moves) break;
+    }
+    return p;
+}
+
+void trace_fan(const Field& f, Point start, Fan& fan) {
+    fan.legs.clear();
+    for (int a = 0; a < 360; ++a) {
+        fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.legs.size());
+        fan.stuck[static_cast<std::size_t>(a)] = !trace_legs(f, nullptr, start, a, 255, fan.legs, [](const Step&, Point) {});
+    }
+    fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
+}
+
+void NearDrops::fill(const Field& f, int own) {
+    constexpr std::uint8_t kFar = 255;
+    // The field is whole blocks: 1-60 across, 1-40 down.
+    static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 && (kFieldBottom + 1) % 8 == 0);
+    d_.fill(0);
+    for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by) {
+        for (int bx = kFieldLeft / 8; bx <= kFieldRight / 8; ++bx) {
+            std::uint8_t d = kFar;
+            for (int y = by * 8; d && y < by * 8 + 8; ++y) {
+                const std::uint8_t* row = f.row(y) + bx * 8;
+                for (int x = 0; x < 8; ++x)
+                    if (is_drop(row[x]) && row[x] != own) d = 0;
+            }
+            d_[static_cast<std::size_t>(by * kAcross + bx)] = d;
+        }
+    }
+    // Two passes, as fill_clearance; the blocks at the edge are never far.
+    auto at = [&](int bx, int by) -> std::uint8_t& { return d_[static_cast<std::size_t>(by * kAcross + bx)]; };
+    for (int by = 1; by < kDown - 1; ++by)
+        for (int bx = 1; bx < kAcross - 1; ++bx) {
+            const int n = std::min({at(bx - 1, by - 1), at(bx, by - 1), at(bx + 1, by - 1), at(bx - 1, by)}) + 1;
+            at(bx, by) = static_cast<std::uint8_t>(std::min<int>(at(bx, by), n));
+        }
+    for (int by = kDown - 2; by >= 1; --by)
+        for (int bx = kAcross - 2; bx >= 1; --bx) {
+            const int n = std::min({at(bx + 1, by + 1), at(bx, by + 1), at(bx - 1, by + 1), at(bx + 1, by)}) + 1;
+            at(bx, by) = static_cast<std::uint8_t>(std::min<int>(at(bx, by), n));
+        }
+}
+
+void hits_into(const Field& f, const NearDrops* near, const Flight& p, int own, std::vector<Hit>& hits) {
+    hits.clear();
+    bool straight = true;
+    for (const Leg& l : p.legs) {
+        const int n = l.steps();
+        for (int i = 1; i <= n;) {
+            const Point at = l.target(i);
+            const int d = near ? near->skip(at) : 0;
+            if (d > 0) {
+                i += d;
+                continue;
+            }
+            const int g = f.at(at.x, at.y);
+            // A drop is broken once, however often the flight comes by.
+            if (g >= 1 && g <= 4 && g != own &&
+                std::none_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.at == at; })) {
+                hits.push_back({at, g, l.need0 + i, straight});
+            }
+            ++i;
+        }
+        if (l.bounce) straight = false;
     }
 }
 

@@ -51,6 +51,8 @@ public:
                                                                                        : c_[y * pc98::kScreenWidth + x];
     }
     void set(int x, int y, int c);
+    // Row y (on the screen) as it stands.
+    const std::uint8_t* row(int y) const { return c_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth); }
     // Outside the screen a flight meets nothing.
     Meets meets(int x, int y) const {
         return (static_cast<unsigned>(x) >= unsigned{pc98::kScreenWidth} ||
@@ -71,23 +73,12 @@ struct Step {
     bool bounce;  // the drop stays where it was and turns
 };
 
-// A flight's steps kept elsewhere (a Path, or a fan of paths kept between
-// plans).
-struct PathView {
-    Point start;
-    std::span<const Step> steps;
-    bool stuck = false;
-    // Where the drop comes to rest after `power` steps.
-    Point landing(int power) const;
-};
-
 struct Path {
     Point start;
     std::vector<Step> steps;
     bool stuck = false;  // bounces on the spot; its real end is not foreseeable
     // Where the drop comes to rest after `power` steps.
-    Point landing(int power) const { return view().landing(power); }
-    PathView view() const { return {start, steps, stuck}; }
+    Point landing(int power) const;
 };
 
 // The flight from `start` at `angle`, as far as `max_power` steps take it.
@@ -260,10 +251,148 @@ struct Hit {
 // The enemy drops that a flight along `p` breaks, in order. Drops of `own`
 // colour are passed over.
 std::vector<Hit> hits_along(const Field& f, const Path& p, int own);
-// The same into `hits`, reusing its storage.
-void hits_into(const Field& f, const PathView& p, int own, std::vector<Hit>& hits);
-inline void hits_into(const Field& f, const Path& p, int own, std::vector<Hit>& hits) {
-    hits_into(f, p.view(), own, hits);
+
+// A stretch of a flight between turns: the moves from where the drop stood
+// when it last turned, and the step that turned it, if one did. Its step i
+// (from 1) targets target(i) and needs need0 + i; a flight is a few of these
+// where it is hundreds of steps.
+struct Leg {
+    std::int16_t x0, y0;
+    std::int16_t c, s;  // cos256 and sin256 of its angle
+    std::uint16_t need0;
+    std::uint16_t moves;
+    bool bounce;
+    int steps() const { return moves + (bounce ? 1 : 0); }
+    Point target(int i) const { return {x0 + ((i * c) >> 8), y0 - ((i * s) >> 8)}; }
+};
+
+// A flight kept as its legs.
+struct Flight {
+    Point start;
+    std::span<const Leg> legs;
+    bool stuck = false;
+    // Where the drop comes to rest after `power` steps.
+    Point landing(int power) const;
+    // The need of its last step; 0 when it makes none.
+    int last_need() const { return legs.empty() ? 0 : legs.back().need0 + legs.back().steps(); }
+};
+
+// The flights from one pixel at every whole degree, one after another.
+struct Fan {
+    std::vector<Leg> legs;
+    std::array<std::uint32_t, 361> begin{};  // angle a's legs are [begin[a], begin[a + 1])
+    std::array<bool, 360> stuck{};
+    Flight flight(Point start, int angle) const {
+        const auto a = static_cast<std::size_t>(angle);
+        return {start, std::span<const Leg>(legs).subspan(begin[a], begin[a + 1] - begin[a]), stuck[a]};
+    }
+};
+
+namespace detail {
+template <bool kStartOpen, class Probe>
+bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power,
+               std::vector<Leg>& legs, Probe& probe) {
+    std::size_t steps = 0;
+    auto cls = [&](int x, int y) {
+        if constexpr (!kStartOpen) {
+            if (x == start.x && y == start.y) return Meets::open;
+        }
+        return f.meets(x, y);
+    };
+    FlightLeg leg(start, angle, max_power);
+    int need0 = 0;
+    auto close = [&](bool bounce) {
+        const int made = leg.i - 1;
+        if (made > 0 || bounce)
+            legs.push_back({static_cast<std::int16_t>(leg.x0), static_cast<std::int16_t>(leg.y0),
+                            static_cast<std::int16_t>(leg.c), static_cast<std::int16_t>(leg.s),
+                            static_cast<std::uint16_t>(need0), static_cast<std::uint16_t>(made), bounce});
+    };
+    while (leg.i <= leg.power) {
+        if (clear && static_cast<unsigned>(leg.bx) < unsigned{pc98::kScreenWidth} &&
+            static_cast<unsigned>(leg.by) < unsigned{pc98::kScreenHeight}) {
+            int k = clear[leg.by * pc98::kScreenWidth + leg.bx] - 1;
+            k = std::min(k, leg.power - leg.i + 1);
+            k = std::min(k, static_cast<int>(kMaxSteps - steps));
+            if (k >= 2) {
+                // Plain moves only: nothing to look at, nothing to keep.
+                steps += static_cast<std::size_t>(k);
+                leg.i += k;
+                leg.moves += k;
+                leg.bounces_on_spot = 0;
+                leg.bx = leg.x0 + (((leg.i - 1) * leg.c) >> 8);
+                leg.by = leg.y0 - (((leg.i - 1) * leg.s) >> 8);
+                continue;
+            }
+        }
+        if (++steps > kMaxSteps) {
+            close(false);
+            return false;
+        }
+        const int tx = leg.target_x(), ty = leg.target_y();
+        const Meets xp = tx != leg.bx ? cls(tx, leg.by) : Meets::open;
+        const Meets yp = ty != leg.by ? cls(leg.bx, ty) : Meets::open;
+        int to = 0;
+        const bool turned = bounce_rule(
+            xp, yp, [&] { return cls(tx, ty); }, leg.a, to);
+        probe(Step{static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
+                   static_cast<std::int16_t>(leg.moves + 1), turned},
+              Point{leg.bx, leg.by});
+        if (turned) {
+            close(true);
+            need0 = leg.moves;
+            leg.turn_to(to);
+            if (leg.bounces_on_spot >= kStuckBounces) return false;
+        } else {
+            leg.move_to(tx, ty);
+        }
+    }
+    close(false);
+    return true;
 }
+}  // namespace detail
+
+// The flight walk_flight follows, appended to `legs` as legs. `clear`, when
+// given, is as for walk_flight_cleared; the steps that look at pixels other
+// than open ones of the field go to `probe` with where the drop stands
+// before them. Returns what walk_flight returns.
+template <class Probe>
+bool trace_legs(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power,
+                std::vector<Leg>& legs, Probe&& probe) {
+    if (f.meets(start.x, start.y) == Meets::open)
+        return detail::legs_from<true>(f, clear, start, angle, max_power, legs, probe);
+    return detail::legs_from<false>(f, clear, start, angle, max_power, legs, probe);
+}
+
+// The flights from `start` at every whole degree over `f` into `fan`.
+void trace_fan(const Field& f, Point start, Fan& fan);
+
+// Where the enemy drops of one side are, coarsely: by 8 x 8 block of the
+// screen, the Chebyshev distance in blocks to the nearest block that holds
+// one or is not wholly inside the field. A step moves at most one pixel each
+// way, so a flight from a block at distance d > 0 makes 8 (d - 1) + 1 steps
+// before it can stand on a drop.
+class NearDrops {
+public:
+    void fill(const Field& f, int own);
+    // The steps a flight's target at `p` and the next ones are sure to miss
+    // every drop: 0 when `p` itself has to be looked at.
+    int skip(Point p) const {
+        if (static_cast<unsigned>(p.x) >= unsigned{pc98::kScreenWidth} ||
+            static_cast<unsigned>(p.y) >= unsigned{pc98::kScreenHeight})
+            return 0;
+        const int d = d_[static_cast<std::size_t>((p.y >> 3) * kAcross + (p.x >> 3))];
+        return d == 0 ? 0 : 8 * (d - 1) + 1;
+    }
+
+private:
+    static constexpr int kAcross = pc98::kScreenWidth / 8, kDown = pc98::kScreenHeight / 8;
+    std::array<std::uint8_t, std::size_t{kAcross} * kDown> d_{};
+};
+
+// The enemy drops that the flight breaks, in order, as hits_along finds
+// them. `near`, when given, tells the stretches that pass none, which are
+// not looked at.
+void hits_into(const Field& f, const NearDrops* near, const Flight& p, int own, std::vector<Hit>& hits);
 
 }  // namespace bot

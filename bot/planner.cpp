@@ -48,8 +48,8 @@ int hits_within(const std::vector<Hit>& hits, int power) {
 
 // Every line from one drop: the shots that break something are offered, the
 // landings of those that break nothing kept as quiet shots.
-void shots_from(Planning& pl, Point d, const PathView& path, int a, const std::vector<Hit>& hits) {
-    const int last_need = path.steps.empty() ? 0 : path.steps.back().need;
+void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vector<Hit>& hits) {
+    const int last_need = path.last_need();
     for (const Hit& h : hits) {
         if (h.straight) pl.result.straight_free = true;
         const int margin = power_margin(pl.opt, h.need);
@@ -70,13 +70,17 @@ void shots_from(Planning& pl, Point d, const PathView& path, int a, const std::v
     }
     // Quiet shots matter only while nothing breaks anything.
     if (!hits.empty() || pl.have) return;
-    // Steps come in order of need, so each landing goes on from the last.
+    // Legs come in order of need, so each landing goes on from the last.
     std::size_t k = 0;
     Point at = path.start;
     for (int power = kQuietPowerStep; power <= 255 - kQuietPowerStep / 2; power += kQuietPowerStep) {
         if (path.stuck && power > last_need) break;
-        for (; k < path.steps.size() && path.steps[k].need <= power; ++k) {
-            if (!path.steps[k].bounce) at = {path.steps[k].x, path.steps[k].y};
+        for (; k < path.legs.size(); ++k) {
+            const Leg& l = path.legs[k];
+            if (power <= l.need0) break;
+            const int made = std::min<int>(l.moves, power - l.need0);
+            if (made > 0) at = l.target(made);
+            if (made < l.moves) break;
         }
         Shot s;
         s.drop = d;
@@ -348,16 +352,20 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     mem.threats.update(f, opt.poll);
     pl.threats = &mem.threats;
 
+    // Hits are looked for only where an enemy drop is near.
+    mem.near.fill(f, own);
     for (const Point d : mine) {
         poll(opt);
         // The threat counts flew every drop's flights over this very field.
         const Fan* fan = mem.threats.fan(d);
-        auto path = [&](std::size_t a) { return fan ? fan->path(d, static_cast<int>(a)) : mem.paths[a].view(); };
-        for (std::size_t a = 0; a < 360; ++a) {
-            if (!fan) trace_into(f, d, static_cast<int>(a), 255, mem.paths[a]);
-            hits_into(f, path(a), own, mem.hits[a]);
+        if (!fan) {
+            trace_fan(f, d, mem.fan);
+            fan = &mem.fan;
         }
-        for (std::size_t a = 0; a < 360; ++a) shots_from(pl, d, path(a), static_cast<int>(a), mem.hits[a]);
+        for (std::size_t a = 0; a < 360; ++a)
+            hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
+        for (std::size_t a = 0; a < 360; ++a)
+            shots_from(pl, d, fan->flight(d, static_cast<int>(a)), static_cast<int>(a), mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {

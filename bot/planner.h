@@ -32,7 +32,8 @@ struct PlanResult {
 // costs little and allocates nothing per flight.
 struct PlanMemory {
     ThreatKeeper threats;
-    std::vector<Path> paths = std::vector<Path>(360);  // by angle, from the drop being planned
+    Fan fan;  // the flights of a drop the threat counts did not fly
+    NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
     std::vector<std::int32_t> reach;  // by pixel, how many moves an enemy drop is away at the least
     std::vector<Shot> quiet;          // the plan's shots that break nothing

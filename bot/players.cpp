@@ -42,6 +42,7 @@ public:
 
     std::string write_stats() override {
         if (settings_.stats_file.empty()) return "";
+        turns_.settle();
         return write_stats_file(settings_.stats_file, turns_.stats(), settings_.seats);
     }
 

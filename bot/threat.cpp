@@ -1,10 +1,15 @@
 #include "bot/threat.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace bot {
 
 namespace {
+
+// Each drop adds at most one to a pixel's count: past this many drops of a
+// colour, 16 bits may not hold it.
+constexpr std::size_t kNarrowDrops = 0xFFFF / 360;
 
 template <class Pick>
 std::vector<Point> drops_in(const Field& f, Pick pick) {
@@ -47,7 +52,7 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::functi
 }
 
 void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
-    std::vector<std::uint32_t>& count = count_[static_cast<std::size_t>(colour - 1)];
+    const auto k = static_cast<std::size_t>(colour - 1);
     const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
     auto [it, fresh] = fans_.try_emplace(drop);
     Fan& fan = it->second;
@@ -69,45 +74,92 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
             fill_clearance(blocked_, clear_);
             clear_stale_ = false;
         }
-        fan.steps.reserve(360 * 260);
         for (int a = 0; a < 360; ++a) {
-            fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.steps.size());
-            Point at = e;
-            fan.stuck[static_cast<std::size_t>(a)] = !walk_flight_cleared(
-                walls_, clear_.data(), e, a, 255,
-                [&](const Step& s) {
-                    // A step looks at its target and at the two pixels beside the way there.
-                    // (Along an axis the drop did not move, that pixel is where it stands.)
+            fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.legs.size());
+            // A step looks at its target and at the two pixels beside the way
+            // there (along an axis the drop did not move, that pixel is where
+            // it stands); plain moves look only at open pixels of the field,
+            // and update() starts afresh once any of those stops being open.
+            fan.stuck[static_cast<std::size_t>(a)] =
+                !trace_legs(walls_, clear_.data(), e, a, 255, fan.legs, [&](const Step& s, Point at) {
                     look(s.x, s.y);
                     if (s.x != at.x) look(s.x, at.y);
                     if (s.y != at.y) look(at.x, s.y);
-                    if (!s.bounce) at = {s.x, s.y};
-                    fan.steps.push_back(s);
-                    return true;
-                },
-                [&](const Step& s) {
-                    // Only open pixels of the field: update() starts afresh
-                    // once any of those stops being open.
-                    at = {s.x, s.y};
-                    fan.steps.push_back(s);
-                    return true;
                 });
         }
-        fan.begin[360] = static_cast<std::uint32_t>(fan.steps.size());
-        fan.steps.shrink_to_fit();
+        fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
+        fan.legs.shrink_to_fit();
     }
+    const auto add = static_cast<std::uint32_t>(sign);
+    if (wide_) {
+        count_fan(fan, k, add, wide_near_[k].data());
+    } else {
+        count_fan(fan, k, add, near_[k].data());
+    }
+}
+
+template <class Count>
+void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, Count* near) {
+    std::uint32_t* stamp = stamp_.data();
+    // A leg's targets run one way along each axis, so the box of its first
+    // and last holds them all, and a target comes again only as the very
+    // next; a pixel two legs share lies in both boxes.
+    std::vector<Box>& boxes = boxes_;
+    std::vector<Box>& shared = shared_;
     for (std::size_t a = 0; a < 360; ++a) {
-        if (++path_no_ == 0) {
+        const std::uint32_t first = fan.begin[a], end = fan.begin[a + 1];
+        const std::size_t n = end - first;
+        boxes.resize(n);
+        shared.assign(n, Box{1, 1, 0, 0});
+        for (std::size_t l = 0; l < n; ++l) {
+            const Leg& leg = fan.legs[first + l];
+            const Point p = leg.target(1), q = leg.target(leg.steps());
+            boxes[l] = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+        }
+        bool any = false;
+        for (std::size_t l = 0; l < n; ++l) {
+            for (std::size_t m = l + 1; m < n; ++m) {
+                const Box o{std::max(boxes[l].x0, boxes[m].x0), std::max(boxes[l].y0, boxes[m].y0),
+                            std::min(boxes[l].x1, boxes[m].x1), std::min(boxes[l].y1, boxes[m].y1)};
+                if (o.x0 > o.x1 || o.y0 > o.y1) continue;
+                any = true;
+                for (const std::size_t at : {l, m}) {
+                    Box& u = shared[at];
+                    u = u.x0 > u.x1 ? o
+                                    : Box{std::min(u.x0, o.x0), std::min(u.y0, o.y0), std::max(u.x1, o.x1),
+                                          std::max(u.y1, o.y1)};
+                }
+            }
+        }
+        if (any && ++path_no_ == 0) {
             std::fill(stamp_.begin(), stamp_.end(), 0);
             path_no_ = 1;
         }
-        for (std::uint32_t k = fan.begin[a]; k < fan.begin[a + 1]; ++k) {
-            const Step& s = fan.steps[k];
-            if (!on_screen({s.x, s.y})) continue;
-            const std::size_t i = index_of({s.x, s.y});
-            if (stamp_[i] == path_no_) continue;
-            stamp_[i] = path_no_;
-            count[i] += static_cast<std::uint32_t>(sign);
+        for (std::size_t l = 0; l < n; ++l) {
+            const Leg& leg = fan.legs[first + l];
+            const Box& u = shared[l];
+            const int steps = leg.steps();
+            // Where neither axis moves on, a step targets the pixel of the one before.
+            Point last{-1, -1};
+            for (int i = 1; i <= steps; ++i) {
+                const Point t = leg.target(i);
+                if (t == last) continue;
+                last = t;
+                if (!on_screen(t)) continue;
+                if (t.x >= u.x0 && t.x <= u.x1 && t.y >= u.y0 && t.y <= u.y1) {
+                    const std::size_t at = index_of(t);
+                    if (stamp[at] == path_no_) continue;
+                    stamp[at] = path_no_;
+                }
+                const auto nx = static_cast<unsigned>(t.x - kNearLeft), ny = static_cast<unsigned>(t.y - kNearTop);
+                if (nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight}) {
+                    near[ny * kNearWidth + nx] = static_cast<Count>(near[ny * kNearWidth + nx] + add);
+                } else {
+                    std::vector<std::uint32_t>& far = far_[k];
+                    if (far.empty()) far.assign(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight), 0);
+                    far[index_of(t)] += add;
+                }
+            }
         }
     }
 }
@@ -118,7 +170,7 @@ const Fan* ThreatKeeper::fan(Point p) const {
     return it == fans_.end() ? nullptr : &it->second;
 }
 
-void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
+bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std::size_t budget) {
     constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
     std::array<std::vector<std::size_t>, 4> now;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
@@ -127,18 +179,21 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
             if (is_drop(c)) now[static_cast<std::size_t>(c - 1)].push_back(index_of({x, y}));
         }
     }
+    // Rows that did not change at all are passed over: mostly only a few
+    // drops moved.
     bool same = built_;
-    for (int y = 0; same && y < pc98::kScreenHeight; ++y) {
-        const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
-        for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
-    }
     // The clearance holds, if low in places, while no open pixel of the
     // field turns into one that flights do not pass; flights looked at the
     // open pixels along their plain moves without marking them.
     bool blocked_more = false;
-    for (int y = kFieldTop; built_ && !blocked_more && y <= kFieldBottom; ++y)
+    for (int y = 0; built_ && !blocked_more && y < pc98::kScreenHeight; ++y) {
+        if (std::memcmp(walls_.row(y), f.row(y), pc98::kScreenWidth) == 0) continue;
+        const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
+        for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
+        if (y < kFieldTop || y > kFieldBottom) continue;
         for (int x = kFieldLeft; !blocked_more && x <= kFieldRight; ++x)
             blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
+    }
     clear_stale_ = clear_stale_ || blocked_more;
     same = same && !blocked_more;
     walls_ = f;
@@ -147,44 +202,75 @@ void ThreatKeeper::update(const Field& f, const std::function<void()>& poll) {
         looked_.assign(kPixels, 0);
         stamp_.assign(kPixels, 0);
         path_no_ = 0;
-        for (auto& c : count_) c.assign(kPixels, 0);
+        for (auto& c : near_) c.assign(static_cast<std::size_t>(kNearWidth * kNearHeight), 0);
+        for (auto& c : wide_near_) c.assign(wide_ ? static_cast<std::size_t>(kNearWidth * kNearHeight) : 0, 0);
+        for (auto& c : far_) c.clear();
         for (auto& d : drops_) d.clear();
         fans_.clear();
     }
+    if (!wide_ && std::any_of(now.begin(), now.end(), [](const auto& d) { return d.size() > kNarrowDrops; })) {
+        wide_ = true;
+        for (std::size_t k = 0; k < 4; ++k) wide_near_[k].assign(near_[k].begin(), near_[k].end());
+    }
     // Drops are open to flights, so the field's own colours do not matter to
     // the paths: they are traced over the field the walls were taken from.
-    for (std::size_t k = 0; k < 4; ++k) {
+    // Counts add up alike in any order, so the work may be left half done.
+    std::size_t done = 0;
+    bool complete = true;
+    for (std::size_t k = 0; complete && k < 4; ++k) {
         const int colour = static_cast<int>(k) + 1;
-        std::vector<std::size_t>& was = drops_[k];
+        const std::vector<std::size_t>& was = drops_[k];
         const std::vector<std::size_t>& is = now[k];
+        std::vector<std::size_t> after;
+        after.reserve(std::max(was.size(), is.size()));
         std::size_t i = 0, j = 0;
         while (i < was.size() || j < is.size()) {
+            if (done == budget) {
+                // Still counted as they were.
+                after.insert(after.end(), was.begin() + static_cast<std::ptrdiff_t>(i), was.end());
+                complete = false;
+                break;
+            }
             if (j == is.size() || (i < was.size() && was[i] < is[j])) {
                 if (poll) poll();
                 cover(was[i++], colour, -1);
+                ++done;
             } else if (i == was.size() || is[j] < was[i]) {
                 if (poll) poll();
-                cover(is[j++], colour, +1);
+                cover(is[j], colour, +1);
+                after.push_back(is[j++]);
+                ++done;
             } else {
+                after.push_back(was[i]);
                 ++i;
                 ++j;
             }
         }
-        was = is;
+        drops_[k] = std::move(after);
     }
+    if (!complete) return false;
     // Keep the flights of the drops that stand, for the planners.
     std::erase_if(fans_, [&](const auto& kv) {
         return !is_drop(
             f.at(static_cast<int>(kv.first % pc98::kScreenWidth), static_cast<int>(kv.first / pc98::kScreenWidth)));
     });
+    return true;
 }
 
 long ThreatKeeper::danger(Point p, int own) const {
     if (!on_screen(p) || !built_) return 0;
     const std::size_t i = index_of(p);
     std::uint32_t sum = 0;
-    for (int c = 1; c <= 4; ++c) {
-        if (c != own) sum += count_[static_cast<std::size_t>(c - 1)][i];
+    const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
+    const bool near = nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight};
+    const std::size_t n = ny * kNearWidth + nx;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (static_cast<int>(k) + 1 == own) continue;
+        if (!near) {
+            sum += far_[k].empty() ? 0 : far_[k][i];
+        } else {
+            sum += wide_ ? wide_near_[k][n] : near_[k][n];
+        }
     }
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }

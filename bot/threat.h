@@ -2,6 +2,7 @@
 // What the field holds for one side: where its drops and the enemy's stand,
 // how far the open road leads to the enemy, and where the enemy's lines run.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -30,17 +31,6 @@ std::vector<int> road_distance(const Field& f, int own);
 // `poll` is called once for each enemy drop.
 std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::function<void()>& poll = {});
 
-// The flights from one pixel at every whole degree, one after another.
-struct Fan {
-    std::vector<Step> steps;
-    std::array<std::uint32_t, 361> begin{};  // angle a's steps are [begin[a], begin[a + 1])
-    std::array<bool, 360> stuck{};
-    PathView path(Point start, int angle) const {
-        const auto a = static_cast<std::size_t>(angle);
-        return {start, std::span<const Step>(steps).subspan(begin[a], begin[a + 1] - begin[a]), stuck[a]};
-    }
-};
-
 // The same counts kept from one picture to the next. A flight's path
 // depends only on where it starts and on the walls, so a new picture costs
 // the traces of the drops that moved, broke or came; all of them only when
@@ -48,12 +38,14 @@ struct Fan {
 class ThreatKeeper {
 public:
     // Brings the counts up to the field `f`; `poll` is called once for each
-    // drop traced.
-    void update(const Field& f, const std::function<void()>& poll = {});
+    // drop traced. At most `budget` drops are traced or uncounted: false
+    // when that left some to do (call again with the same field), so the
+    // work of a whole field can be spread over several frames.
+    bool update(const Field& f, const std::function<void()>& poll = {}, std::size_t budget = SIZE_MAX);
     // What threat_map(f, own) holds at p, for the field last given.
     long danger(Point p, int own) const;
-    // The flights trace(f, p, a) for every angle a, over the field last
-    // given, when p held a drop there; else none.
+    // The flights trace(f, p, a) for every angle a, as legs, over the field
+    // last given, when p held a drop there; else none.
     const Fan* fan(Point p) const;
 
 private:
@@ -70,9 +62,25 @@ private:
     // By pixel, the flights from each drop counted: a drop that goes
     // uncounts the paths it was counted with, and planners fly them again.
     std::unordered_map<std::size_t, Fan> fans_;
-    std::array<std::vector<std::uint32_t>, 4> count_;
+    // By colour and pixel, the flights over it: in 16 bits over the field
+    // and the pixel around it (kept small, as every step of a flight adds to
+    // it), unless a colour has so many drops that a count may not fit; in 32
+    // bits over the whole screen where a flight leaves the field.
+    static constexpr int kNearLeft = kFieldLeft - 1, kNearTop = kFieldTop - 1;
+    static constexpr int kNearWidth = kFieldRight - kFieldLeft + 3, kNearHeight = kFieldBottom - kFieldTop + 3;
+    std::array<std::vector<std::uint16_t>, 4> near_;
+    std::array<std::vector<std::uint32_t>, 4> wide_near_, far_;
+    bool wide_ = false;
+    template <class Count>
+    void count_fan(const Fan& fan, std::size_t colour, std::uint32_t add, Count* near);
+    // By pixel, the last flight counted there, kept only where a flight's
+    // legs may cross one another: a flight that comes by twice counts once.
     std::vector<std::uint32_t> stamp_;
     std::uint32_t path_no_ = 0;
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes_, shared_;
     // The clearance of the walls_ pixels a flight does not pass (see
     // fill_clearance), made once new flights are traced over new walls.
     std::vector<std::uint8_t> blocked_, clear_;

@@ -164,18 +164,34 @@ void TurnPlayer::begin_turn(int player, View& v) {
         free_line_ = false;
         return;
     }
+    planning_ = flight_view(v);
+    make_plan(false, settings_.poll);
+}
+
+void TurnPlayer::make_plan(bool finish, const std::function<void()>& poll) {
+    // Drops traced a frame: a few milliseconds' work. Nothing draws from the
+    // generator before the plan does, so when it is made does not matter.
+    constexpr std::size_t kDropsPerFrame = 5;
+    if (!finish && !memory_.threats.update(*planning_, poll, kDropsPerFrame)) return;
     PlanOptions o;
-    o.poll = settings_.poll;
+    o.poll = poll;
     o.memory = &memory_;
-    const PlanResult plan = plan_shot(flight_view(v), player, rng_, o);
+    const PlanResult plan = plan_shot(*planning_, player_, rng_, o);
+    planning_.reset();
     drop_ = plan.shot.drop;
     target_angle_ = plan.shot.angle;
     target_power_ = plan.shot.power;
     free_line_ = plan.straight_free;
-    if (free_line_) ++st.free_turns;
+    if (free_line_) ++seat_stats().free_turns;
+}
+
+void TurnPlayer::settle() {
+    // The run is over: nothing is left to stop.
+    if (planning_) make_plan(true, {});
 }
 
 void TurnPlayer::act(View& v) {
+    if (planning_) make_plan(phase_ != Phase::think || now_ >= deadline_, settings_.poll);
     const bool overdue = now_ - turn_started_ > kTurnBudget;
     switch (phase_) {
         case Phase::idle: break;

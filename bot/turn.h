@@ -46,11 +46,15 @@ public:
     // One frame's look at the screen, at virtual time `now`.
     void frame(pc98::Nanos now, View& v);
     const MatchStats& stats() const { return stats_; }
+    // Finishes a plan still being made, so that the figures hold it.
+    void settle();
 
 private:
     enum class Phase { idle, think, select, aim, pause, fire, gauge, stopping, flight };
 
     void begin_turn(int player, View& v);
+    // Takes the plan a step further, or to its end.
+    void make_plan(bool finish, const std::function<void()>& poll);
     void act(View& v);
     void press(std::uint8_t key, int hold_ms, pc98::Nanos settle);
     void turn_one_degree(std::uint8_t key);
@@ -81,7 +85,9 @@ private:
     std::uint64_t clean_version_ = 0;
     const View* clean_from_ = nullptr;  // the view clean_ was copied from
 
-    // The turn's plan.
+    // The turn's plan, made over the frames of the thinking time from the
+    // field as the turn began: a field of many drops is a lot to trace.
+    std::optional<Field> planning_;
     Point drop_;
     int target_angle_ = 90;
     int target_power_ = 1;

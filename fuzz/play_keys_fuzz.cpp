@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!script.seed) o.seed = 1;  // the same run for the same input
     host::Session session(o, {"gloobix", "/P3", "/D2"});
     session.use_key_script(script);
-    auto frontend = host::headless::make_headless_frontend(nullptr);
+    auto frontend = host::headless::make_headless_frontend();
     if (!frontend->open(o).empty()) std::abort();
     auto files = std::make_shared<pc98::MemoryFileStore>();
     files->put("gloob.fnt", font());

@@ -149,7 +149,15 @@ std::string disagreement(const Agreement& room, const Agreement& here) {
 
 Meeting::~Meeting() { close(); }
 
-std::unique_ptr<NetPeer> Meeting::make_peer() { return std::make_unique<NetPeer>(*link, peer); }
+std::unique_ptr<input::KeySource> Meeting::peer() { return std::make_unique<NetPeer>(*link, peer_settings); }
+
+std::string Meeting::meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
+                          const NoteSink& notes) {
+    if (std::string err = net::meet(o, args, files, notes, *this); !err.empty()) return err;
+    o = run_options;
+    args = run_args;
+    return "";
+}
 
 void Meeting::close() {
     if (link) {
@@ -169,10 +177,10 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
     const bool hosting = o.host_at.has_value();
     if (hosting && !o.join.empty()) return "--host and --join: one or the other";
     if (std::string err = load_script(o, out.script); !err.empty()) return err;
-    out.options = o;
-    out.options.input.clear();
-    out.peer.notes = notes;
-    out.peer.press_closing_key = o.headless;
+    out.run_options = o;
+    out.run_options.input.clear();
+    out.peer_settings.notes = notes;
+    out.peer_settings.press_closing_key = o.headless;
     std::string why;
     std::vector<std::string> lines;
     std::vector<std::string> after_begin;
@@ -230,10 +238,10 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         const std::string join = address_text(address, out.relay_->port()) + "/" + room->code;
         notes("gloobix: room " + room->code + " is open; join it with: gloobix --join=" + join);
         notes("gloobix: or in the page: index.html?join=" + join);
-        out.peer.me = 1;
-        out.peer.host = true;
-        out.peer.seats = room->seats;
-        out.options.seed = seed;
+        out.peer_settings.me = 1;
+        out.peer_settings.host = true;
+        out.peer_settings.seats = room->seats;
+        out.run_options.seed = seed;
         // Wait for the players; after a bound, computers take the seats left.
         const std::uint64_t until = out.link->wall_ms() + kSeatWaitMs;
         std::optional<Message> begin;
@@ -267,17 +275,17 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         Agreement here = local_agreement(run_args, files, room->agreement.seed);
         if (!mine.empty()) here.args = mine;
         if (std::string d = disagreement(room->agreement, here); !d.empty()) return option + ": " + d;
-        out.args = run_args;
-        out.options.seed = room->agreement.seed;
+        out.run_args = run_args;
+        out.run_options.seed = room->agreement.seed;
         if (o.seed && *o.seed != room->agreement.seed) {
             // Said, and played as asked: the room's state hashes will tell.
             notes("gloobix: --seed=" + std::to_string(*o.seed) + " is not the room's seed (" +
                   std::to_string(room->agreement.seed) + "); playing with it as asked");
-            out.options.seed = o.seed;
+            out.run_options.seed = o.seed;
         }
         std::vector<int> take;
         if (o.seats == "watch") {
-            out.peer.watch = true;
+            out.peer_settings.watch = true;
             out.link->send("# watch");
         } else {
             if (!o.seats.empty() && !parse_seats(o.seats, take)) {
@@ -303,7 +311,7 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         }
         auto you = await(*out.link, Kind::you, lines, why, after_begin);
         if (!you) return option + ": " + why;
-        out.peer.me = static_cast<std::uint32_t>(you->number);
+        out.peer_settings.me = static_cast<std::uint32_t>(you->number);
         // The seats as they stand, then the match's beginning.
         std::optional<Message> begin;
         const std::uint64_t until = out.link->wall_ms() + kSeatWaitMs;
@@ -314,28 +322,28 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         }
         if (!begin) return option + ": the match did not begin";
     }
-    if (out.args.empty()) out.args = args;
+    if (out.run_args.empty()) out.run_args = args;
     // The seats said last before the match began are the seats it begins with.
     std::vector<std::string> backlog;
     for (const std::string& line : lines) {
         const ReadResult r = read_line(line);
         if (!r.ok()) continue;
-        if (r.message.kind == Kind::seats) out.peer.seats = r.message.seats;
+        if (r.message.kind == Kind::seats) out.peer_settings.seats = r.message.seats;
         if (r.message.kind == Kind::note) notes("gloobix: " + r.message.text);
     }
     // What came with the beginning is the start of the log.
     out.link->poll(after_begin);
-    out.peer.backlog = std::move(after_begin);
-    out.peer.script = std::move(out.script);
+    out.peer_settings.backlog = std::move(after_begin);
+    out.peer_settings.script = std::move(out.script);
     if (hosting) {
         // Seats nobody took are played by computers here.
         std::string cpu = o.cpu;
         for (int s = 1; s <= kSeats; ++s) {
-            const SeatOwner& owner = out.peer.seats[static_cast<std::size_t>(s - 1)];
+            const SeatOwner& owner = out.peer_settings.seats[static_cast<std::size_t>(s - 1)];
             const bool listed = !o.cpu.empty() && bot::parse_seat_list(o.cpu).seats.of(s) != bot::Level::none;
             if (owner.kind == SeatOwner::computer && !listed) cpu += (cpu.empty() ? "" : ",") + std::to_string(s);
         }
-        out.options.cpu = cpu;
+        out.run_options.cpu = cpu;
     }
     return "";
 }

@@ -15,6 +15,7 @@
 #include "host/net/ws_link.h"
 #include "host/net/ws_relay.h"
 #include "host/run/options.h"
+#include "host/run/session.h"
 #include "machine/disk.h"
 
 namespace host::net {
@@ -23,24 +24,26 @@ constexpr int kDefaultPort = 7300;
 // How long a host waits for its offered seats before computers take them.
 constexpr std::uint64_t kSeatWaitMs = 10ull * 60 * 1000;
 
-class Meeting {
+class Meeting : public SharedMatch {
 public:
     Meeting() = default;
-    ~Meeting();
+    ~Meeting() override;
     Meeting(const Meeting&) = delete;
     Meeting& operator=(const Meeting&) = delete;
 
-    HostOptions options;            // with the room's seed and this machine's computer seats
-    std::vector<std::string> args;  // program name, host options, the room's switches
-    PeerSettings peer;
+    HostOptions run_options;        // with the room's seed and this machine's computer seats
+    std::vector<std::string> run_args;  // program name, host options, the room's switches
+    PeerSettings peer_settings;
     input::KeyScript script;  // this machine's own scripted keys (--input)
     std::unique_ptr<WsLink> link;
 
+    std::string meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
+                     const NoteSink& notes) override;
     // The peer for the run, playing through the link.
-    std::unique_ptr<NetPeer> make_peer();
+    std::unique_ptr<input::KeySource> peer() override;
     // After the run: the relay in this process (a host's) stays until the
     // others have what they need, within a bound.
-    void close();
+    void close() override;
 
 private:
     friend std::string meet(const HostOptions&, const std::vector<std::string>&, pc98::FileStore&,

@@ -11,9 +11,7 @@
 #include "host/media/gif_writer.h"
 #include "host/net/lobby.h"
 #include "host/process/directory_files.h"
-#include "host/process/output_check.h"
 #include "host/process/terminal.h"
-#include "host/run/options.h"
 #include "host/run/session.h"
 #include "host/sdl/window_frontend.h"
 
@@ -31,82 +29,39 @@ private:
     media::GifWriter gif_;
 };
 
-// A host error: one line on stderr, status 2, and the game does not start.
-int host_error(const std::string& message) {
-    std::cerr << "gloobix: " << message << "\n";
-    return 2;
-}
-
 }  // namespace
 
 int run(int argc, char** argv) {
-    ParseResult parsed = parse_host_options(argc, argv);
-    if (!parsed.error.empty()) {
-        std::cerr << parsed.error << "\n";
-        return 2;
-    }
-    HostOptions o = parsed.options;
-    if (o.help) {
-        std::cout << kHelpText;
-        return 0;
-    }
-    if (o.version) {
-        std::cout << kVersionText;
-        return 0;
-    }
+    // A write past the file size limit fails like any other and is said,
+    // rather than ending the process.
+    files::report_file_size_limit_as_error();
+    install_stop_signals();
     // The host's lines come after what the game has written so far.
     auto note = [](const std::string& line) {
         std::fflush(stdout);
         std::cerr << line << "\n";
     };
-    std::vector<std::string> args(argv, argv + argc);
-    // A match shared with other machines: its room first, which decides the
-    // switches and the seed.
-    std::unique_ptr<net::Meeting> meeting;
-    if (o.host_at || !o.join.empty()) {
-        meeting = std::make_unique<net::Meeting>();
-        DirectoryFileStore files(FilePlaces::standard(), note);
-        if (std::string err = net::meet(o, args, files, note, *meeting); !err.empty()) return host_error(err);
-        o = meeting->options;
-        args = meeting->args;
-    } else if (!o.seats.empty()) {
-        return host_error("--seats=" + o.seats + ": only with --host or --join");
-    }
-    Session session(o, args);
-    if (meeting) session.add_key_source(meeting->make_peer());
-    if (std::string err = session.check_seats(); !err.empty()) return host_error(err);
-    if (std::string err = check_outputs(o); !err.empty()) return host_error(err);
-    if (std::string err = session.load(); !err.empty()) return host_error(err);
-    // A write past the file size limit fails like any other and is said,
-    // rather than ending the process.
-    files::report_file_size_limit_as_error();
-    session.set_notes(note);
-    session.set_recorder_maker([] { return std::make_unique<GifRecorder>(); });
-
-    std::unique_ptr<Frontend> frontend =
-        o.headless ? headless::make_headless_frontend(check_stop_signal) : sdl::make_window_frontend();
-    if (!frontend) return host_error("this build has no window; run it with --headless");
-    if (std::string err = frontend->open(o); !err.empty()) return host_error(err);
-
-    const bool raw = o.console == ConsoleMode::raw;
-    auto to_stdout = [raw](std::string_view text) {
-        if (!raw) note_console_output(std::string(text));
+    Lent lent;
+    lent.console = [](std::string_view text) {
+        note_console_output(std::string(text));
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
-    auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
-    if (std::string err = session.start(*frontend, to_stdout, {files, [files] { return files->missing_font_note(); }});
-        !err.empty()) {
-        return host_error(err);
-    }
-
-    install_stop_signals();
-    const RunEnd end = session.play();
-    session.finish();
-    if (meeting) meeting->close();
+    lent.notes = note;
+    lent.files = [note] {
+        auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
+        return LentFiles{files, [files] { return files->missing_font_note(); }};
+    };
+    lent.make_recorder = [] { return std::make_unique<GifRecorder>(); };
+    lent.stop_check = check_stop_signal;
+    lent.shared_match = [] { return std::make_unique<net::Meeting>(); };
+    lent.frontend = [](const HostOptions& o) {
+        return o.headless ? headless::make_headless_frontend() : sdl::make_window_frontend();
+    };
+    const RunEnd end = run_session(std::vector<std::string>(argv, argv + argc), lent);
     std::fflush(stdout);
     restore_terminal();
     if (end.signal) die_by_signal(end.signal);
-    return session.exit_status(end);
+    return end.status;
 }
 
 }  // namespace host

@@ -3,7 +3,9 @@
 // web page. A front end hooks itself onto the machine's frames and onto its
 // pacing, the hook through which the machine's clock waits for wall time:
 // that is where a front end gets its turn, whatever drives it.
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "host/input/key_source.h"
 #include "host/run/options.h"
@@ -30,7 +32,20 @@ constexpr int kWindowClosedStatus = 1;
 
 class Frontend {
 public:
+    // Lines the front end has to say, and those naming an output of its own
+    // that could not be written (the run then ends with the output-failure
+    // status); both lent by the run.
+    using Say = std::function<void(const std::string&)>;
+
     virtual ~Frontend() = default;
+    // Lent by the run before open: its stop check (throws StopRequest when
+    // the run is to end; may be unset), where lines go, where failed
+    // outputs are reported.
+    void lend(std::function<void()> stop_check, Say note, Say output_failed) {
+        stop_check_ = std::move(stop_check);
+        note_ = std::move(note);
+        output_failed_ = std::move(output_failed);
+    }
     // Returns an empty string, or why it cannot open.
     virtual std::string open(const HostOptions& options) = 0;
     // Hooks onto the machine once it is reset.
@@ -42,10 +57,27 @@ public:
     // Throws StopRequest when the run has been asked to end; cheap enough
     // to be called from long host work (the computer players' planning)
     // between the machine's moments.
-    virtual void poll_stop() {}
+    virtual void poll_stop() { check_stop(); }
     // The person at the window or the page as a key source, or null when
     // nobody plays there; the run attaches it with its other sources.
     virtual input::KeySource* person() { return nullptr; }
+
+protected:
+    bool has_stop_check() const { return static_cast<bool>(stop_check_); }
+    void check_stop() const {
+        if (stop_check_) stop_check_();
+    }
+    void note(const std::string& line) const {
+        if (note_) note_(line);
+    }
+    void output_failed(const std::string& line) const {
+        if (output_failed_) output_failed_(line);
+    }
+
+private:
+    std::function<void()> stop_check_;
+    Say note_;
+    Say output_failed_;
 };
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include "host/input/script_keys.h"
 #include "host/media/png.h"
 #include "host/run/game_switches.h"
+#include "host/run/output_check.h"
 #include "src/app/lifecycle.h"
 #include "src/app/options.h"
 
@@ -71,6 +72,12 @@ void Session::note(const std::string& line) const {
 void Session::output_failure(const std::string& line) {
     output_failed_ = true;
     note("gloobix: " + line);
+}
+
+void Session::lend_to(Frontend& frontend, std::function<void()> stop_check) {
+    frontend.lend(
+        std::move(stop_check), [this](const std::string& line) { note(line); },
+        [this](const std::string& line) { output_failure(line); });
 }
 
 int Session::exit_status(const RunEnd& end) const {
@@ -149,7 +156,7 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
     set_stop_time(m, o, computer_play_ || keys_from_elsewhere_, feed_->last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
-        if (!make_recorder_) return "--gif=" + o.gif + ": this run cannot record GIF files";
+        if (!make_recorder_) return "--gif=" + o.gif + ": this build cannot write GIF files";
         recorder_ = make_recorder_();
         if (std::string err = recorder_->open(o.gif); !err.empty()) {
             recorder_.reset();
@@ -230,6 +237,67 @@ void Session::finish() {
              std::to_string(m.clock.now() / pc98::kMilli) + " ms");
     }
     m.console.set_sink(nullptr);
+}
+
+}  // namespace host
+
+namespace host {
+
+RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
+    auto say = [&lent](const std::string& line) {
+        if (lent.notes) {
+            lent.notes(line);
+        } else {
+            std::cerr << line << "\n";
+        }
+    };
+    // A host error: one line, and the game does not start.
+    auto refuse = [&say](const std::string& why) {
+        say("gloobix: " + why);
+        return RunEnd{kRefusedStatus, 0};
+    };
+    std::vector<char*> argv = argv_of(args);
+    const ParseResult parsed = parse_host_options(static_cast<int>(args.size()), argv.data());
+    if (!parsed.error.empty()) {
+        say(parsed.error);
+        return RunEnd{kRefusedStatus, 0};
+    }
+    HostOptions o = parsed.options;
+    if (o.help || o.version) {
+        if (lent.console) lent.console(o.help ? kHelpText : kVersionText);
+        return RunEnd{};
+    }
+    // A match shared with other machines: its room first, which decides the
+    // game's switches and the seed.
+    std::unique_ptr<SharedMatch> shared;
+    if (o.host_at || !o.join.empty()) {
+        if (!lent.shared_match) return refuse("--host, --join: this build cannot play across machines");
+        shared = lent.shared_match();
+        const LentFiles files = lent.files ? lent.files() : LentFiles{};
+        if (!files.store) return refuse("--host, --join: no files to agree on");
+        if (std::string err = shared->meet(o, args, *files.store, say); !err.empty()) return refuse(err);
+    } else if (!o.seats.empty()) {
+        return refuse("--seats=" + input::excerpt(o.seats) + ": only with --host or --join");
+    }
+    Session session(o, std::move(args));
+    if (shared) session.add_key_source(shared->peer());
+    session.set_notes(lent.notes);
+    session.set_recorder_maker(lent.make_recorder);
+    if (std::string err = session.check_seats(); !err.empty()) return refuse(err);
+    if (std::string err = check_outputs(o); !err.empty()) return refuse(err);
+    if (std::string err = session.load(); !err.empty()) return refuse(err);
+    std::unique_ptr<Frontend> frontend = lent.frontend ? lent.frontend(o) : nullptr;
+    if (!frontend) return refuse("this build has no window; run it with --headless");
+    session.lend_to(*frontend, lent.stop_check);
+    if (std::string err = frontend->open(o); !err.empty()) return refuse(err);
+    if (std::string err = session.start(*frontend, lent.console, lent.files ? lent.files() : LentFiles{});
+        !err.empty()) {
+        return refuse(err);
+    }
+    const RunEnd end = session.play();
+    session.finish();
+    if (shared) shared->close();
+    return RunEnd{session.exit_status(end), end.signal};
 }
 
 }  // namespace host

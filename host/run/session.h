@@ -62,14 +62,60 @@ struct RunEnd {
     int signal = 0;  // the host signal that ended the run, if any
 };
 
+// The status of a run refused before the game starts: a bad option, an
+// input that cannot be read, an output that could not be written.
+constexpr int kRefusedStatus = 2;
+
+// The console's bytes as the host shows them (translated or raw), and the
+// help and version texts.
+using ConsoleSink = std::function<void(std::string_view)>;
+// The host's own one-line messages while and after the game runs (without
+// the newline); std::cerr unless set.
+using NoteSink = std::function<void(const std::string&)>;
+// Where --gif recordings come from; without it --gif is refused.
+using RecorderMaker = std::function<std::unique_ptr<FrameRecorder>()>;
+
+// A match shared with other machines (--host, --join), as a driver that
+// can reach them makes it.
+class SharedMatch {
+public:
+    virtual ~SharedMatch() = default;
+    // Meets the room before the run: the room decides the game's switches,
+    // the seed and the seats, so `o` and `args` may change. `files` are the
+    // DOS files the run would open, for the agreement. An empty string, or
+    // the one line that refuses the run.
+    virtual std::string meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
+                             const NoteSink& notes) = 0;
+    // The source that plays this machine's part in the match.
+    virtual std::unique_ptr<input::KeySource> peer() = 0;
+    // Once the run is over.
+    virtual void close() = 0;
+};
+
+// What a driver (a process, a page) lends its run: the means it has that
+// the run itself has not.
+struct Lent {
+    ConsoleSink console;
+    NoteSink notes;
+    // The DOS files, made once the run is about to start.
+    std::function<LentFiles()> files;
+    RecorderMaker make_recorder;
+    // Throws StopRequest when the run is to end (a process's signals); may
+    // be unset.
+    std::function<void()> stop_check;
+    // The front end the options ask for; null when the driver has none.
+    std::function<std::unique_ptr<Frontend>(const HostOptions&)> frontend;
+    // Matches across machines; unset where the driver cannot reach them.
+    std::function<std::unique_ptr<SharedMatch>()> shared_match;
+};
+
+// The whole run from its command line (program name first): the options
+// and what the run takes in checked, the game started, played and finished.
+// Its status is the one the process ends with.
+RunEnd run_session(std::vector<std::string> args, const Lent& lent);
+
 class Session {
 public:
-    // The console's bytes as the host shows them (translated or raw).
-    using ConsoleSink = std::function<void(std::string_view)>;
-    // The host's own one-line messages while and after the game runs
-    // (without the newline); std::cerr unless set.
-    using NoteSink = std::function<void(const std::string&)>;
-
     // `args` is the whole command line, program name first, as the game sees it.
     Session(HostOptions options, std::vector<std::string> args);
     ~Session();
@@ -94,8 +140,6 @@ public:
     }
 
     void set_notes(NoteSink notes) { notes_ = std::move(notes); }
-    // Where --gif recordings come from; without it --gif is refused.
-    using RecorderMaker = std::function<std::unique_ptr<FrameRecorder>()>;
     void set_recorder_maker(RecorderMaker make) { make_recorder_ = std::move(make); }
 
     // Sets the machine up and hooks the front end on; an empty string or why
@@ -111,6 +155,11 @@ public:
     // Whether an output could not be written: the run then ends with
     // kOutputFailedStatus.
     bool output_failed() const { return output_failed_; }
+    // Says an output's failure (the line after "gloobix: ").
+    void output_failure(const std::string& line);
+    void note(const std::string& line) const;
+    // Lends the front end the run's stop check, notes and failure reports.
+    void lend_to(Frontend& frontend, std::function<void()> stop_check);
     // The status the process ends with.
     int exit_status(const RunEnd& end) const;
 
@@ -121,8 +170,6 @@ public:
 
 private:
     int run_game();
-    void note(const std::string& line) const;
-    void output_failure(const std::string& line);
     void schedule_shots(pc98::Machine& m);
 
     HostOptions options_;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <map>
 
 #include "host/input/person_keys.h"
@@ -15,7 +14,6 @@
 #include "host/media/beeper_stream.h"
 #include "host/media/png.h"
 #include "host/media/screenshot_name.h"
-#include "host/process/terminal.h"
 #include "host/run/frontend.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
@@ -54,7 +52,7 @@ public:
             SDL_Quit();
             return err;
         }
-        if (!video_.opening_note().empty()) std::cerr << "gloobix: " << video_.opening_note() << "\n";
+        if (!video_.opening_note().empty()) note("gloobix: " + video_.opening_note());
         if (!o.wav.empty()) {
             if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
                 close();
@@ -62,12 +60,12 @@ public:
             }
         }
         if (std::string err = audio_.open(media::kSampleRate); !err.empty()) {
-            std::cerr << "gloobix: no sound device (" << err << "); playing without sound\n";
+            note("gloobix: no sound device (" + err + "); playing without sound");
         }
         audio_.set_volume(o.volume, o.mute);
         // Without pads the game plays on from the keyboard.
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            std::cerr << "gloobix: no game pads (" << SDL_GetError() << ")\n";
+            note(std::string("gloobix: no game pads (") + SDL_GetError() + ")");
         }
         return "";
     }
@@ -83,7 +81,7 @@ public:
             m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, s] {
                 turn(machine_->clock.now());
                 if (std::string err = video_.save_window(*machine_, s.file); !err.empty()) {
-                    std::cerr << "gloobix: --window-shot: " << err << "\n";
+                    output_failed("--window-shot: " + err);
                 }
             });
         }
@@ -102,7 +100,6 @@ public:
 
     std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
-    void poll_stop() override { check_stop_signal(); }
     input::KeySource* person() override { return &keys_; }
 
 private:
@@ -110,7 +107,7 @@ private:
     // there, give the card the sound up to now, read the keyboard.
     void turn(pc98::Nanos now) {
         last_turn_ = now;
-        check_stop_signal();
+        check_stop();
         pacer_.wait_until(now);
         audio_.queue(sound_.pump(*machine_));
         poll_events();
@@ -229,15 +226,15 @@ private:
     void screenshot() {
         const media::ClaimedName claimed = media::claim_screenshot_name();
         if (claimed.name.empty()) {
-            std::cerr << "gloobix: screenshot: " << claimed.error << "\n";
+            output_failed("screenshot: " + claimed.error);
             return;
         }
         const std::string& name = claimed.name;
         if (std::string err = media::write_png(name, media::ShownPage::capture(*machine_).indexed()); !err.empty()) {
             std::remove(name.c_str());  // the empty file that held the name
-            std::cerr << "gloobix: screenshot " << err << "\n";
+            output_failed("screenshot " + err);
         } else {
-            std::cerr << "gloobix: saved " << name << "\n";
+            note("gloobix: saved " + name);
         }
     }
 

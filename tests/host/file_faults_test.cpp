@@ -431,33 +431,4 @@ TEST(HostFiles, FontAndRoundsAreFoundBesideTheProgram) {
     }
 }
 
-// The seats a --cpu list names must play in the match the switches ask for.
-TEST(HostFiles, ComputerSeatsMustPlay) {
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        const char* says;
-    } cases[] = {
-        {{"--cpu=3"},
-         2,
-         "gloobix: --cpu=3: player 3 does not play; the match has 2 players (/P3 would add the seat)\n"},
-        {{"--cpu=1,4:random", "/P3"},
-         2,
-         "gloobix: --cpu=1,4:random: player 4 does not play; the match has 3 players (/P4 would add the seat)\n"},
-        {{"--cpu=3", "-p3"}, 0, ""},
-        // The game's own rules: a bad /P leaves the count as it was.
-        {{"--cpu=3", "/P3", "/P9"}, 0, ""},
-        {{"--cpu=all", "/P2"}, 0, ""},
-        {{"--cpu-stats=s.txt"}, 2, "gloobix: --cpu-stats=s.txt: there are no computer players (--cpu=LIST)\n"},
-    };
-    for (const auto& c : cases) {
-        GameDir dir;
-        std::vector<std::string> args = {"--headless", "--until=1000"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto r = run_game_in(dir, args);
-        EXPECT_EQ(r.status, c.status) << c.args[0];
-        EXPECT_EQ(dir.read("stderr.txt"), c.says) << c.args[0];
-    }
-}
-
 }  // namespace

@@ -32,7 +32,7 @@ struct Ended {
 Ended run(host::Session& session, const host::HostOptions& o) {
     Ended e;
     session.set_notes([&e](const std::string& line) { e.notes.push_back(line); });
-    auto frontend = host::headless::make_headless_frontend(nullptr);
+    auto frontend = host::headless::make_headless_frontend();
     EXPECT_EQ(frontend->open(o), "");
     EXPECT_EQ(session.start(*frontend, [](std::string_view) {}, {font_only(), nullptr}), "");
     session.play();

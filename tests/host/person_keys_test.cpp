@@ -60,7 +60,7 @@ Outcome play(const std::vector<Step>& steps, std::uint64_t until_ms) {
     host::Session session(o, {"gloobix"});
     auto files = std::make_shared<pc98::MemoryFileStore>();
     files->put("gloob.fnt", font_file());
-    auto frontend = host::headless::make_headless_frontend(nullptr);
+    auto frontend = host::headless::make_headless_frontend();
     Outcome out;
     if (std::string err = session.start(*frontend, [](std::string_view) {}, {files, nullptr}); !err.empty()) {
         out.failures.push_back(err);

@@ -90,6 +90,16 @@ TEST(WindowRun, AWindowedMatchShowsPlaysAndSoundsAsTheSameMatchHeadless) {
     }
 }
 
+// The window's own outputs fail as the run's others do: said, and status 3.
+TEST(WindowRun, AWindowShotThatCannotBeWrittenEndsTheRunWithTheOutputFailureStatus) {
+    if (!testing_support::can_open_windows()) GTEST_SKIP() << "no display and no xvfb-run";
+    GameDir dir;
+    const auto r = testing_support::run_windowed_in(dir, {"--until=1000", "--window-shot=500:/dev/full"},
+                                                    {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(dir.read("stderr.txt"), "gloobix: --window-shot: /dev/full: No space left on device\n");
+}
+
 void check_window_shows_the_page(const GameDir& dir) {
     for (const char* t : {"2500", "3900"}) {
         SCOPED_TRACE(t);

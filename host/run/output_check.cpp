@@ -1,4 +1,4 @@
-#include "host/process/output_check.h"
+#include "host/run/output_check.h"
 
 #include <cerrno>
 #include <cstring>
