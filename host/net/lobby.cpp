@@ -141,7 +141,8 @@ std::string disagreement(const Agreement& room, const Agreement& here) {
     if (room.round != here.round) {
         what.push_back(here.round == 0 ? "the room's round file is not here" : "the round file is not the room's");
     }
-    if (room.args != here.args) what.push_back("the room plays " + joined(room.args) + ", this run asks for " + joined(here.args));
+    if (room.args != here.args)
+        what.push_back("the room plays " + joined(room.args) + ", this run asks for " + joined(here.args));
     std::string s;
     for (const std::string& w : what) s += (s.empty() ? "" : "; ") + w;
     return s;
@@ -172,8 +173,8 @@ void Meeting::close() {
     }
 }
 
-std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc98::FileStore& files,
-                 const Notes& notes, Meeting& out) {
+std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc98::FileStore& files, const Notes& notes,
+                 Meeting& out) {
     const bool hosting = o.host_at.has_value();
     if (hosting && !o.join.empty()) return "--host and --join: one or the other";
     if (std::string err = load_script(o, out.script); !err.empty()) return err;
@@ -227,8 +228,8 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         WsRelay* relay = out.relay_.get();
         out.relay_thread_ = std::thread([relay] { relay->run(); });
         out.link = std::make_unique<WsLink>();
-        if (std::string err = out.link->connect(address == "0.0.0.0" ? "127.0.0.1" : address, out.relay_->port(),
-                                                kConnectMs);
+        if (std::string err =
+                out.link->connect(address == "0.0.0.0" ? "127.0.0.1" : address, out.relay_->port(), kConnectMs);
             !err.empty()) {
             return option + ": " + err;
         }

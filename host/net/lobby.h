@@ -31,7 +31,7 @@ public:
     Meeting(const Meeting&) = delete;
     Meeting& operator=(const Meeting&) = delete;
 
-    HostOptions run_options;        // with the room's seed and this machine's computer seats
+    HostOptions run_options;            // with the room's seed and this machine's computer seats
     std::vector<std::string> run_args;  // program name, host options, the room's switches
     PeerSettings peer_settings;
     input::KeyScript script;  // this machine's own scripted keys (--input)

@@ -14,10 +14,6 @@ namespace {
 std::uint64_t floor_ms(pc98::Nanos t) { return t / pc98::kMilli; }
 std::uint64_t ceil_ms(pc98::Nanos t) { return (t + pc98::kMilli - 1) / pc98::kMilli; }
 
-// Below this many lines left in the rate, a leader skips holds that say
-// little; keys and lead lines always go.
-constexpr double kSpareLines = 100;
-
 }  // namespace
 
 NetPeer::NetPeer(Link& link, PeerSettings settings) : link_(link), settings_(std::move(settings)) {

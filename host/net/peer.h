@@ -73,9 +73,9 @@ private:
 
     bool leading_ = false;
     int lead_seat_ = 0;
-    std::uint64_t lead_from_ = 0;   // ms: the leader's keys come no earlier
-    std::uint64_t limit_ = 0;       // ms: every key before it is known here
-    std::uint64_t last_sent_ = 0;   // ms of the last timed line this peer sent
+    std::uint64_t lead_from_ = 0;  // ms: the leader's keys come no earlier
+    std::uint64_t limit_ = 0;      // ms: every key before it is known here
+    std::uint64_t last_sent_ = 0;  // ms of the last timed line this peer sent
     std::uint64_t held_sent_ = 0;
     bool check_turn_ = false;
     bool hold_scheduled_ = false;

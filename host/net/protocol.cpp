@@ -190,8 +190,9 @@ private:
         out_.message.kind = k;
         if (!count(3)) return fail(std::string("expected: ") + form);
         auto v = number(words_[2], max);
-        if (!v || *v < min) return fail(std::string("expected: ") + form + " (a number from " + std::to_string(min) +
-                                        " to " + std::to_string(max) + ")");
+        if (!v || *v < min)
+            return fail(std::string("expected: ") + form + " (a number from " + std::to_string(min) + " to " +
+                        std::to_string(max) + ")");
         out_.message.number = *v;
         return out_;
     }
@@ -358,7 +359,8 @@ bool is_log_line(Kind k) { return k == Kind::seed || k == Kind::key || k == Kind
 
 bool valid_room_code(std::string_view code) {
     if (code.size() < 4 || code.size() > 8) return false;
-    return std::all_of(code.begin(), code.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+    return std::all_of(code.begin(), code.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 std::uint64_t digest(std::string_view bytes) {

@@ -32,7 +32,7 @@ using SeatMap = std::array<SeatOwner, kSeats>;
 
 // What every peer of a room must share to play the same match.
 struct Agreement {
-    std::string build;  // the program's version
+    std::string build;        // the program's version
     std::uint64_t font = 0;   // digest of the font's bytes
     std::uint64_t round = 0;  // digest of the round file's bytes, 0 for the built-in round
     std::uint16_t seed = 0;

@@ -118,8 +118,8 @@ void RelayRooms::received(std::uint64_t conn, std::string_view line, std::uint64
         if (room != rooms_.end()) room->second.leave(c.peer, now_ms, fx);
         carry_out(code, fx, now_ms, out);
     };
-    if (!c.rate.allow(now_ms)) return refuse("more than " + std::to_string(static_cast<int>(kLinesPerSecond)) +
-                                             " lines a second");
+    if (!c.rate.allow(now_ms))
+        return refuse("more than " + std::to_string(static_cast<int>(kLinesPerSecond)) + " lines a second");
     const ReadResult r = read_line(line);
     if (!r.ok()) return refuse("a malformed line: " + r.error);
     if (c.room.empty()) return first_line(conn, c, r.message, out);

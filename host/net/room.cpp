@@ -102,9 +102,8 @@ void Room::take(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effe
         // A seat a computer took over from a player who dropped out may be
         // taken back, and so may one whose player is still awaited; the
         // host's own computer seats may not.
-        const bool awaited = s.kind == SeatOwner::peer && std::any_of(holds_.begin(), holds_.end(), [&](const Hold& h) {
-                                 return h.peer == s.id;
-                             });
+        const bool awaited = s.kind == SeatOwner::peer &&
+                             std::any_of(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.peer == s.id; });
         if (awaited) back_from.push_back(s.id);
         if (s.kind != SeatOwner::open && !awaited && !(s.kind == SeatOwner::computer && reclaimable_[i])) {
             close(from, seat_name(seat) + " is not offered", now_ms, out);
@@ -142,7 +141,8 @@ void Room::take(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effe
     note.text = peer_name(from) + " plays " + (m.taken.size() > 1 ? "seats" : "seat");
     for (int seat : m.taken) note.text += " " + std::to_string(seat);
     broadcast(write_line(note), out);
-    const bool full = std::none_of(seats_.begin(), seats_.end(), [](const SeatOwner& s) { return s.kind == SeatOwner::open; });
+    const bool full =
+        std::none_of(seats_.begin(), seats_.end(), [](const SeatOwner& s) { return s.kind == SeatOwner::open; });
     if (!begun_ && full) begin(out);
 }
 
@@ -161,7 +161,8 @@ void Room::hash(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effe
         mm.ms = m.ms;
         mm.number = from;
         broadcast(write_line(mm), out);
-        close(from, "its match differs from the room's from virtual second " + std::to_string(m.ms / 1000), now_ms, out);
+        close(from, "its match differs from the room's from virtual second " + std::to_string(m.ms / 1000), now_ms,
+              out);
     }
 }
 

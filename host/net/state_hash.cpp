@@ -1,6 +1,5 @@
 #include "host/net/state_hash.h"
 
-
 #include "src/match/match_state.h"
 #include "src/platform/clib.h"
 

@@ -118,7 +118,8 @@ int WsLink::event(lws* wsi, int reason, void* in, std::size_t len) {
             wsi_ = nullptr;
             if (reason_.empty()) {
                 reason_ = "cannot connect";
-                if (in && len) reason_ += ": " + std::string(static_cast<const char*>(in), std::min<std::size_t>(len, 80));
+                if (in && len)
+                    reason_ += ": " + std::string(static_cast<const char*>(in), std::min<std::size_t>(len, 80));
             }
             return 0;
         case LWS_CALLBACK_CLIENT_RECEIVE: {

@@ -64,7 +64,6 @@ WsRelay::~WsRelay() {
     if (context_) lws_context_destroy(context_);
 }
 
-
 std::string WsRelay::listen(const std::string& address, int port) {
     lws_set_log_level(0, nullptr);
     lws_context_creation_info info;
@@ -177,7 +176,8 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
             if (c.out.empty()) {
                 if (!c.closing) return 0;
                 lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION,
-                                 reinterpret_cast<unsigned char*>(c.reason.data()), std::min<std::size_t>(c.reason.size(), 120));
+                                 reinterpret_cast<unsigned char*>(c.reason.data()),
+                                 std::min<std::size_t>(c.reason.size(), 120));
                 return -1;
             }
             std::string& line = c.out.front();

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a.rfind("--listen=", 0) == 0 && host::net::split_address(a.substr(9), address, port)) continue;
-        std::cerr << "gloobix-relay: " << (a.rfind("--listen=", 0) == 0 ? a + ": expected ADDR:PORT" : "unknown argument '" + a + "'")
+        std::cerr << "gloobix-relay: "
+                  << (a.rfind("--listen=", 0) == 0 ? a + ": expected ADDR:PORT" : "unknown argument '" + a + "'")
                   << " (see --help)\n";
         return 2;
     }
@@ -47,8 +48,9 @@ int main(int argc, char** argv) {
         std::cerr << "gloobix-relay: " << err << "\n";
         return 2;
     }
-    std::cout << "gloobix-relay: listening on " << (address.find(':') != std::string::npos ? "[" + address + "]" : address)
-              << ":" << relay.port() << std::endl;
+    std::cout << "gloobix-relay: listening on "
+              << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":" << relay.port()
+              << std::endl;
     running = &relay;
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);

@@ -72,12 +72,11 @@ enum class Takes { nothing, value };
 // Every host option by name; an option not here is unknown, with a value or
 // without.
 std::optional<Takes> known_option(const std::string& name) {
-    static const char* const flags[] = {"headless",    "help",        "version",      "fullscreen",
-                                        "mute",        "report-time", "no-settings", "pause-on-blur"};
-    static const char* const valued[] = {"seed",      "input",        "record", "shot",    "window-shot",
-                                         "until",     "gif",          "wav",    "console", "cpu",
-                                         "cpu-stats", "shot-at-exit", "scale",  "volume",  "aspect",
-                                         "join",      "seats"};
+    static const char* const flags[] = {"headless", "help",        "version",     "fullscreen",
+                                        "mute",     "report-time", "no-settings", "pause-on-blur"};
+    static const char* const valued[] = {"seed",  "input",  "record",  "shot", "window-shot", "until",
+                                         "gif",   "wav",    "console", "cpu",  "cpu-stats",   "shot-at-exit",
+                                         "scale", "volume", "aspect",  "join", "seats"};
     for (const char* f : flags) {
         if (name == f) return Takes::nothing;
     }

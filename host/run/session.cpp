@@ -99,8 +99,9 @@ void Session::schedule_shots(pc98::Machine& m) {
 }
 
 std::string Session::check_seats() {
-    bot::Entry entry = bot::computer_players(bot::Request{
-        options_.cpu, options_.cpu_stats, options_.cpu.empty() ? 0 : read_game_switches(args_).players, options_.headless});
+    bot::Entry entry = bot::computer_players(bot::Request{options_.cpu, options_.cpu_stats,
+                                                          options_.cpu.empty() ? 0 : read_game_switches(args_).players,
+                                                          options_.headless});
     if (!entry.refusal.empty()) return entry.refusal;
     computer_players_ = std::move(entry.players);
     computer_play_ = computer_players_ != nullptr;

@@ -1,11 +1,12 @@
 // The lines of play across machines: what reads, what it reads as, and the
 // reasons for what does not.
+#include "host/net/protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/input/key_script.h"
-#include "host/net/protocol.h"
 
 namespace {
 
@@ -120,8 +121,9 @@ TEST(NetLines, TextIsCutToALineOfPrintableWords) {
 
 // A room's log is a key script as it stands: the control lines are comments.
 TEST(NetLines, ALogIsAKeyScript) {
-    const auto r = host::input::parse_key_script("seed 9\n# held 10\n10 down kp5\n# lead 2 20\n30 up kp5\n# hash 1000 "
-                                                 "00ff00ff00ff00ff\n");
+    const auto r = host::input::parse_key_script(
+        "seed 9\n# held 10\n10 down kp5\n# lead 2 20\n30 up kp5\n# hash 1000 "
+        "00ff00ff00ff00ff\n");
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.script.seed, 9);
     EXPECT_EQ(r.script.events.size(), 2u);

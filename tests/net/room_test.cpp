@@ -1,5 +1,7 @@
 // A relay's room: who may send what, what everyone is sent, and how the
 // room holds and goes on when a player drops out.
+#include "host/net/room.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "host/net/protocol.h"
-#include "host/net/room.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ struct RoomTest : ::testing::Test, RoomFixture {};
 
 TEST_F(RoomTest, TheMatchBeginsWhenTheOfferedSeatsAreTaken) {
     const std::uint32_t two = room.join(fx);
-    EXPECT_EQ(sent_to(two), (std::vector<std::string>{
-                                "# room ROOM 1 o o - 1.0.0 cbf29ce484222325 0000000000000000 77 /P3"}));
+    EXPECT_EQ(sent_to(two),
+              (std::vector<std::string>{"# room ROOM 1 o o - 1.0.0 cbf29ce484222325 0000000000000000 77 /P3"}));
     fx = {};
     send(two, "# take 2");
     join_and_take("# take 3");
@@ -87,8 +88,8 @@ TEST_F(RoomTest, TheLeaderLogsAndTheLeadPasses) {
     send(2, "# held 210");
     send(2, "220 up kp5");
     EXPECT_EQ(fx.closes.size(), 0u);
-    EXPECT_EQ(sent_to(3), (std::vector<std::string>{"# held 100", "150 down kp5", "# lead 2 200", "# held 210",
-                                                    "220 up kp5"}));
+    EXPECT_EQ(sent_to(3),
+              (std::vector<std::string>{"# held 100", "150 down kp5", "# lead 2 200", "# held 210", "220 up kp5"}));
     EXPECT_EQ(room.leader(), 2u);
     // The log keeps the latest hold between two other lines only.
     send(2, "# held 230");
@@ -148,8 +149,8 @@ TEST_F(RoomTest, AWatcherJoiningLateGetsTheLogSoFar) {
     const std::uint32_t watcher = room.join(fx);
     fx = {};
     send(watcher, "# watch");
-    EXPECT_EQ(sent_to(watcher), (std::vector<std::string>{"# you " + std::to_string(watcher), "# begin", "seed 77", "150 down kp5", "# held 300",
-                                                          "# seats 1 2 3 -"}));
+    EXPECT_EQ(sent_to(watcher), (std::vector<std::string>{"# you " + std::to_string(watcher), "# begin", "seed 77",
+                                                          "150 down kp5", "# held 300", "# seats 1 2 3 -"}));
 }
 
 TEST_F(RoomTest, TheFirstSecondThatDiffersIsNamedAndItsPeerClosed) {
@@ -175,8 +176,8 @@ TEST_F(RoomTest, ADroppedLeaderIsHeldForThenAComputerPlaysOnAndTheSeatComesBack)
     room.tick(now + host::net::kGraceMs - 1, fx);
     EXPECT_TRUE(fx.sends.empty());
     room.tick(now + host::net::kGraceMs, fx);
-    EXPECT_EQ(sent_to(3), (std::vector<std::string>{"# seats 1 c 3 -", "# note a computer player takes over from peer 2",
-                                                    "# lead 2 400"}));
+    EXPECT_EQ(sent_to(3), (std::vector<std::string>{
+                              "# seats 1 c 3 -", "# note a computer player takes over from peer 2", "# lead 2 400"}));
     EXPECT_EQ(room.leader(), 1u);
     send(1, "# held 900");
     EXPECT_TRUE(fx.closes.empty());
