@@ -19,6 +19,9 @@ public:
     virtual std::string closed_reason() const = 0;
     // Waits up to `ms` for what was sent to be on its way; false if it is not.
     virtual bool flush(int ms) = 0;
+    // Bytes of the lines sent and received so far.
+    virtual std::uint64_t bytes_sent() const = 0;
+    virtual std::uint64_t bytes_received() const = 0;
     // Milliseconds of wall time since some fixed moment, for round trips
     // and grace periods.
     virtual std::uint64_t wall_ms() const = 0;

@@ -182,6 +182,7 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
     out.run_options.input.clear();
     out.peer_settings.notes = notes;
     out.peer_settings.press_closing_key = o.headless;
+    out.peer_settings.report = o.report_time;
     std::string why;
     std::vector<std::string> lines;
     std::vector<std::string> after_begin;

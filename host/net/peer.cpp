@@ -243,6 +243,15 @@ std::string NetPeer::finish() {
         send(held, true);
     }
     link_.flush(5000);
+    if (settings_.report && machine_) {
+        const double seconds = static_cast<double>(machine_->clock.now()) / 1e9;
+        const auto per_second = [seconds](std::uint64_t bytes) {
+            return std::to_string(seconds > 0 ? static_cast<std::uint64_t>(static_cast<double>(bytes) / seconds) : 0);
+        };
+        note("gloobix: lines of the shared match: " + std::to_string(link_.bytes_sent()) + " bytes sent, " +
+             std::to_string(link_.bytes_received()) + " received; " + per_second(link_.bytes_sent()) + " and " +
+             per_second(link_.bytes_received()) + " a second of machine time");
+    }
     return "";
 }
 

@@ -36,6 +36,8 @@ struct PeerSettings {
     // Whether computer players that take over seats press the closing key
     // (a headless run's do).
     bool press_closing_key = false;
+    // Say at the end what went through the link (--report-time).
+    bool report = false;
     std::function<void(const std::string&)> notes;
 };
 

@@ -129,6 +129,7 @@ int WsLink::event(lws* wsi, int reason, void* in, std::size_t len) {
             if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0) return 0;
             std::string line = std::move(partial_);
             partial_.clear();
+            bytes_received_ += line.size();
             // The relay's reason for closing us is the last thing it says.
             if (line.rfind("# error ", 0) == 0 && reason_.empty()) reason_ = line.substr(8);
             in_.push_back(std::move(line));
@@ -142,6 +143,7 @@ int WsLink::event(lws* wsi, int reason, void* in, std::size_t len) {
             if (lws_write(wsi, buf.data() + LWS_PRE, line.size(), LWS_WRITE_TEXT) < static_cast<int>(line.size())) {
                 return -1;
             }
+            bytes_sent_ += line.size();
             out_.pop_front();
             if (!out_.empty()) lws_callback_on_writable(wsi);
             return 0;

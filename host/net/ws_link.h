@@ -30,6 +30,8 @@ public:
     std::string closed_reason() const override { return reason_; }
     bool flush(int ms) override;
     std::uint64_t wall_ms() const override;
+    std::uint64_t bytes_sent() const override { return bytes_sent_; }
+    std::uint64_t bytes_received() const override { return bytes_received_; }
 
     int event(lws* wsi, int reason, void* in, std::size_t len);
 
@@ -45,6 +47,8 @@ private:
     std::vector<std::string> in_;
     std::deque<std::string> out_;
     std::unique_ptr<Timer> timer_;
+    std::uint64_t bytes_sent_ = 0;
+    std::uint64_t bytes_received_ = 0;
 };
 
 // Splits "HOST:PORT" ("[::1]:7000" for an IPv6 address); false when
