@@ -18,7 +18,8 @@ play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-de
 # xdotool, xwininfo and xprop to drive and measure the window), without
 # what they only recommend.
 test_packages=("${play_packages[@]}" clang clang-format clang-tidy libclang-rt-14-dev
-               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps man-db desktop-file-utils)
+               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps man-db desktop-file-utils
+               nftables vde-switch vde-wirefilter iproute2)
 test_lean_packages=(xdotool x11-utils openbox)
 
 # The web page: emscripten (its optimizer needs node-acorn), node and npm for

@@ -161,6 +161,17 @@ std::string Meeting::meet(HostOptions& o, std::vector<std::string>& args, pc98::
 }
 
 void Meeting::close() {
+    if (link && relay_) {
+        // The others finish from the log; the host's relay serves them till
+        // they are done, within a bound.
+        const std::uint64_t until = link->wall_ms() + 60'000;
+        std::vector<std::string> ignored;
+        while (relay_->connections() > 1 && link->wall_ms() < until) {
+            link->poll(ignored);
+            ignored.clear();
+            link->wait(50);
+        }
+    }
     if (link) {
         link->flush(2000);
         link.reset();

@@ -166,9 +166,12 @@ void NetPeer::frame(pc98::Machine& m) {
     const pc98::Nanos now = m.clock.now();
     // The seat that aims now; a change of it is a turn change.
     const int aiming = gloobix::match.pulse_active ? gloobix::match.current_player + 1 : 0;
+    // A machine that got the lead before it reached the moment of the lead
+    // replays turns others played: it leads from that moment on.
+    const bool leads_here = leading_ && floor_ms(now) >= lead_from_;
     if (aiming != 0 && aiming != last_aiming_) {
         last_aiming_ = aiming;
-        if (leading_ && !mine(aiming)) {
+        if (leads_here && !mine(aiming)) {
             // The next whole millisecond, so nothing this machine has run
             // lies at or after it.
             Message lead;
@@ -183,8 +186,8 @@ void NetPeer::frame(pc98::Machine& m) {
             return;
         }
     }
-    if (!leading_) return;
-    if (check_turn_ && floor_ms(now) >= lead_from_ && aiming != 0) {
+    if (!leads_here) return;
+    if (check_turn_ && aiming != 0) {
         check_turn_ = false;
         if (aiming != lead_seat_) {
             note("gloobix: the lead came to seat " + std::to_string(lead_seat_) + " but seat " +
@@ -200,10 +203,17 @@ void NetPeer::frame(pc98::Machine& m) {
     }
 }
 
+// The last moment a follower may reach while the log covers every key
+// before `limit_`: the whole millisecond before it. Past that moment a key
+// made here would fall at `limit_` or later, where the lead may pass to
+// this machine, and whether the key counts must not hang on when the lead
+// line arrives.
+pc98::Nanos NetPeer::hold_point() const { return limit_ == 0 ? 0 : (limit_ - 1) * pc98::kMilli; }
+
 void NetPeer::schedule_hold() {
     if (leading_ || hold_scheduled_ || complete_) return;
     hold_scheduled_ = true;
-    const pc98::Nanos at = std::max(machine_->clock.now(), limit_ == 0 ? 0 : limit_ * pc98::kMilli - 1);
+    const pc98::Nanos at = std::max(machine_->clock.now(), hold_point());
     machine_->clock.schedule(at, pc98::EventKind::observer, [this] { hold(); });
 }
 
@@ -211,9 +221,9 @@ void NetPeer::hold() {
     hold_scheduled_ = false;
     const pc98::Nanos now = machine_->clock.now();
     // Bounded by the room's silence: a room that says nothing for long is gone.
-    while (!leading_ && !complete_ && limit_ * pc98::kMilli <= now + 1) {
+    while (!leading_ && !complete_ && now >= hold_point()) {
         service();
-        if (leading_ || complete_ || limit_ * pc98::kMilli > now + 1) break;
+        if (leading_ || complete_ || now < hold_point()) break;
         if (link_.wall_ms() > last_heard_wall_ + kSilenceMs) {
             lost("nothing from the room for " + std::to_string(kSilenceMs / 1000) + " s");
         }

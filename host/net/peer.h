@@ -56,6 +56,7 @@ private:
     void frame(pc98::Machine& m);
     void hold();
     void schedule_hold();
+    pc98::Nanos hold_point() const;
     void schedule_hash(std::uint64_t second);
     bool gate(input::KeyEvent& ev);
     bool mine(int seat) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/input/limits.h"
+
 namespace host::net {
 
 namespace {
@@ -256,6 +258,10 @@ void Room::leave(std::uint32_t peer, std::uint64_t now_ms, Effects& out) {
     auto found = peers_.find(peer);
     if (found == peers_.end()) return;
     peers_.erase(found);
+    if (peer == kHost && last_ms_ >= input::kMaxMs) {
+        // Its match is over and the log complete: the others finish from it.
+        return;
+    }
     if (peer == kHost) {
         // The computer seats and the host's own are gone with it.
         for (const auto& [id, p] : peers_) out.closes.push_back({id, "the host left the room"});

@@ -152,6 +152,7 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
             auto c = std::make_unique<Conn>();
             c->wsi = wsi;
             conns_[*id] = std::move(c);
+            connections_.store(conns_.size());
             return 0;
         }
         case LWS_CALLBACK_RECEIVE: {
@@ -195,6 +196,7 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
             auto it = conns_.find(*id);
             if (it == conns_.end()) return 0;
             conns_.erase(it);
+            connections_.store(conns_.size());
             ConnEffects fx;
             rooms_.disconnected(*id, steady_ms(), fx);
             carry_out(fx);

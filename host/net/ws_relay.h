@@ -29,6 +29,8 @@ public:
     // Serves until stop().
     void run();
     void stop();
+    // The connections open now; may be asked from any thread.
+    std::size_t connections() const { return connections_.load(); }
     // Stops once no connection is left, or after `ms` at the latest.
     void stop_when_idle(std::uint64_t ms);
 
@@ -45,6 +47,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> idle_stop_at_{0};
+    std::atomic<std::size_t> connections_{0};
     std::uint64_t next_conn_ = 1;
     std::map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     RelayRooms rooms_;

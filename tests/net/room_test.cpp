@@ -208,12 +208,21 @@ TEST_F(RoomTest, ALeaderBackWithinTheGraceLeadsAgain) {
     EXPECT_EQ(room.seats()[2].id, back);
 }
 
-TEST_F(RoomTest, TheHostLeavingClosesTheRoom) {
+TEST_F(RoomTest, TheHostLeavingClosesTheRoomUnlessItsLogIsWhole) {
     begin();
     room.leave(1, now, fx);
     EXPECT_EQ(closed(2), "the host left the room");
     EXPECT_EQ(closed(3), "the host left the room");
     EXPECT_TRUE(room.empty());
+
+    RoomFixture done;
+    done.begin();
+    done.send(1, "# held 86400000");
+    done.room.leave(1, done.now, done.fx);
+    EXPECT_TRUE(done.fx.closes.empty());
+    done.room.leave(2, done.now, done.fx);
+    done.room.leave(3, done.now, done.fx);
+    EXPECT_TRUE(done.room.empty());
 }
 
 }  // namespace
