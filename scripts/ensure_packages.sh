@@ -16,7 +16,8 @@ play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-de
 # checks, the windowed tests on a virtual display (xwd reads it back) and
 # the man page check; the window tests' desktop (a window manager, and
 # xdotool, xwininfo and xprop to drive and measure the window), without
-# what they only recommend.
+# what they only recommend; the shared match's test over a bad link between
+# network namespaces (nftables, vde_switch and wirefilter).
 test_packages=("${play_packages[@]}" clang clang-format clang-tidy libclang-rt-14-dev
                libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps man-db desktop-file-utils
                nftables vde-switch vde-wirefilter iproute2)
