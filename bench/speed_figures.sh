@@ -5,7 +5,9 @@
 #   bench/speed_figures.sh [BUILD_DIR] [RUNS]
 #
 # Ratios are virtual time (as the run reports it with --report-time) over
-# the wall time of the whole command. SOAK_MATCHES (default 200) sets the
+# the wall time of the whole command; the first plan's stall comes from
+# bench/plan_stall_bench (wall time of the planning calls themselves), peak
+# memory from /usr/bin/time. SOAK_MATCHES (default 200) sets the
 # soak's length; WINDOW=1 adds the window's CPU share at an idle aiming
 # screen (scale 2, under Xvfb, SDL's software renderer, 10 s of wall time).
 set -euo pipefail
@@ -51,6 +53,30 @@ figure "scripted 4 x 16 opening" /P4 /D16 "--input=$root/bench/match_4x16.keys" 
 figure "computer match 2 x 3 (seed 1)" --cpu=all:full --seed=1
 figure "computer match 4 x 16 (seed 1)" /P4 /D16 --cpu=all:full --seed=1
 figure "computer match maze 3 x 8 (seed 1)" /P3 /D8 /Rrounds/maze.dat --cpu=all:full --seed=1
+
+# Peak resident memory of the 4 x 16 computer match, from the kernel's count.
+peak_mb() {
+    local t
+    t=$(mktemp)
+    /usr/bin/time -o "$t" -f '%M' ./gloobix --headless /P4 /D16 --cpu=all:full --seed=1 >/dev/null 2>&1 </dev/null
+    awk '{ printf "%.1f\n", $1 / 1024 }' "$t"
+    rm -f "$t"
+}
+printf '%-44s ' "peak memory, computer match 4 x 16, MB"
+for _ in $(seq "$runs"); do peak_mb; done | stats
+
+# The first plan of a 4 x 16 match: the longest frame it holds up, as the
+# player spreads it over frames, and the whole plan made at once.
+first_plan() {
+    bench/plan_stall_bench --benchmark_filter="$1" --benchmark_format=csv 2>/dev/null |
+        awk -F, -v want="$1" 'index($1, want) { printf "%.2f\n", $3 }'
+}
+if [ -x bench/plan_stall_bench ]; then
+    printf '%-44s ' "first plan 4 x 16, longest frame, ms"
+    for _ in $(seq "$runs"); do first_plan BM_first_plan_longest_frame; done | stats
+    printf '%-44s ' "first plan 4 x 16, all at once, ms"
+    for _ in $(seq "$runs"); do first_plan BM_first_plan_at_once; done | stats
+fi
 
 # --version: CPU time of the process, over 100 runs at a time (bash's
 # `times` counts the finished children to the millisecond; it is read into
@@ -103,4 +129,9 @@ if [ "${WINDOW:-0}" = 1 ]; then
     }
     printf '%-44s ' "window idle aiming, scale 2, CPU %"
     for _ in $(seq "$runs"); do window_cpu; done | stats
+    # How late keys reach the machine (bench/key_latency.py), 50 taps.
+    if command -v xdotool >/dev/null; then
+        printf '%-44s ' "window, keys later than the earliest"
+        xvfb-run -a -s '-screen 0 1280x1024x24' "$root/bench/key_latency.py" ./gloobix 50 | sed 's/^keys [0-9/]*, later than the earliest: //'
+    fi
 fi

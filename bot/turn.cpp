@@ -169,10 +169,9 @@ void TurnPlayer::begin_turn(int player, View& v) {
 }
 
 void TurnPlayer::make_plan(bool finish, const std::function<void()>& poll) {
-    // Drops traced a frame: a few milliseconds' work. Nothing draws from the
-    // generator before the plan does, so when it is made does not matter.
-    constexpr std::size_t kDropsPerFrame = 5;
-    if (!finish && !memory_.threats.update(*planning_, poll, kDropsPerFrame)) return;
+    // Nothing draws from the generator before the plan does, so when it is
+    // made does not matter.
+    if (!finish && !memory_.threats.update(*planning_, poll, kPlanDropsPerFrame)) return;
     PlanOptions o;
     o.poll = poll;
     o.memory = &memory_;

@@ -4,6 +4,7 @@
 // reads the screen through a View once a frame and presses keys through a
 // KeyPort; the plan comes from the planner.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     // send_soon once virtual time reaches `at`.
     virtual void send_soon_at(pc98::Nanos at, host::input::KeyEvent::Kind kind, std::uint8_t key) = 0;
 };
+
+// Drops whose flights a plan traces in one frame: a few milliseconds' work.
+constexpr std::size_t kPlanDropsPerFrame = 5;
 
 struct TurnSettings {
     Seats seats;

@@ -1,7 +1,6 @@
 #include "bot/view.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace bot {
 
@@ -31,17 +30,10 @@ void View::read_row(int y) {
     std::uint16_t near = 0, all = 0;
     for (int bx = 0; bx < pc98::kBytesPerRow; ++bx) {
         const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow + bx);
-        const unsigned b0 = planes[0][off], b1 = planes[1][off], b2 = planes[2][off], b3 = planes[3][off];
+        std::uint32_t colours =
+            host::media::byte_colours(planes[0][off], planes[1][off], planes[2][off], planes[3][off]);
         std::uint16_t here = 0;
-        if ((b0 | b1 | b2 | b3) == 0) {
-            here = 1;
-        } else {
-            for (int bit = 0; bit < 8; ++bit) {
-                const unsigned c =
-                    ((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) | (((b3 >> bit) & 1) << 3);
-                here = static_cast<std::uint16_t>(here | (1u << c));
-            }
-        }
+        for (int k = 0; k < 8; ++k, colours >>= 4) here = static_cast<std::uint16_t>(here | (1u << (colours & 15)));
         all = static_cast<std::uint16_t>(all | here);
         if (bx < kNearBytes) near = static_cast<std::uint16_t>(near | here);
     }
@@ -51,31 +43,11 @@ void View::read_row(int y) {
 
 void View::look(const pc98::Machine& m) {
     // The players read colour numbers only: the palette is nothing to them.
-    const int page = m.gvram.display_page();
-    const std::uint64_t generation = m.gvram.generation();
-    const bool all = version_ == 0 || page != seen_page_;
-    if (!all && generation == seen_generation_) return;
-    const auto& mine = screen_.planes();
-    std::array<bool, pc98::kScreenHeight> moved{};
-    bool any = version_ == 0;
+    const host::media::ShownPage::Rows& moved = screen_.refresh(m);
+    if (moved.none()) return;
     for (int y = 0; y < pc98::kScreenHeight; ++y) {
         const auto row = static_cast<std::size_t>(y);
-        if (!all && m.gvram.row_generation(page, y) <= seen_generation_) continue;
-        const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-        for (int p = 0; p < pc98::kPlanes && !moved[row]; ++p) {
-            moved[row] = std::memcmp(m.gvram.plane(page, p).data() + off,
-                                     mine[static_cast<std::size_t>(p)].data() + off, pc98::kBytesPerRow) != 0;
-        }
-        any = any || moved[row];
-    }
-    seen_generation_ = generation;
-    seen_page_ = page;
-    if (!any) return;
-    screen_.take_display_state(m);
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        if (!moved[row] && version_ != 0) continue;
-        screen_.take_row(m, y);
+        if (!moved[row]) continue;
         read_row(y);
         row_version_[row] = version_ + 1;
     }
@@ -87,7 +59,7 @@ void View::show(const Screen& s) {
     for (int y = 0; y < pc98::kScreenHeight; ++y) read_row(y);
     changed();
     row_version_.fill(version_);
-    seen_page_ = -1;  // the next look compares every row with this picture
+    screen_.forget_refresh();  // the next look compares every row with this picture
 }
 
 std::optional<Point> View::first(int c, int left, int top, int right, int bottom) const {

@@ -50,10 +50,6 @@ private:
     std::array<std::uint16_t, pc98::kScreenHeight> near_colours_{}, row_colours_{};
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, pc98::kScreenHeight> row_version_{};
-    // The graphics memory's change count and the page shown at the last look:
-    // rows the machine has not written since hold what was read then.
-    std::uint64_t seen_generation_ = 0;
-    int seen_page_ = -1;
     template <class T>
     struct Cached {
         bool known = false;

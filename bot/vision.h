@@ -25,9 +25,9 @@ public:
     static Screen capture(const pc98::Machine& m);
     // The same into this copy, allocating nothing.
     void take(const pc98::Machine& m) { page_.take(m); }
-    // Row by row, for a reader that knows which rows changed.
-    void take_row(const pc98::Machine& m, int y) { page_.take_row(m, y); }
-    void take_display_state(const pc98::Machine& m) { page_.take_display_state(m); }
+    // Only what changed since the last refresh; the rows whose bytes changed.
+    const host::media::ShownPage::Rows& refresh(const pc98::Machine& m) { return page_.refresh(m); }
+    void forget_refresh() { page_.forget_refresh(); }
     void copy_row(const Screen& from, int y) { page_.copy_row(from.page_, y); }
     // A black page, for tests and for building pictures by hand.
     Screen();

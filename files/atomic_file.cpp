@@ -126,6 +126,10 @@ Written write_whole(const std::string& path, std::string_view bytes) noexcept {
             std::string what = S_ISLNK(link.st_mode) ? "a symbolic link to " : "";
             return failed(OutputFault::refused, what + describe_kind(st.st_mode));
         }
+        // A file the user may not write is refused, as a program writing
+        // into it would be: renaming over it would replace it (and part it
+        // from its other names) behind its owner's back.
+        if (::access(path.c_str(), W_OK) != 0) return system_failure(errno);
         if (!S_ISLNK(link.st_mode)) return replace(path, bytes, static_cast<int>(st.st_mode & 07777));
         // Through the link to the file it names: the link stays.
         const std::string target = real_path(path);

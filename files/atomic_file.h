@@ -3,7 +3,8 @@
 // gets the new bytes in a temporary file in the same folder, renamed into
 // place only once every byte is written and synced: a failed write leaves
 // the old file as it was, never a truncated one. A link to a regular file
-// keeps the link and replaces its target. Pipes and character devices
+// keeps the link and replaces its target. A file the user may not write
+// is refused ("Permission denied"), as any program writing into it would be. Pipes and character devices
 // (/dev/null, /dev/stdout) are written directly, since nothing can be
 // renamed over them; a folder, a block device, a socket or a link to
 // nothing are refused.

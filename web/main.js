@@ -274,17 +274,20 @@ function sliceEnd(fast) {
 
 // Each run gets a module of its own, as each native run is a process of its
 // own: the game keeps its settings and its round in its globals.
-let picked = null; // the round file the form's player picked: { name, shown }
+let picked = null; // the round file the form's player picked: { name, bytes }
+let fromForm = false;
 
-async function run(args, round = null) {
+async function run(args, round = null, form = false) {
     lastArgs = args;
     picked = round;
+    fromForm = form;
     if (!mod.fresh) mod = await freshModule();
     mod.fresh = false;
-    if (round) {
-        const note = mod.ccall('gx_round_note', 'string', ['string'], [round.name]);
-        if (note) say(note, true); // the terminal's own words
-    }
+    // The picked round goes only into this run's module, under a name of
+    // its own, so the page's own files stay as they are; what the game makes
+    // of it is said by the run, as on the terminal.
+    if (round) putFile(mod, round.name, round.bytes);
+    say('');
     // The window's own option for the pixels' shape serves the canvas too.
     if (args.includes('--aspect=4:3') || args.includes('--aspect=square')) {
         $('aspect').value = view.aspect = args.includes('--aspect=4:3') ? '4:3' : 'square';
@@ -296,7 +299,13 @@ async function run(args, round = null) {
     $('end').hidden = true;
     canvas.focus();
     api.running = true;
-    const status = await mod.ccall('gx_run', 'number', ['string'], [args.join('\n')], { async: true });
+    // In the module's memory rather than on its stack, however long the line;
+    // the run refuses what no command line could hold.
+    const line = new TextEncoder().encode(args.join('\n'));
+    const ptr = mod._malloc(line.length || 1);
+    mod.HEAPU8.set(line, ptr);
+    const status = await mod.ccall('gx_run', 'number', ['number', 'number'], [ptr, line.length], { async: true });
+    mod._free(ptr);
     api.running = false;
     draw(true);
     const record = {
@@ -314,6 +323,12 @@ api.run = run;
 
 function showEnd(r) {
     const refused = r.status === 2 && r.errors.length > 0 && r.virtualMs === 0;
+    // A match the form asked for and the program refused: the form stays, with why.
+    if (refused && fromForm) {
+        say(r.errors[r.errors.length - 1], true);
+        showForm();
+        return;
+    }
     $('end-title').textContent = refused ? 'The game did not start' : `The program has ended (status ${r.status})`;
     $('farewell').textContent = refused ? r.errors.join('\n') : r.console || ' ';
     if (r.errors.length) say(r.errors[r.errors.length - 1], true);
@@ -340,6 +355,14 @@ function setupForm(rounds) {
             '<option value="easy">easy</option><option value="random">random</option></select>';
         seats.append(label);
     }
+    // The host's own switches, as its --help names them, offered for the free field.
+    const switches = document.createElement('datalist');
+    switches.id = 'switches';
+    for (const line of mod.ccall('gx_host_options', 'string', [], []).split('\n')) {
+        if (line) switches.append(new Option(line));
+    }
+    form.append(switches);
+    form.elements.more.setAttribute('list', 'switches');
     const players = () => Number(form.elements.players.value);
     const enable = () => {
         for (let p = 1; p <= 4; ++p) {
@@ -358,9 +381,10 @@ function setupForm(rounds) {
         const file = f.roundfile.files[0];
         let round = null;
         if (file) {
-            const name = file.name.replace(/[^A-Za-z0-9_.-]/g, '_').slice(0, 60) || 'picked.dat';
-            pageFiles.set(name, new Uint8Array(await file.arrayBuffer()));
-            round = { name, shown: file.name };
+            let name = file.name.replace(/[^A-Za-z0-9_.-]/g, '_').slice(0, 60) || 'picked.dat';
+            // Never one of the page's own names (its font, a built round).
+            if (pageFiles.has(name)) name = `picked-${name}`;
+            round = { name, bytes: new Uint8Array(await file.arrayBuffer()) };
             args.push(`/R${name}`);
         } else if (f.round.value) {
             args.push(`/R${f.round.value}`);
@@ -372,7 +396,7 @@ function setupForm(rounds) {
         if (cpu.length) args.push(`--cpu=${cpu.join(',')}`);
         if (f.seed.value.trim() !== '') args.push(`--seed=${f.seed.value.trim()}`);
         args.push(...splitArgs(f.more.value));
-        run(args, round);
+        run(args, round, true);
     });
 }
 
@@ -389,8 +413,7 @@ async function fetchBytes(url) {
     return new Uint8Array(await r.arrayBuffer());
 }
 
-// The font, the built rounds and the rounds picked in the form, for every
-// module the page makes.
+// The font and the built rounds, for every module the page makes.
 const pageFiles = new Map();
 let compiled = null;
 

@@ -6,15 +6,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/stream_output.h"
+
 namespace host::input {
 
 std::string KeyFeed::start_recording(const std::string& path, std::uint16_t seed) {
     stop_recording();
-    // Not blocking on the open: a FIFO that nobody reads is an error, not a hang.
-    record_fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (record_fd_ < 0) return errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno);
-    const int flags = ::fcntl(record_fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(record_fd_, F_SETFL, flags & ~O_NONBLOCK);
+    files::StreamOutput out = files::open_stream_output(path);
+    if (out.fd < 0) return out.reason;
+    record_fd_ = out.fd;
     record_failure_.clear();
     recorded_bytes_ = 0;
     record("# recorded by gloobix\nseed " + std::to_string(seed) + "\n");

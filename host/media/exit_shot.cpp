@@ -11,16 +11,7 @@ void ExitShot::attach(pc98::Machine& m) {
 void ExitShot::keep(const pc98::Machine& m) {
     newest_ = (newest_ + 1) % frames_.size();
     Frame& f = frames_[newest_];
-    const int page = m.gvram.display_page();
-    if (!f.taken || f.shown_page != page) {
-        f.page.take(m);
-    } else {
-        f.page.take_display_state(m);
-        for (int y = 0; y < pc98::kScreenHeight; ++y)
-            if (m.gvram.row_generation(page, y) > f.generation) f.page.take_row(m, y);
-    }
-    f.generation = m.gvram.generation();
-    f.shown_page = page;
+    f.page.refresh(m);
     f.taken = true;
 }
 

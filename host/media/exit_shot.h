@@ -5,7 +5,6 @@
 // each of the last frames, and the newest one that still holds a picture is
 // what the file gets.
 #include <array>
-#include <cstdint>
 #include <string>
 
 #include "host/media/shown_page.h"
@@ -22,11 +21,7 @@ public:
 private:
     struct Frame {
         bool taken = false;
-        ShownPage page;
-        // The graphics memory's change count and the page shown when taken:
-        // taking it again copies only the rows written since.
-        std::uint64_t generation = 0;
-        int shown_page = 0;
+        ShownPage page;  // taken again, only the rows written since are copied
     };
     void keep(const pc98::Machine& m);
 

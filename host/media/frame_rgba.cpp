@@ -2,25 +2,6 @@
 
 namespace host::media {
 
-namespace {
-
-// Byte b of one plane spread over eight nibbles, its leftmost pixel (bit 7)
-// in the lowest nibble: four planes shifted by their plane number and or-ed
-// give the eight colour numbers of a byte column at once.
-constexpr std::array<std::uint32_t, 256> make_spread() {
-    std::array<std::uint32_t, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        std::uint32_t v = 0;
-        for (unsigned k = 0; k < 8; ++k) v |= ((b >> (7 - k)) & 1u) << (4 * k);
-        t[b] = v;
-    }
-    return t;
-}
-
-constexpr std::array<std::uint32_t, 256> kSpread = make_spread();
-
-}  // namespace
-
 XrgbPalette palette_xrgb(const ShownPage::Entries& entries) {
     XrgbPalette lut{};
     for (std::size_t i = 0; i < 16; ++i) {
@@ -41,8 +22,7 @@ void planes_to_xrgb(const std::array<const std::uint8_t*, pc98::kPlanes>& planes
         const int base = y * pc98::kBytesPerRow;
         for (int col = 0; col < pc98::kBytesPerRow; ++col) {
             const int i = base + col;
-            const std::uint32_t nibbles =
-                kSpread[p0[i]] | kSpread[p1[i]] << 1 | kSpread[p2[i]] << 2 | kSpread[p3[i]] << 3;
+            const std::uint32_t nibbles = byte_colours(p0[i], p1[i], p2[i], p3[i]);
             Xrgb* px = row + col * 8;
             px[0] = lut[nibbles & 15];
             px[1] = lut[(nibbles >> 4) & 15];

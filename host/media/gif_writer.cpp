@@ -1,8 +1,12 @@
 #include "host/media/gif_writer.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <gif_lib.h>
+#include <unistd.h>
+
+#include "files/stream_output.h"
 
 namespace host::media {
 
@@ -17,12 +21,14 @@ std::uint32_t pack(const std::array<std::uint8_t, 3>& rgb) {
     return static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
 }
 
-// The file is the host's own, so it gets the usual permissions (giflib's
-// own opening by name makes it private to the user).
-int write_to_file(GifFileType* gif, const GifByteType* bytes, int n) {
-    auto* f = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(n), f));
+// giflib hands over its bytes here; they reach the file a picture at a time.
+int take_bytes(GifFileType* gif, const GifByteType* bytes, int n) {
+    auto* unwritten = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    unwritten->insert(unwritten->end(), bytes, bytes + n);
+    return n;
 }
+
+constexpr std::uint8_t kTrailer = 0x3B;  // ends a GIF file
 
 // Hundredths of a second from the first frame to `t`, to the nearest.
 std::uint64_t centiseconds(pc98::Nanos t) { return (t + kCentisecond / 2) / kCentisecond; }
@@ -33,19 +39,21 @@ GifWriter::GifWriter() = default;
 
 GifWriter::~GifWriter() {
     if (gif_) EGifCloseFile(gif_, nullptr);
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string GifWriter::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return "cannot write the file";
+    files::StreamOutput out = files::open_stream_output(path);
+    if (out.fd < 0) return out.reason;
+    fd_ = out.fd;
+    seekable_ = out.regular;
     int err = 0;
-    gif_ = EGifOpen(file_, write_to_file, &err);
-    if (!gif_) return "cannot write the file";
+    gif_ = EGifOpen(&unwritten_, take_bytes, &err);
+    if (!gif_) return "the GIF library could not start";
     EGifSetGifVersion(gif_, true);
     // No global colour table: every picture brings its own.
     if (EGifPutScreenDesc(gif_, kWidth, kHeight, 4, 0, nullptr) != GIF_OK) {
-        fail("cannot write the file");
+        fail("the GIF library could not write the screen");
         return error_;
     }
     // Played over and over, as a picture in a page is.
@@ -54,12 +62,55 @@ std::string GifWriter::open(const std::string& path) {
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
         EGifPutExtensionBlock(gif_, 11, kLoop) != GIF_OK || EGifPutExtensionBlock(gif_, 3, kForever) != GIF_OK ||
         EGifPutExtensionTrailer(gif_) != GIF_OK) {
-        fail("cannot write the file");
+        fail("the GIF library could not write the loop");
         return error_;
     }
     canvas_index_.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
     canvas_rgb_.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
-    return "";
+    commit(true);
+    return error_;
+}
+
+void GifWriter::commit(bool trailer) {
+    if (fd_ < 0 || !error_.empty() || unwritten_.empty()) return;
+    if (!seekable_) {
+        // A pipe or a device takes the bytes as they come; the trailer
+        // comes once, at the end.
+        std::size_t at = 0;
+        while (at < unwritten_.size()) {
+            const ssize_t n = ::write(fd_, unwritten_.data() + at, unwritten_.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fail(std::strerror(n == 0 ? EIO : errno));
+                return;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        unwritten_.clear();
+        return;
+    }
+    // The new picture and a trailer after it in one write over the last
+    // trailer, so the file is a whole GIF of what was recorded at every
+    // moment, also when the run is killed.
+    if (trailer) unwritten_.push_back(kTrailer);
+    std::size_t at = 0;
+    while (at < unwritten_.size()) {
+        const ssize_t n =
+            ::pwrite(fd_, unwritten_.data() + at, unwritten_.size() - at, static_cast<off_t>(whole_bytes_ + at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n == 0 ? EIO : errno;
+            // What was whole stays so: the picture cut short goes, the
+            // trailer comes back after the one before.
+            (void)::ftruncate(fd_, static_cast<off_t>(whole_bytes_));
+            (void)::pwrite(fd_, &kTrailer, 1, static_cast<off_t>(whole_bytes_));
+            fail(std::strerror(error));
+            return;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    whole_bytes_ += unwritten_.size() - (trailer ? 1 : 0);
+    unwritten_.clear();
 }
 
 void GifWriter::attach(pc98::Machine& m) {
@@ -67,8 +118,13 @@ void GifWriter::attach(pc98::Machine& m) {
 }
 
 void GifWriter::look(const pc98::Machine& m) {
-    if (!gif_ || (have_pending_ && pending_.page.shows(m))) return;
-    scratch_.take(m);
+    if (!gif_) return;
+    // The copy holds what the last look saw, and that is the pending picture.
+    const bool rows_changed = scratch_.refresh(m).any();
+    if (have_pending_ && !rows_changed && scratch_.palette() == pending_.page.palette() &&
+        scratch_.graphics_shown() == pending_.page.graphics_shown()) {
+        return;
+    }
     take(scratch_, m.clock.now());
 }
 
@@ -164,11 +220,12 @@ void GifWriter::put_image(int left, int top, int width, int height, unsigned del
         ok = EGifPutLine(gif_, line.data(), width) == GIF_OK;
     }
     if (!ok) {
-        fail("cannot write the file");
+        fail("the GIF library could not write a picture");
         return;
     }
     canvas_empty_ = false;
     ++pictures_;
+    commit(true);
 }
 
 std::string GifWriter::finish(const pc98::Machine& m) {
@@ -179,10 +236,12 @@ std::string GifWriter::finish(const pc98::Machine& m) {
     }
     write_pending(m.clock.now());
     int err = 0;
-    if (EGifCloseFile(gif_, &err) != GIF_OK) fail("cannot write the file");
+    // The library's own trailer ends the file.
+    if (EGifCloseFile(gif_, &err) != GIF_OK) fail("the GIF library could not end the file");
     gif_ = nullptr;
-    if (std::fclose(file_) != 0) fail("cannot write the file");
-    file_ = nullptr;
+    commit(false);
+    if (::close(fd_) != 0 && errno != EINTR) fail(std::strerror(errno));
+    fd_ = -1;
     return error_;
 }
 

@@ -8,9 +8,13 @@
 // long match stays small. GIF delays count hundredths of a second; each
 // picture ends at its time since the first look rounded, so the delays add
 // up to the virtual time from the first look to the end however long it is.
+//
+// The file is written in place and locked as the other streams are
+// (files/stream_output.h); each picture goes in with a trailer after it, so
+// at every moment the file is a whole GIF of what has been recorded, and a
+// failed write leaves the pictures before it.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,8 +61,14 @@ private:
     void write_pending(pc98::Nanos end);
     void put_image(int left, int top, int width, int height, unsigned delay_cs);
     void fail(const std::string& why);
+    // The library's bytes so far into the file, with a trailer after them
+    // when `trailer`.
+    void commit(bool trailer);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    bool seekable_ = false;                // a regular file: the trailer is kept after every picture
+    std::vector<std::uint8_t> unwritten_;  // the library's bytes not yet in the file
+    std::uint64_t whole_bytes_ = 0;        // in the file, up to the last whole picture
     GifFileType* gif_ = nullptr;
     std::string error_;
     bool have_pending_ = false;

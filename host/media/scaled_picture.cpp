@@ -92,51 +92,20 @@ void ScaledPicture::set_output(int width, int height, Rect picture) {
 }
 
 const std::vector<Rect>& ScaledPicture::update(const pc98::Machine& m) {
-    // The machine's planes are read in place: no copy of the page per frame.
-    const int page = m.gvram.display_page();
-    take_planes({m.gvram.plane(page, 0).data(), m.gvram.plane(page, 1).data(), m.gvram.plane(page, 2).data(),
-                 m.gvram.plane(page, 3).data()});
-    return draw(m.palette.entries(), m.display.graphics_shown);
-}
-
-const std::vector<Rect>& ScaledPicture::update(const ShownPage& page) {
-    const auto& p = page.planes();
-    take_planes({p[0].data(), p[1].data(), p[2].data(), p[3].data()});
-    return draw(page.palette(), page.graphics_shown());
-}
-
-void ScaledPicture::take_planes(const std::array<const std::uint8_t*, pc98::kPlanes>& planes) {
-    // Rows whose bytes changed are taken and indexed again.
+    const ShownPage::Rows& rows = page_.refresh(m);
     for (int y = 0; y < kFrameHeight; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * pc98::kBytesPerRow;
-        bool changed = all_;
-        for (int p = 0; p < pc98::kPlanes && !changed; ++p) {
-            changed = std::memcmp(planes[p] + at, planes_[p].data() + at, pc98::kBytesPerRow) != 0;
-        }
-        if (changed) {
-            for (int p = 0; p < pc98::kPlanes; ++p)
-                std::memcpy(planes_[p].data() + at, planes[p] + at, pc98::kBytesPerRow);
-            index_row(y);
-        }
+        const bool changed = rows[static_cast<std::size_t>(y)];
+        if (changed) index_row(y);
         dirty_[static_cast<std::size_t>(y)] = changed;
     }
+    return draw(page_.palette(), page_.graphics_shown());
 }
 
 void ScaledPicture::index_row(int y) {
     std::uint8_t* row = index_.data() + static_cast<std::size_t>(y) * kFrameWidth;
+    row_colours(page_.planes(), y, row);
     std::uint16_t present = 0;
-    const std::size_t base = static_cast<std::size_t>(y) * pc98::kBytesPerRow;
-    for (int col = 0; col < pc98::kBytesPerRow; ++col) {
-        const std::uint8_t b0 = planes_[0][base + col], b1 = planes_[1][base + col], b2 = planes_[2][base + col],
-                           b3 = planes_[3][base + col];
-        for (int k = 0; k < 8; ++k) {
-            const int bit = 7 - k;
-            const auto c = static_cast<std::uint8_t>(((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 |
-                                                     ((b2 >> bit) & 1) << 2 | ((b3 >> bit) & 1) << 3);
-            row[col * 8 + k] = c;
-            present = static_cast<std::uint16_t>(present | 1u << c);
-        }
-    }
+    for (int x = 0; x < kFrameWidth; ++x) present = static_cast<std::uint16_t>(present | 1u << row[x]);
     colours_[static_cast<std::size_t>(y)] = present;
 }
 

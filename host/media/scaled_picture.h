@@ -17,15 +17,11 @@
 #include <vector>
 
 #include "host/media/frame_rgba.h"
+#include "host/media/rect.h"
 #include "host/media/shown_page.h"
 #include "machine/machine.h"
 
 namespace host::media {
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const Rect&) const = default;
-};
 
 // Where the picture stands in an output of `width` x `height`, centred:
 // as large as its shape allows, or with `whole_factors` at the largest
@@ -52,14 +48,11 @@ public:
     // Brings the output up to what the machine shows now; returns the
     // output rows drawn, as spans of whole output width.
     const std::vector<Rect>& update(const pc98::Machine& m);
-    // The same from a copy of the shown page.
-    const std::vector<Rect>& update(const ShownPage& page);
 
     // Output pixels, row by row (width() per row).
     const std::vector<Xrgb>& pixels() const { return out_; }
 
 private:
-    void take_planes(const std::array<const std::uint8_t*, pc98::kPlanes>& planes);
     const std::vector<Rect>& draw(const ShownPage::Entries& entries, bool shown);
     void index_row(int y);
     void draw_row(int o);
@@ -70,7 +63,7 @@ private:
     std::vector<AxisStep> xs_, ys_;
     bool all_ = true;  // the next update draws everything
 
-    ShownPage::Planes planes_{};
+    ShownPage page_;  // as last drawn
     std::vector<std::uint8_t> index_ = std::vector<std::uint8_t>(std::size_t{kFrameWidth} * kFrameHeight);
     std::array<std::uint16_t, kFrameHeight> colours_{};  // colours present, a bit each, per row
     XrgbPalette lut_{};

@@ -20,6 +20,37 @@ void ShownPage::take(const pc98::Machine& m) {
     for (int p = 0; p < pc98::kPlanes; ++p) planes_[static_cast<std::size_t>(p)] = m.gvram.plane(page, p);
     palette_ = m.palette.entries();
     graphics_shown_ = m.display.graphics_shown;
+    seen_generation_ = m.gvram.generation();
+    seen_page_ = page;
+    changed_.set();
+}
+
+const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
+    if (seen_page_ == -2) {
+        take(m);
+        return changed_;
+    }
+    changed_.reset();
+    take_display_state(m);
+    const int page = m.gvram.display_page();
+    const std::uint64_t generation = m.gvram.generation();
+    const bool every = page != seen_page_;
+    if (!every && generation == seen_generation_) return changed_;
+    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+        if (!every && m.gvram.row_generation(page, y) <= seen_generation_) continue;
+        const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
+        bool moved = false;
+        for (std::size_t p = 0; p < pc98::kPlanes && !moved; ++p) {
+            moved = std::memcmp(m.gvram.plane(page, static_cast<int>(p)).data() + off, planes_[p].data() + off,
+                                pc98::kBytesPerRow) != 0;
+        }
+        if (!moved) continue;
+        take_row(m, y);
+        changed_.set(static_cast<std::size_t>(y));
+    }
+    seen_generation_ = generation;
+    seen_page_ = page;
+    return changed_;
 }
 
 void ShownPage::take_row(const pc98::Machine& m, int y) {
@@ -42,25 +73,12 @@ void ShownPage::copy_row(const ShownPage& from, int y) {
         std::memcpy(planes_[p].data() + off, from.planes_[p].data() + off, pc98::kBytesPerRow);
 }
 
-bool ShownPage::shows(const pc98::Machine& m) const {
-    if (m.display.graphics_shown != graphics_shown_ || m.palette.entries() != palette_) return false;
-    const int page = m.gvram.display_page();
-    for (int p = 0; p < pc98::kPlanes; ++p) {
-        if (std::memcmp(m.gvram.plane(page, p).data(), planes_[static_cast<std::size_t>(p)].data(),
-                        pc98::kPlaneBytes) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int ShownPage::pixel(int x, int y) const {
     if (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) return 0;
     const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow + x / 8);
-    const int bit = 7 - x % 8;
-    int c = 0;
-    for (std::size_t p = 0; p < pc98::kPlanes; ++p) c |= ((planes_[p][off] >> bit) & 1) << p;
-    return c;
+    return static_cast<int>(byte_colours(planes_[0][off], planes_[1][off], planes_[2][off], planes_[3][off]) >>
+                            (4 * (x % 8))) &
+           15;
 }
 
 void ShownPage::set_pixel(int x, int y, int c) {
@@ -84,13 +102,8 @@ IndexedImage ShownPage::indexed() const {
     img.width = pc98::kScreenWidth;
     img.height = pc98::kScreenHeight;
     img.pixels.resize(static_cast<std::size_t>(img.width * img.height));
-    std::uint8_t* out = img.pixels.data();
-    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off) {
-        const std::uint8_t b0 = planes_[0][off], b1 = planes_[1][off], b2 = planes_[2][off], b3 = planes_[3][off];
-        for (int bit = 7; bit >= 0; --bit) {
-            *out++ = static_cast<std::uint8_t>(((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1 | ((b2 >> bit) & 1) << 2 |
-                                               ((b3 >> bit) & 1) << 3);
-        }
+    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+        row_colours(planes_, y, img.pixels.data() + static_cast<std::size_t>(y) * pc98::kScreenWidth);
     }
     for (std::size_t i = 0; i < 16; ++i) {
         const pc98::Rgb4& e = palette_[i];
@@ -98,6 +111,38 @@ IndexedImage ShownPage::indexed() const {
                       static_cast<std::uint8_t>(e.blue * 17)};
     }
     return img;
+}
+
+namespace {
+
+// Byte b of one plane spread over eight nibbles, its leftmost pixel (bit 7)
+// in the lowest nibble: four planes shifted by their plane number and or-ed
+// give the eight colour numbers of a byte column at once.
+constexpr std::array<std::uint32_t, 256> make_spread() {
+    std::array<std::uint32_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::uint32_t v = 0;
+        for (unsigned k = 0; k < 8; ++k) v |= ((b >> (7 - k)) & 1u) << (4 * k);
+        t[b] = v;
+    }
+    return t;
+}
+
+constexpr std::array<std::uint32_t, 256> kSpread = make_spread();
+
+}  // namespace
+
+std::uint32_t byte_colours(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
+    return kSpread[b0] | kSpread[b1] << 1 | kSpread[b2] << 2 | kSpread[b3] << 3;
+}
+
+void row_colours(const ShownPage::Planes& planes, int y, std::uint8_t* out) {
+    const auto base = static_cast<std::size_t>(y * pc98::kBytesPerRow);
+    for (std::size_t col = 0; col < pc98::kBytesPerRow; ++col) {
+        const std::size_t i = base + col;
+        std::uint32_t nibbles = byte_colours(planes[0][i], planes[1][i], planes[2][i], planes[3][i]);
+        for (int k = 0; k < 8; ++k, nibbles >>= 4) *out++ = static_cast<std::uint8_t>(nibbles & 15);
+    }
 }
 
 void ShownPage::to_xrgb(Xrgb* out, std::size_t pitch) const {

@@ -4,6 +4,7 @@
 // Screenshots, the exit shot, the window and the computer player all read
 // the screen through this one copy.
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,19 +27,23 @@ public:
     using Planes = std::array<pc98::GraphicsMemory::Plane, pc98::kPlanes>;
     using Entries = std::array<pc98::Rgb4, 16>;
 
+    using Rows = std::bitset<pc98::kScreenHeight>;
+
     // A black page with a black palette, the graphics shown.
     ShownPage();
     static ShownPage capture(const pc98::Machine& m);
     // The same into this copy, so a caller that looks often allocates nothing.
     void take(const pc98::Machine& m);
-    // Only row y of the planes (0-399), and only the palette and display
-    // state, for a reader that knows which rows changed.
-    void take_row(const pc98::Machine& m, int y);
-    void take_display_state(const pc98::Machine& m);
+    // Brings this copy up to what the machine shows now and returns the rows
+    // whose bytes changed: only the rows the machine wrote since the last
+    // refresh are compared (every row after the shown page flipped), so a
+    // reader that looks every frame pays for what changed. The first refresh
+    // (or take) of a copy takes it whole and counts every row as changed.
+    const Rows& refresh(const pc98::Machine& m);
+    // The copy was changed by other means: the next refresh compares every row.
+    void forget_refresh() { seen_page_ = -1; }
     // Row y of the planes from another copy.
     void copy_row(const ShownPage& from, int y);
-    // Whether the machine shows exactly this picture now.
-    bool shows(const pc98::Machine& m) const;
 
     // Colour 0-15 of a pixel; 0 outside the screen.
     int pixel(int x, int y) const;
@@ -56,9 +61,24 @@ public:
     void to_xrgb(Xrgb* out, std::size_t pitch) const;
 
 private:
+    void take_row(const pc98::Machine& m, int y);
+    void take_display_state(const pc98::Machine& m);
+
     Planes planes_{};
     Entries palette_{};
     bool graphics_shown_ = true;
+    // The graphics memory's change count and the page shown at the last
+    // refresh; -2 before the first, -1 when every row is to be compared.
+    std::uint64_t seen_generation_ = 0;
+    int seen_page_ = -2;
+    Rows changed_;
 };
+
+// Four plane bytes (plane 0 first) as the colour numbers of their eight
+// pixels, a nibble each, the leftmost pixel (bit 7) in the lowest nibble.
+// Every reader of colour numbers goes through here.
+std::uint32_t byte_colours(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
+// The colour numbers of row y (0-399) of four planes, a byte each, 640 of them.
+void row_colours(const ShownPage::Planes& planes, int y, std::uint8_t* out);
 
 }  // namespace host::media

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/stream_output.h"
+
 namespace host::media {
 
 namespace {
@@ -72,13 +74,10 @@ std::string WavWriter::open(const std::string& path, int sample_rate) {
     close();
     path_ = path;
     failure_.clear();
-    // Not blocking on the open: a FIFO that nobody reads is an error, not a hang.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd_ < 0) return errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno);
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    struct stat st {};
-    seekable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    files::StreamOutput out = files::open_stream_output(path);
+    if (out.fd < 0) return out.reason;
+    fd_ = out.fd;
+    seekable_ = out.regular;
     sample_rate_ = sample_rate;
     samples_ = data_bytes_ = header_samples_ = 0;
     pending_.clear();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/media/rect.h"
 #include "host/media/scaled_picture.h"
 
 namespace host::media {

@@ -1,10 +1,12 @@
 #include "host/process/directory_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/regular_input.h"
 #include "host/input/excerpt.h"
 #include "host/run/round_words.h"
 
@@ -23,11 +25,6 @@ std::string program_folder() {
 
 std::string joined(const std::string& folder, const std::string& name) {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-bool is_regular(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A name that names a place of its own is taken only where it points.
@@ -90,15 +87,38 @@ void DirectoryFileStore::say(const std::string& line) {
     note_(line);
 }
 
+std::string DirectoryFileStore::find(const std::string& name, std::string* why) const {
+    for (const std::string& path : places_for(name)) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0) continue;
+        // Something stands under the name here: it is what was meant, so
+        // what it is decides, rather than a file of that name elsewhere.
+        struct stat st {};
+        std::string reason;
+        if (::stat(path.c_str(), &st) != 0) {
+            reason = errno == ENOENT ? "is a symbolic link to nothing"
+                                     : "cannot be read: " + std::string(std::strerror(errno));
+        } else if (S_ISDIR(st.st_mode)) {
+            reason = "is a folder";
+        } else if (!S_ISREG(st.st_mode)) {
+            // Never opened: a FIFO would hang the reader, a device could feed it for ever.
+            reason = "is not a file but " + files::describe_kind(st.st_mode);
+        } else if (::access(path.c_str(), R_OK) != 0) {
+            reason = "cannot be read: " + std::string(std::strerror(errno));
+        }
+        if (why) *why = input::excerpt(path, 200) + " " + reason;
+        return reason.empty() ? path : "";
+    }
+    if (why) why->clear();
+    return "";
+}
+
 int DirectoryFileStore::open(const std::string& name) {
     const bool round = name != kFontName;
-    const std::vector<std::string> paths = places_for(name);
-    for (const std::string& path : paths) {
-        // Only regular files: a directory or a device under a round's name
-        // is not a file the game can read.
-        if (!is_regular(path)) continue;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) continue;
+    std::string why;
+    const std::string path = find(name, &why);
+    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (f) {
         const int h = next_++;
         Open& o = open_[h];
         o.file = f;
@@ -106,13 +126,18 @@ int DirectoryFileStore::open(const std::string& name) {
         o.path = path;
         return h;
     }
-    if (round) {
+    if (!path.empty()) why = input::excerpt(path, 200) + " cannot be read: " + std::strerror(errno);
+    if (round && !why.empty()) {
+        say("gloobix: round " + why + "; the built-in field is played");
+    } else if (round) {
+        const std::vector<std::string> paths = places_for(name);
         std::vector<std::string> where = {"the current directory"};
         where.insert(where.end(), paths.begin() + 1, paths.end());
         say("gloobix: round " + input::excerpt(name, 100) + " not found in " + list_of(where) +
             "; the built-in field is played");
     } else {
         font_missing_ = true;
+        font_unreadable_ = why;
     }
     return -1;
 }
@@ -144,6 +169,7 @@ void DirectoryFileStore::close(int handle) {
 
 std::string DirectoryFileStore::missing_font_note() const {
     if (!font_missing_) return "";
+    if (!font_unreadable_.empty()) return "gloobix: " + font_unreadable_;
     std::vector<std::string> where = {"the current directory"};
     for (const std::string& folder : places_.font_folders) where.push_back(folder);
     return std::string("gloobix: ") + kFontName + " not found in " + list_of(where);

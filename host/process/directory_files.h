@@ -46,6 +46,11 @@ public:
     std::size_t read(int handle, std::uint8_t* buf, std::size_t n) override;
     void close(int handle) override;
 
+    // The path the store serves `name` from, or empty; then `why` (when
+    // given) holds what stands in the way ("maze.dat is a folder"), or is
+    // empty when nothing is there at all.
+    std::string find(const std::string& name, std::string* why = nullptr) const;
+
     // When the game asked for its font and none was found: the line that
     // says where it was looked for. Empty otherwise.
     std::string missing_font_note() const;
@@ -67,7 +72,8 @@ private:
     std::map<int, Open> open_;
     int next_ = 5;
     bool font_missing_ = false;
-    std::set<std::string> said_;  // each line once, however often the game tries
+    std::string font_unreadable_;  // what stood under the font's name, when something did
+    std::set<std::string> said_;   // each line once, however often the game tries
 };
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,22 @@ int run(int argc, char** argv) {
         auto files = std::make_shared<DirectoryFileStore>(FilePlaces::standard(), note);
         return LentFiles{files, [files] { return files->missing_font_note(); }};
     };
+    lent.read_from = [](const std::string& name) { return DirectoryFileStore(FilePlaces::standard()).find(name); };
     lent.make_recorder = [] { return std::make_unique<GifRecorder>(); };
     lent.stop_check = check_stop_signal;
     lent.shared_match = [] { return std::make_unique<net::Meeting>(); };
     lent.frontend = [](const HostOptions& o) {
         return o.headless ? headless::make_headless_frontend() : sdl::make_window_frontend();
     };
-    const RunEnd end = run_session(std::vector<std::string>(argv, argv + argc), lent);
+    RunEnd end;
+    try {
+        end = run_session(std::vector<std::string>(argv, argv + argc), lent);
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the game or after it (within it the session
+        // ends the run itself as any other).
+        note("gloobix: out of memory");
+        end.status = kOutOfMemoryStatus;
+    }
     std::fflush(stdout);
     restore_terminal();
     if (end.signal) die_by_signal(end.signal);

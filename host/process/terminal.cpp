@@ -50,7 +50,17 @@ void check_stop_signal() {
     if (g_signal != 0) throw StopRequest{g_signal};
 }
 
+namespace {
+
+// A library that ends the process itself (the display's, when its
+// connection is lost) still leaves the terminal its cursor.
+void restore_terminal_at_exit() { restore_terminal(); }
+
+}  // namespace
+
 void note_console_output(const std::string& text) {
+    static const bool at_exit = std::atexit(restore_terminal_at_exit) == 0;
+    (void)at_exit;
     const auto hide = text.rfind(kHideCursor);
     const auto show = text.rfind(kShowCursor);
     if (hide == std::string::npos && show == std::string::npos) return;

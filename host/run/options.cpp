@@ -1,7 +1,5 @@
 #include "host/run/options.h"
 
-#include <cstring>
-
 #include "host/input/decimal.h"
 #include "host/input/excerpt.h"
 #include "host/input/limits.h"
@@ -11,45 +9,17 @@ namespace host {
 
 const char* const kVersionText = "gloobix " GLOOBIX_VERSION " (the game's Ver 1.00 on an emulated PC-9801)\n";
 
-const char* const kHelpText =
+namespace {
+
+// The --help text around the table's lines.
+constexpr char kHelpHead[] =
     "usage: gloobix [/Pn] [/Dn] [/Rname] [host options]\n"
     "\n"
     "Game switches (also -p, -d, -r): /P2-/P4 players, /D1-/D16 drops each,\n"
     "/Rname a round file (\".dat\" is added when the name has no dot).\n"
     "\n"
-    "Host options:\n"
-    "  --headless          no window, no sound; the machine's clock runs as fast as it can\n"
-    "  --seed=N            seed the random generator with N (0-65535)\n"
-    "  --input=FILE        feed the keyboard from a key script\n"
-    "  --record=FILE       write the seed and every key event as a key script\n"
-    "  --shot=MS:FILE      save the shown page as a PNG at virtual time MS (repeatable)\n"
-    "  --window-shot=MS:FILE  windowed: save what the window shows at MS, scaled, as RGB PNG\n"
-    "  --until=MS          stop the machine at virtual time MS (exit status 0)\n"
-    "  --shot-at-exit=FILE save the last picture the screen showed when the run ends\n"
-    "  --gif=FILE          write the run's frames as an animated GIF\n"
-    "  --report-time       print the virtual time at the end of the run on stderr\n"
-    "  --wav=FILE          also write the beeper's sound to a WAV file\n"
-    "  --console=utf8|raw  the DOS console as UTF-8 text (default) or byte for byte\n"
-    "  --cpu=LIST          computer players: e.g. 2,4 or all, each with a level (2:easy, all:full):\n"
-    "                        easy    beatable by a first-timer\n"
-    "                        normal  a fair match (a seat without a level)\n"
-    "                        full    near perfect\n"
-    "                        random  fires anywhere (a baseline)\n"
-    "  --cpu-stats=FILE    write the computer players' figures to FILE at the end\n"
-    "  --scale=fit|N       fit: the window opens as large as the desktop allows and the\n"
-    "                      picture fills it as its shape allows (default); N: whole factor\n"
-    "                      N (or the largest that fits), kept when resized\n"
-    "  --volume=0-100      sound volume in percent (default 100); --mute starts muted\n"
-    "  --aspect=square|4:3 pixel shape (default square, as the 24 kHz monitors showed it)\n"
-    "  --fullscreen        start in full screen\n"
-    "  --pause-on-blur     windowed: the machine's clock stops while the window has no focus\n"
-    "  --no-settings       neither read nor write the remembered window and set-up\n"
-    "  --host[=ADDR:PORT]  open this match to players on other machines (default 127.0.0.1:7300)\n"
-    "  --join=HOST:PORT/CODE  join a match opened with --host or held by gloobix-relay\n"
-    "  --seats=LIST        with --host: the seats played here (default 1; the rest are offered);\n"
-    "                      with --join: the seats to take (default the first free), or watch\n"
-    "  --help, -h, /?      print this help and exit\n"
-    "  --version           print the version and exit\n"
+    "Host options:\n";
+constexpr char kHelpTail[] =
     "Times are at most 86400000 ms (24 hours); key scripts at most 16 MiB.\n"
     "\n"
     "Keys (the host's numeric keypad is the machine's, Num Lock on or off):\n"
@@ -64,37 +34,158 @@ const char* const kHelpText =
     "F8 mute on/off, F9 / F10 quieter / louder. At the quit prompt Y quits, N goes on.\n"
     "Game pads: d-pad or left stick as keypad 8/2/4/6, A fire, B ask to quit, Start RETURN.\n"
     "Closing the window switches the machine off: exit status 1.\n";
+// The width of an option's label in --help, its two-space indent aside.
+constexpr std::size_t kHelpColumn = 20;
 
-namespace {
+constexpr char kBadMs[] = "the time must be milliseconds, a whole number up to 86400000 (24 hours)";
 
-enum class Takes { nothing, value };
+std::optional<std::uint64_t> parse_ms(const std::string& value) { return input::parse_decimal(value, input::kMaxMs); }
 
-// Every host option by name; an option not here is unknown, with a value or
-// without.
-std::optional<Takes> known_option(const std::string& name) {
-    static const char* const flags[] = {"headless", "help",        "version",     "fullscreen",
-                                        "mute",     "report-time", "no-settings", "pause-on-blur"};
-    static const char* const valued[] = {"seed",  "input",  "record",  "shot", "window-shot", "until",
-                                         "gif",   "wav",    "console", "cpu",  "cpu-stats",   "shot-at-exit",
-                                         "scale", "volume", "aspect",  "join", "seats"};
-    for (const char* f : flags) {
-        if (name == f) return Takes::nothing;
+std::string file_name(std::string& into, const std::string& value) {
+    if (value.empty()) return "needs a file name";
+    into = value;
+    return "";
+}
+
+std::string timed_shot(std::vector<TimedShot>& into, const std::string& value) {
+    const auto colon = value.find(':');
+    if (colon == std::string::npos) return "expected MS:FILE";
+    auto ms = parse_ms(value.substr(0, colon));
+    if (!ms) return kBadMs;
+    if (colon + 1 == value.size()) return "needs a file name after the colon";
+    into.push_back(TimedShot{*ms, value.substr(colon + 1)});
+    return "";
+}
+
+// The options in the order --help lists them. A row with a value shape
+// reads the value after "="; a row without one is a flag.
+const HostOption kOptions[] = {
+    {"headless", nullptr, "", "no window, no sound; the machine's clock runs as fast as it can",
+     [](HostOptions& o, const std::string&) { return o.headless = true, std::string(); }},
+    {"seed", "N", "", "seed the random generator with N (0-65535)",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         auto n = input::parse_decimal(v, 65535);
+         if (!n) return "the seed must be a number from 0 to 65535";
+         o.seed = static_cast<std::uint16_t>(*n);
+         return "";
+     }},
+    {"input", "FILE", "", "feed the keyboard from a key script",
+     [](HostOptions& o, const std::string& v) { return file_name(o.input, v); }},
+    {"record", "FILE", "", "write the seed and every key event as a key script",
+     [](HostOptions& o, const std::string& v) { return file_name(o.record, v); }},
+    {"shot", "MS:FILE", "", "save the shown page as a PNG at virtual time MS (repeatable)",
+     [](HostOptions& o, const std::string& v) { return timed_shot(o.shots, v); }},
+    {"window-shot", "MS:FILE", "", "windowed: save what the window shows at MS, scaled, as RGB PNG",
+     [](HostOptions& o, const std::string& v) { return timed_shot(o.window_shots, v); }},
+    {"until", "MS", "", "stop the machine at virtual time MS (exit status 0)",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         auto ms = parse_ms(v);
+         if (!ms) return kBadMs;
+         o.until = *ms;
+         return "";
+     }},
+    {"shot-at-exit", "FILE", "", "save the last picture the screen showed when the run ends",
+     [](HostOptions& o, const std::string& v) { return file_name(o.exit_shot, v); }},
+    {"gif", "FILE", "", "write the run's frames as an animated GIF",
+     [](HostOptions& o, const std::string& v) { return file_name(o.gif, v); }},
+    {"report-time", nullptr, "", "print the virtual time at the end of the run on stderr",
+     [](HostOptions& o, const std::string&) { return o.report_time = true, std::string(); }},
+    {"wav", "FILE", "", "also write the beeper's sound to a WAV file",
+     [](HostOptions& o, const std::string& v) { return file_name(o.wav, v); }},
+    {"console", "utf8|raw", "", "the DOS console as UTF-8 text (default) or byte for byte",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v != "utf8" && v != "raw") return "expected utf8 or raw";
+         o.console = v == "raw" ? ConsoleMode::raw : ConsoleMode::utf8;
+         return "";
+     }},
+    {"cpu", "LIST", "",
+     "computer players: e.g. 2,4 or all, each with a level (2:easy, all:full):\n"
+     "                        easy    beatable by a first-timer\n"
+     "                        normal  a fair match (a seat without a level)\n"
+     "                        full    near perfect\n"
+     "                        random  fires anywhere (a baseline)",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "needs a list of players, e.g. 2,4 or all";
+         o.cpu = v;
+         return "";
+     }},
+    {"cpu-stats", "FILE", "", "write the computer players' figures to FILE at the end",
+     [](HostOptions& o, const std::string& v) { return file_name(o.cpu_stats, v); }},
+    {"scale", "fit|N", "",
+     "fit: the window opens as large as the desktop allows and the\n"
+     "                      picture fills it as its shape allows (default); N: whole factor\n"
+     "                      N (or the largest that fits), kept when resized",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v == "fit") {
+             o.scale = 0;
+             return "";
+         }
+         auto n = input::parse_decimal(v, 16);
+         if (!n || *n == 0) return "the scale must be fit or a whole number from 1 to 16";
+         o.scale = static_cast<int>(*n);
+         return "";
+     }},
+    {"volume", "0-100", "", "sound volume in percent (default 100); --mute starts muted",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         auto n = input::parse_decimal(v, 100);
+         if (!n) return "the volume must be a whole number from 0 to 100";
+         o.volume = static_cast<int>(*n);
+         return "";
+     }},
+    {"mute", nullptr, "", nullptr, [](HostOptions& o, const std::string&) { return o.mute = true, std::string(); }},
+    {"aspect", "square|4:3", "", "pixel shape (default square, as the 24 kHz monitors showed it)",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v != "square" && v != "4:3") return "expected square or 4:3";
+         o.aspect = v == "4:3" ? Aspect::four_by_three : Aspect::square;
+         return "";
+     }},
+    {"fullscreen", nullptr, "", "start in full screen",
+     [](HostOptions& o, const std::string&) { return o.fullscreen = true, std::string(); }},
+    {"pause-on-blur", nullptr, "", "windowed: the machine's clock stops while the window has no focus",
+     [](HostOptions& o, const std::string&) { return o.pause_on_blur = true, std::string(); }},
+    {"no-settings", nullptr, "", "neither read nor write the remembered window and set-up",
+     [](HostOptions& o, const std::string&) { return o.no_settings = true, std::string(); }},
+    {"host", "ADDR:PORT", "",
+     "open this match to players on other machines; --host alone listens on\n"
+     "                      127.0.0.1:7300",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "expected ADDR:PORT, or --host alone";
+         o.host_at = v;
+         return "";
+     }},
+    {"join", "HOST:PORT/CODE", "", "join a match opened with --host or held by gloobix-relay",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "expected HOST:PORT/CODE";
+         o.join = v;
+         return "";
+     }},
+    {"seats", "LIST", "",
+     "with --host: the seats played here (default 1; the others are offered);\n"
+     "                      with --join: the seats to take (default the first free), or watch",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "expected seat numbers, e.g. 2,3, or watch";
+         o.seats = v;
+         return "";
+     }},
+    {"help", nullptr, ", -h, /?", "print this help and exit",
+     [](HostOptions& o, const std::string&) { return o.help = true, std::string(); }},
+    {"version", nullptr, "", "print the version and exit",
+     [](HostOptions& o, const std::string&) { return o.version = true, std::string(); }},
+};
+
+const HostOption* find_option(const std::string& name) {
+    for (const HostOption& row : kOptions) {
+        if (name == row.name) return &row;
     }
-    for (const char* v : valued) {
-        if (name == v) return Takes::value;
-    }
-    return std::nullopt;
+    return nullptr;
 }
 
 // Asked for help the ways people try first; neither is a switch the game
 // knows (its parser passes over both), so they can be the host's.
 bool asks_for_help(const std::string& arg) { return arg == "-h" || arg == "/?"; }
 
-std::optional<std::uint64_t> parse_ms(const std::string& value) { return input::parse_decimal(value, input::kMaxMs); }
-
-}  // namespace
-
-ParseResult parse_host_options(int argc, char** argv) {
+// Every argument in turn; the first error ends the scan.
+ParseResult parse_each(int argc, char** argv) {
     ParseResult r;
     HostOptions& o = r.options;
     for (int i = 1; i < argc; ++i) {
@@ -109,92 +200,64 @@ ParseResult parse_host_options(int argc, char** argv) {
             r.error = "gloobix: " + input::excerpt(arg, 60) + ": " + why;
             return r;
         };
-        if (name == "host") {
-            // The address may be left out.
-            o.host_at = value;
+        if (name == "host" && !has_value) {
+            // The one option whose value may be left out.
+            o.host_at = "";
             continue;
         }
-        const std::optional<Takes> takes = known_option(name);
-        if (!takes) return fail("unknown option (see --help)");
-        if (*takes == Takes::value && !has_value) return fail("needs a value (--" + name + "=...)");
-        if (*takes == Takes::nothing && has_value) return fail("takes no value");
-        if (name == "headless") {
-            o.headless = true;
-        } else if (name == "help") {
-            o.help = true;
-        } else if (name == "version") {
-            o.version = true;
-        } else if (name == "fullscreen") {
-            o.fullscreen = true;
-        } else if (name == "mute") {
-            o.mute = true;
-        } else if (name == "report-time") {
-            o.report_time = true;
-        } else if (name == "no-settings") {
-            o.no_settings = true;
-        } else if (name == "pause-on-blur") {
-            o.pause_on_blur = true;
-        } else if (name == "seed") {
-            auto v = input::parse_decimal(value, 65535);
-            if (!v) return fail("the seed must be a number from 0 to 65535");
-            o.seed = static_cast<std::uint16_t>(*v);
-        } else if (name == "input" || name == "record" || name == "wav") {
-            if (value.empty()) return fail("needs a file name");
-            (name == "input" ? o.input : name == "record" ? o.record : o.wav) = value;
-        } else if (name == "shot-at-exit") {
-            if (value.empty()) return fail("needs a file name");
-            o.exit_shot = value;
-        } else if (name == "gif") {
-            if (value.empty()) return fail("needs a file name");
-            o.gif = value;
-        } else if (name == "shot" || name == "window-shot") {
-            const auto colon = value.find(':');
-            if (colon == std::string::npos) return fail("expected MS:FILE");
-            auto ms = parse_ms(value.substr(0, colon));
-            if (!ms) return fail("the time must be milliseconds, a whole number up to 86400000 (24 hours)");
-            if (colon + 1 == value.size()) return fail("needs a file name after the colon");
-            (name == "shot" ? o.shots : o.window_shots).push_back(Shot{*ms, value.substr(colon + 1)});
-        } else if (name == "until") {
-            auto ms = parse_ms(value);
-            if (!ms) return fail("the time must be milliseconds, a whole number up to 86400000 (24 hours)");
-            o.until = *ms;
-        } else if (name == "console") {
-            if (value == "utf8") {
-                o.console = ConsoleMode::utf8;
-            } else if (value == "raw") {
-                o.console = ConsoleMode::raw;
-            } else {
-                return fail("expected utf8 or raw");
-            }
-        } else if (name == "cpu") {
-            if (value.empty()) return fail("needs a list of players, e.g. 2,4 or all");
-            o.cpu = value;
-        } else if (name == "join") {
-            o.join = value;
-        } else if (name == "seats") {
-            o.seats = value;
-        } else if (name == "cpu-stats") {
-            if (value.empty()) return fail("needs a file name");
-            o.cpu_stats = value;
-        } else if (name == "volume") {
-            auto v = input::parse_decimal(value, 100);
-            if (!v) return fail("the volume must be a whole number from 0 to 100");
-            o.volume = static_cast<int>(*v);
-        } else if (name == "scale" && value == "fit") {
-            o.scale = 0;
-        } else if (name == "scale") {
-            auto v = input::parse_decimal(value, 16);
-            if (!v || *v == 0) return fail("the scale must be fit or a whole number from 1 to 16");
-            o.scale = static_cast<int>(*v);
-        } else if (name == "aspect") {
-            if (value == "square") {
-                o.aspect = Aspect::square;
-            } else if (value == "4:3") {
-                o.aspect = Aspect::four_by_three;
-            } else {
-                return fail("expected square or 4:3");
+        const HostOption* row = find_option(name);
+        if (!row) return fail("unknown option (see --help)");
+        if (row->value && !has_value) return fail("needs a value (--" + name + "=...)");
+        if (!row->value && has_value) return fail("takes no value");
+        if (std::string why = row->read(o, value); !why.empty()) return fail(why);
+    }
+    return r;
+}
+
+}  // namespace
+
+std::span<const HostOption> host_options() { return kOptions; }
+
+std::string HostOption::label() const {
+    return std::string("--") + name + (value ? std::string("=") + value : "") + aliases;
+}
+
+const std::string& help_text() {
+    static const std::string text = [] {
+        std::string t = kHelpHead;
+        for (const HostOption& row : kOptions) {
+            if (!row.help) continue;
+            std::string label = "  " + row.label();
+            // A label too long for the column keeps two spaces before its words.
+            label.resize(label.size() < kHelpColumn + 2 ? kHelpColumn + 2 : label.size() + 2, ' ');
+            t += label + row.help + "\n";
+        }
+        return t + kHelpTail;
+    }();
+    return text;
+}
+
+ParseResult parse_host_options(int argc, char** argv) {
+    ParseResult r = parse_each(argc, argv);
+    // Help comes before any other check: whatever else the line holds, one
+    // asking for help gets it.
+    if (!r.error.empty()) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (asks_for_help(arg) || arg == "--help") {
+                r.error.clear();
+                r.options.help = true;
+                return r;
             }
         }
+        return r;
+    }
+    const HostOptions& o = r.options;
+    // A headless run has no window to save: the file would silently never come.
+    if (o.headless && !o.window_shots.empty()) {
+        const TimedShot& s = o.window_shots.front();
+        r.error = "gloobix: --window-shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 60) +
+                  ": a headless run has no window (--shot saves the shown page)";
     }
     return r;
 }

@@ -3,6 +3,7 @@
 // switches are left for the game.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace host {
 enum class ConsoleMode { utf8, raw };
 enum class Aspect { square, four_by_three };
 
-struct Shot {
+// A picture asked for at a moment of virtual time (--shot, --window-shot).
+struct TimedShot {
     std::uint64_t ms;
     std::string file;
 };
@@ -21,8 +23,8 @@ struct HostOptions {
     std::optional<std::uint16_t> seed;
     std::string input;
     std::string record;
-    std::vector<Shot> shots;
-    std::vector<Shot> window_shots;  // what the window shows, scaled, as RGB
+    std::vector<TimedShot> shots;
+    std::vector<TimedShot> window_shots;  // what the window shows, scaled, as RGB
     std::optional<std::uint64_t> until;
     std::string exit_shot;     // the picture left on the screen when the run ends
     std::string gif;           // every frame of the run as an animated GIF
@@ -54,7 +56,28 @@ struct ParseResult {
 
 ParseResult parse_host_options(int argc, char** argv);
 
-extern const char* const kHelpText;
+// One host option: how it is named, shown and read. A new option is a row
+// of the table in options.cpp (and a field above); parsing, --help, the
+// manual page's check and the page's list of switches all follow it.
+struct HostOption {
+    const char* name;     // without the dashes
+    const char* value;    // the value's shape as --help shows it ("MS:FILE"); null for a flag
+    const char* aliases;  // other ways to ask, as --help shows them after the name (", -h"), or ""
+    // The rest of its --help line, and any lines under it whole; null when
+    // another option's line tells of it.
+    const char* help;
+    // Takes the value (empty for a flag) into the options; empty, or why
+    // the value is refused.
+    std::string (*read)(HostOptions& options, const std::string& value);
+
+    // "--name=VALUE" and the aliases, as --help shows it.
+    std::string label() const;
+};
+
+// Every host option, in the order --help lists them.
+std::span<const HostOption> host_options();
+const std::string& help_text();
+
 extern const char* const kVersionText;
 
 }  // namespace host

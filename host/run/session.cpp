@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <new>
 
+#include "bot/font_check.h"
 #include "bot/players.h"
 #include "files/regular_input.h"
 #include "host/input/excerpt.h"
@@ -28,7 +30,9 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     return argv;
 }
 
-std::string shot_option(const Shot& s) { return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100); }
+std::string shot_option(const TimedShot& s) {
+    return "--shot=" + std::to_string(s.ms) + ":" + input::excerpt(s.file, 100);
+}
 
 pc98::MachineConfig machine_config(const HostOptions& o, const input::KeyScript& script, bool cpu_play) {
     pc98::MachineConfig config;
@@ -52,6 +56,24 @@ void set_stop_time(pc98::Machine& m, const HostOptions& o, bool cpu_play, std::u
     } else if (o.headless) {
         m.clock.set_stop_time(std::max(last_event_ms + kIdleStopMs, kCpuStopMs) * pc98::kMilli);
     }
+}
+
+// The files the run reads, which its outputs must leave alone: the key
+// script, and the font and the round as the store will find them and under
+// their names where the user stands, where a new file would be found first.
+std::vector<ReadFile> files_read(const HostOptions& o, const std::vector<std::string>& args, const Lent& lent) {
+    std::vector<ReadFile> reads;
+    if (!o.input.empty()) reads.push_back({"the key script", o.input});
+    if (!lent.read_from) return reads;
+    std::vector<std::pair<std::string, std::string>> names = {{"the font", "gloob.fnt"}};
+    if (const std::string round = read_game_switches(args).round_file; !round.empty()) {
+        names.emplace_back("the round " + round, round);
+    }
+    for (const auto& [what, name] : names) {
+        reads.push_back({what, name});
+        reads.push_back({what, lent.read_from(name)});
+    }
+    return reads;
 }
 
 }  // namespace
@@ -87,7 +109,7 @@ int Session::exit_status(const RunEnd& end) const {
 void Session::schedule_shots(pc98::Machine& m) {
     shot_taken_.assign(options_.shots.size(), false);
     for (std::size_t i = 0; i < options_.shots.size(); ++i) {
-        const Shot s = options_.shots[i];
+        const TimedShot s = options_.shots[i];
         m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, &m, s, i] {
             shot_taken_[i] = true;
             const media::IndexedImage picture = media::ShownPage::capture(m).indexed();
@@ -106,6 +128,22 @@ std::string Session::check_seats() {
     computer_players_ = std::move(entry.players);
     computer_play_ = computer_players_ != nullptr;
     return "";
+}
+
+std::string Session::check_font(pc98::FileStore& files) {
+    if (!computer_play_) return "";
+    std::vector<std::uint8_t> font;
+    const int h = files.open("gloob.fnt");
+    if (h < 0) return "";  // the game ends with its own farewell
+    std::uint8_t buf[4096];
+    for (std::size_t n; (n = files.read(h, buf, sizeof buf)) > 0 && font.size() < (1u << 20);) {
+        font.insert(font.end(), buf, buf + n);
+    }
+    files.close(h);
+    const std::string why = bot::unreadable_font(font);
+    if (why.empty()) return "";
+    return "--cpu=" + input::excerpt(options_.cpu) +
+           ": the computer players cannot read the screen in this gloob.fnt: " + why;
 }
 
 std::string Session::load() {
@@ -196,6 +234,11 @@ RunEnd Session::play() {
     } catch (const StopRequest& stop) {
         end.status = 128 + stop.signal;
         end.signal = stop.signal;
+    } catch (const std::bad_alloc&) {
+        // The planner's tables are the big ones; they are gone by now, so
+        // the run can still be ended as any other.
+        end.status = kOutOfMemoryStatus;
+        note("gloobix: out of memory");
     }
     return end;
 }
@@ -265,7 +308,7 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
     }
     HostOptions o = parsed.options;
     if (o.help || o.version) {
-        if (lent.console) lent.console(o.help ? kHelpText : kVersionText);
+        if (lent.console) lent.console(o.help ? std::string_view(help_text()) : std::string_view(kVersionText));
         return RunEnd{};
     }
     // A match shared with other machines: its room first, which decides the
@@ -280,19 +323,23 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
     } else if (!o.seats.empty()) {
         return refuse("--seats=" + input::excerpt(o.seats) + ": only with --host or --join");
     }
+    const std::vector<ReadFile> reads = files_read(o, args, lent);
     Session session(o, std::move(args));
     if (shared) session.add_key_source(shared->peer());
     session.set_notes(lent.notes);
     session.set_recorder_maker(lent.make_recorder);
     if (std::string err = session.check_seats(); !err.empty()) return refuse(err);
-    if (std::string err = check_outputs(o); !err.empty()) return refuse(err);
+    LentFiles files = lent.files ? lent.files() : LentFiles{};
+    if (std::string err = check_outputs(o, reads); !err.empty()) return refuse(err);
+    if (files.store) {
+        if (std::string err = session.check_font(*files.store); !err.empty()) return refuse(err);
+    }
     if (std::string err = session.load(); !err.empty()) return refuse(err);
     std::unique_ptr<Frontend> frontend = lent.frontend ? lent.frontend(o) : nullptr;
     if (!frontend) return refuse("this build has no window; run it with --headless");
     session.lend_to(*frontend, lent.stop_check);
     if (std::string err = frontend->open(o); !err.empty()) return refuse(err);
-    if (std::string err = session.start(*frontend, lent.console, lent.files ? lent.files() : LentFiles{});
-        !err.empty()) {
+    if (std::string err = session.start(*frontend, lent.console, std::move(files)); !err.empty()) {
         return refuse(err);
     }
     const RunEnd end = session.play();

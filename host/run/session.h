@@ -1,17 +1,19 @@
 #pragma once
-// One run of the program on the machine, built from the host options: the
-// machine's set-up, the key feed, the computer players, shots and stop
-// times, the game played to its end and what is written afterwards. It knows
-// no process, terminal or wall clock; a front end lends it those, so the same
-// run can be driven by a POSIX process, a window or a web page.
+// One run of the program on the machine, from its command line to its exit
+// status: the options and inputs checked, the machine's set-up, its key feed
+// and key sources, shots and stop times, the game played to its end and what
+// is written afterwards. It knows no process, terminal or wall clock; its
+// driver lends it those (Lent), so the same run can be driven by a POSIX
+// process or a web page, shown in a window or on nothing.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bot/players.h"
+#include "host/input/key_feed.h"
 #include "host/input/key_script.h"
+#include "host/input/key_source.h"
 #include "host/media/exit_shot.h"
 #include "host/run/console_text.h"
 #include "host/run/frontend.h"
@@ -31,6 +33,9 @@ constexpr unsigned long long kCpuStopMs = 4ull * 60 * 60 * 1000;
 // The status of a run that could not write an output it was asked for,
 // whatever the game's own status would have been (a signal's stays).
 constexpr int kOutputFailedStatus = 3;
+// The status of a run that ran out of memory (the outputs are closed as on
+// any other ending).
+constexpr int kOutOfMemoryStatus = 4;
 
 // The DOS files the game opens, lent by whoever drives the run: the host's
 // directory for a process, the page's own files for a web page.
@@ -97,8 +102,12 @@ public:
 struct Lent {
     ConsoleSink console;
     NoteSink notes;
-    // The DOS files, made once the run is about to start.
+    // The DOS files, made once the run's outputs are to be checked.
     std::function<LentFiles()> files;
+    // Where the DOS files would read a file of this name from, as a path
+    // of the host's, or empty (nowhere, or no host files); may be unset.
+    // Outputs are kept off those files.
+    std::function<std::string(const std::string&)> read_from;
     RecorderMaker make_recorder;
     // Throws StopRequest when the run is to end (a process's signals); may
     // be unset.
@@ -127,6 +136,9 @@ public:
     // seats (only those that play in the match the switches ask for), then
     // the inputs.
     std::string check_seats();
+    // The computer players can read the screen in the font the game will
+    // load from `files` (checked once the seats are).
+    std::string check_font(pc98::FileStore& files);
     std::string load();
     // Key scripts may also come as text (a page has no files to name).
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }

@@ -91,6 +91,7 @@ GLOOBIX_SDL(int, SDL_QueueAudio, (SDL_AudioDeviceID dev, const void* data, Uint3
 GLOOBIX_SDL(void, SDL_Quit, (void), ())
 GLOOBIX_SDL(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
 GLOOBIX_SDL(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
+GLOOBIX_SDL(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
 GLOOBIX_SDL(void, SDL_SetWindowBordered, (SDL_Window * window, SDL_bool bordered), (window, bordered))
 GLOOBIX_SDL(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags))
 GLOOBIX_SDL(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface* icon), (window, icon))

@@ -1,8 +1,10 @@
 // The windowed frontend: the machine's clock paced to wall time, a frame on
 // every retrace, the beeper on the sound card, the host keyboard as the
-// machine's. Everything runs on the one thread, inside the machine's clock:
-// the pacer, the frame listener and a short tick are where the host gets
-// its turn.
+// machine's. Everything runs on the one thread, inside the machine's clock.
+// After each frame the host sleeps in the event wait until the wall clock
+// reaches the next frame, then the machine plays that frame's time at once:
+// it runs a frame behind the wall, so a key is handed to it at the virtual
+// moment it was pressed, and the host wakes once a frame and for events.
 #include <SDL.h>
 
 #include <algorithm>
@@ -25,11 +27,15 @@ namespace host::sdl {
 
 namespace {
 
-// How often the host gets a turn during one long wait of the machine (a note
-// of the victory tune is a single 120 ms delay): the sound card's queue is
-// topped up and keys are read at least this often.
-constexpr pc98::Nanos kTick = 4 * pc98::kMilli;
+// How often the pacer looks at the stop signal and whether the machine has
+// got ahead of the wall clock (before the first frame, or when no frame
+// listener has run for a while).
+constexpr pc98::Nanos kPaceEvery = 4 * pc98::kMilli;
 constexpr int kVolumeStep = 10;
+// Bounds the event loops: more events than this in one wait are left for the next.
+constexpr int kMostWaits = 256;
+// With pads open, how often their events are read.
+constexpr pc98::Nanos kPadPoll = 4 * pc98::kMilli;
 // Pad host keys past the buttons: the left stick's up, down, left, right.
 constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
 
@@ -74,10 +80,9 @@ public:
         machine_ = &m;
         sound_.start(m);
         pacer_.start(m.clock.now());
-        m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, pc98::kMilli);
+        m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, kPaceEvery);
         m.add_frame_listener([this](pc98::Machine& mm) { frame(mm); });
-        schedule_tick(m.clock.now() + kTick);
-        for (const Shot& s : options_.window_shots) {
+        for (const TimedShot& s : options_.window_shots) {
             m.clock.schedule(s.ms * pc98::kMilli, pc98::EventKind::observer, [this, s] {
                 turn(machine_->clock.now());
                 if (std::string err = video_.save_window(*machine_, s.file); !err.empty()) {
@@ -103,58 +108,80 @@ public:
     input::KeySource* person() override { return &keys_; }
 
 private:
-    // The host's turn at virtual time `now`: wait for the wall clock to get
-    // there, give the card the sound up to now, read the keyboard.
+    // The host's turn at virtual time `now`: the machine is held back to the
+    // wall clock and the card given the sound up to now.
     void turn(pc98::Nanos now) {
-        last_turn_ = now;
         check_stop();
+        sleep_until(now);
         pacer_.wait_until(now);
         audio_.queue(sound_.pump(*machine_));
-        poll_events();
     }
 
     void frame(pc98::Machine& m) {
-        turn(m.clock.now());
+        const pc98::Nanos now = m.clock.now();
+        turn(now);
         video_.present(m, redraw_);
         redraw_ = false;
+        // The next frame's time passes on the wall clock first; the sound
+        // card holds more than that queued.
+        sleep_until(now + pc98::kFrameTime);
     }
 
-    void schedule_tick(pc98::Nanos at) {
-        machine_->clock.schedule(at, pc98::EventKind::observer, [this, at] {
-            // Only needed when nothing else has given the host a turn lately.
-            if (at - last_turn_ >= kTick) turn(at);
-            schedule_tick(at + kTick);
-        });
-    }
-
-    void poll_events() {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            switch (ev.type) {
-                case SDL_QUIT: throw WindowClosed{kWindowClosedStatus};
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw WindowClosed{kWindowClosedStatus};
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all();
-                    redraw_ = true;  // exposed, resized, moved between screens
-                    break;
-                case SDL_KEYDOWN: key_down(ev.key); break;
-                case SDL_KEYUP: keys_.up(host_key(ev.key.keysym.scancode)); break;
-                case SDL_CONTROLLERDEVICEADDED: add_pad(ev.cdevice.which); break;
-                case SDL_CONTROLLERDEVICEREMOVED: remove_pad(ev.cdevice.which); break;
-                case SDL_CONTROLLERBUTTONDOWN:
-                case SDL_CONTROLLERBUTTONUP: {
-                    const auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
-                    const input::HostKey key = pad_key(ev.cbutton.which, button);
-                    if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
-                        keys_.down(key, binding_for(button));
-                    } else {
-                        keys_.up(key);
-                    }
-                    break;
-                }
-                case SDL_CONTROLLERAXISMOTION: stick(ev.caxis); break;
-                default: break;
+    // Sleeps until wall time reaches virtual time `t` (or up to a millisecond
+    // past it), in the event wait, so an event is taken the moment it comes.
+    // With pads open SDL would read them every millisecond in its wait, so
+    // then the pacer sleeps a few milliseconds at a time and the events are
+    // read in between.
+    void sleep_until(pc98::Nanos t) {
+        constexpr auto kMs = static_cast<std::int64_t>(pc98::kMilli);
+        for (int waits = 0; waits < kMostWaits; ++waits) {
+            const std::int64_t ahead = -pacer_.lateness(t);
+            if (ahead <= 0) break;
+            SDL_Event ev;
+            if (pads_.empty()) {
+                if (SDL_WaitEventTimeout(&ev, static_cast<int>((ahead + kMs - 1) / kMs)) == 1) take(ev);
+                continue;
             }
+            const pc98::Nanos step = std::min<pc98::Nanos>(static_cast<pc98::Nanos>(ahead), kPadPoll);
+            pacer_.wait_until(t - static_cast<pc98::Nanos>(ahead) + step);
+            for (int n = 0; n < kMostWaits && SDL_PollEvent(&ev); ++n) take(ev);
+        }
+    }
+
+    // While the machine is behind the wall clock, what an event does to it
+    // happens at the virtual moment the event came.
+    void take(const SDL_Event& ev) {
+        const std::int64_t late = pacer_.lateness(machine_->clock.now());
+        if (late <= 0) return handle(ev);
+        machine_->clock.schedule(machine_->clock.now() + static_cast<pc98::Nanos>(late), pc98::EventKind::observer,
+                                 [this, ev] { handle(ev); });
+    }
+
+    void handle(const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT: throw WindowClosed{kWindowClosedStatus};
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw WindowClosed{kWindowClosedStatus};
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all();
+                redraw_ = true;  // exposed, resized, moved between screens
+                break;
+            case SDL_KEYDOWN: key_down(ev.key); break;
+            case SDL_KEYUP: keys_.up(host_key(ev.key.keysym.scancode)); break;
+            case SDL_CONTROLLERDEVICEADDED: add_pad(ev.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEREMOVED: remove_pad(ev.cdevice.which); break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
+                const input::HostKey key = pad_key(ev.cbutton.which, button);
+                if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
+                    keys_.down(key, binding_for(button));
+                } else {
+                    keys_.up(key);
+                }
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: stick(ev.caxis); break;
+            default: break;
         }
     }
 
@@ -250,7 +277,6 @@ private:
     int volume_ = 100;
     bool muted_ = false;
     bool redraw_ = true;
-    pc98::Nanos last_turn_ = 0;
 };
 
 }  // namespace

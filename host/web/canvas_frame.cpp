@@ -1,7 +1,6 @@
 #include "host/web/canvas_frame.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace host::web {
 
@@ -27,37 +26,17 @@ media::XrgbPalette canvas_lut(const pc98::Machine& m) {
     return lut;
 }
 
-Rect merge(const Rect& a, const Rect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 }  // namespace
 
-CanvasFrame::CanvasFrame()
-    : planes_(static_cast<std::size_t>(pc98::kPlanes) * pc98::kPlaneBytes), colour_numbers_(kPixels), rgba_(kPixels) {}
+CanvasFrame::CanvasFrame() : colour_numbers_(kPixels), rgba_(kPixels) {}
 
 Rect CanvasFrame::update(const pc98::Machine& m, bool whole) {
-    const int page = m.gvram.display_page();
-    bool planes_changed = !taken_;
-    for (int p = 0; p < pc98::kPlanes; ++p) {
-        std::uint8_t* kept = planes_.data() + static_cast<std::size_t>(p) * pc98::kPlaneBytes;
-        if (std::memcmp(m.gvram.plane(page, p).data(), kept, pc98::kPlaneBytes) != 0) {
-            std::memcpy(kept, m.gvram.plane(page, p).data(), pc98::kPlaneBytes);
-            planes_changed = true;
+    const media::ShownPage::Rows& rows = page_.refresh(m);
+    const bool planes_changed = rows.any();
+    for (int y = 0; y < kHeight; ++y) {
+        if (rows[static_cast<std::size_t>(y)]) {
+            media::row_colours(page_.planes(), y, colour_numbers_.data() + static_cast<std::size_t>(y) * kWidth);
         }
-    }
-    if (planes_changed) {
-        // The frame conversion through a palette of the colour numbers themselves.
-        media::XrgbPalette identity{};
-        for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<media::Xrgb>(i);
-        std::array<const std::uint8_t*, pc98::kPlanes> planes{};
-        for (int p = 0; p < pc98::kPlanes; ++p)
-            planes[p] = planes_.data() + static_cast<std::size_t>(p) * pc98::kPlaneBytes;
-        media::planes_to_xrgb(planes, identity, colour_numbers_.data(), kWidth);
     }
     const media::XrgbPalette lut = canvas_lut(m);
     const bool first = !taken_;
@@ -68,7 +47,7 @@ Rect CanvasFrame::update(const pc98::Machine& m, bool whole) {
     } else {
         // Only the palette may have changed: only the pixels of its changed entries.
         for (std::size_t c = 0; c < lut.size(); ++c) {
-            if (lut[c] != lut_[c]) area = merge(area, where_[c]);
+            if (lut[c] != lut_[c]) area = media::bounding(area, where_[c]);
         }
     }
     taken_ = true;
@@ -84,9 +63,9 @@ void CanvasFrame::find_colours() {
     x1.fill(-1);
     y1.fill(-1);
     for (int y = 0; y < kHeight; ++y) {
-        const media::Xrgb* row = colour_numbers_.data() + static_cast<std::size_t>(y) * kWidth;
+        const std::uint8_t* row = colour_numbers_.data() + static_cast<std::size_t>(y) * kWidth;
         for (int x = 0; x < kWidth; ++x) {
-            const media::Xrgb c = row[x];
+            const std::uint8_t c = row[x];
             x0[c] = std::min(x0[c], x);
             x1[c] = std::max(x1[c], x);
             y0[c] = std::min(y0[c], y);
@@ -101,10 +80,10 @@ void CanvasFrame::find_colours() {
 // Lights the pixels of `area` anew; returns the rectangle of those that changed.
 Rect CanvasFrame::relight(const Rect& area, const media::XrgbPalette& lut) {
     int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
-    for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * kWidth;
         int first = -1, last = -1;
-        for (int x = area.x; x < area.x + area.width; ++x) {
+        for (int x = area.x; x < area.x + area.w; ++x) {
             const media::Xrgb v = lut[colour_numbers_[row + x]];
             if (v != rgba_[row + x]) {
                 rgba_[row + x] = v;

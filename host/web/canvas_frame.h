@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "host/media/frame_rgba.h"
+#include "host/media/rect.h"
+#include "host/media/shown_page.h"
 #include "machine/machine.h"
 
 namespace host::web {
 
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool empty() const { return width == 0; }
-};
+using media::Rect;
 
 class CanvasFrame {
 public:
@@ -33,10 +32,10 @@ private:
     Rect relight(const Rect& area, const media::XrgbPalette& lut);
 
     bool taken_ = false;
-    std::vector<std::uint8_t> planes_;         // the shown page's planes as last seen
-    std::vector<media::Xrgb> colour_numbers_;  // of each pixel, from those planes
-    std::array<Rect, 16> where_{};             // where each colour number stands on the page
-    media::XrgbPalette lut_{};                 // colour number to RGBA, as last drawn
+    media::ShownPage page_;                     // as last seen
+    std::vector<std::uint8_t> colour_numbers_;  // of each pixel of that page
+    std::array<Rect, 16> where_{};              // where each colour number stands on the page
+    media::XrgbPalette lut_{};                  // colour number to RGBA, as last drawn
     std::vector<media::Xrgb> rgba_;
 };
 

@@ -3,12 +3,13 @@
 // screenshot.
 #include <array>
 #include <emscripten/emscripten.h>
-#include <map>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/media/shown_page.h"
-#include "host/run/round_words.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
 #include "host/web/page_run.h"
@@ -17,32 +18,36 @@
 
 namespace {
 
-// Copies of the page's files, for telling whether a picked round will be taken.
-std::map<std::string, std::vector<std::uint8_t>>& file_copies() {
-    static std::map<std::string, std::vector<std::uint8_t>> copies;
-    return copies;
-}
-
-std::string note;
 std::vector<std::uint8_t> shot_png;
 std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth* pc98::kScreenHeight) + 48);
 
 host::web::CanvasFrame canvas;
 std::array<int, 4> canvas_rect{};
 
-std::vector<std::string> split_lines(const char* joined) {
+// The longest command line taken: what one argument may hold on Linux,
+// far past any real one.
+constexpr std::size_t kMostCommandLine = 128 * 1024;
+
+std::vector<std::string> split_lines(const std::string& joined) {
     std::vector<std::string> out;
     std::string cur;
-    for (const char* p = joined; *p; ++p) {
-        if (*p == '\n') {
+    for (const char c : joined) {
+        if (c == '\n') {
             out.push_back(cur);
             cur.clear();
         } else {
-            cur += *p;
+            cur += c;
         }
     }
     if (!cur.empty()) out.push_back(cur);
     return out;
+}
+
+// A command line no system could carry: one line, as a bad option gets.
+int refuse(const std::string& why) {
+    host::web::page_console().clear();
+    std::cerr << "gloobix: " << why << "\n";
+    return host::kRefusedStatus;
 }
 
 }  // namespace
@@ -51,25 +56,33 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void gx_put_file(const char* name, const std::uint8_t* bytes, int size) {
     host::web::page_files()->put(name, std::vector<std::uint8_t>(bytes, bytes + size));
-    file_copies()[name] = std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-// Empty, or the line the terminal would show for the round file `name`
-// when the game will not take it.
-EMSCRIPTEN_KEEPALIVE const char* gx_round_note(const char* name) {
-    const auto it = file_copies().find(name);
-    note = it == file_copies().end()
-               ? "gloobix: round " + std::string(name) + " not found; the built-in field is played"
-               : host::refused_round_note(name, it->second.data(), it->second.size());
-    return note.c_str();
-}
-
-// Runs the program with a command line of one argument a line, the program
-// name left out; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args) {
-    std::vector<std::string> args = split_lines(joined_args);
+// Runs the program with a command line of one argument a line (`size`
+// bytes), the program name left out; returns its exit status.
+EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args, int size) {
+    const std::string joined(joined_args, static_cast<std::size_t>(size));
+    if (joined.size() > kMostCommandLine) {
+        return refuse("the command line is " + std::to_string(joined.size()) + " bytes long; at most " +
+                      std::to_string(kMostCommandLine) + " are taken");
+    }
+    if (joined.find('\0') != std::string::npos) {
+        return refuse("the command line holds a NUL byte (%00), which no command line can");
+    }
+    std::vector<std::string> args = split_lines(joined);
     args.insert(args.begin(), "gloobix");
     return host::web::run_page(std::move(args));
+}
+
+// The host options for the form's list of switches, one a line as --help
+// names them ("--seed=N").
+EMSCRIPTEN_KEEPALIVE const char* gx_host_options() {
+    static std::string lines;
+    lines.clear();
+    for (const host::HostOption& o : host::host_options()) {
+        lines += std::string("--") + o.name + (o.value ? std::string("=") + o.value : "") + "\n";
+    }
+    return lines.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* gx_console() { return host::web::page_console().c_str(); }
@@ -87,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE int gx_page_key(const char* dom_code) {
 // last; only the rectangle at gx_frame_rect() (x, y, width, height) changed.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_frame(int whole) {
     const host::web::Rect r = canvas.update(pc98::machine(), whole != 0);
-    canvas_rect = {r.x, r.y, r.width, r.height};
+    canvas_rect = {r.x, r.y, r.w, r.h};
     return r.empty() ? nullptr : canvas.rgba();
 }
 

@@ -1,5 +1,6 @@
 #include "host/web/page_run.h"
 
+#include <iostream>
 #include <utility>
 
 #include "host/run/session.h"
@@ -7,8 +8,8 @@
 
 namespace host::web {
 
-std::shared_ptr<pc98::MemoryFileStore>& page_files() {
-    static auto store = std::make_shared<pc98::MemoryFileStore>();
+std::shared_ptr<PageFiles>& page_files() {
+    static auto store = std::make_shared<PageFiles>([](const std::string& line) { std::cerr << line << "\n"; });
     return store;
 }
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "host/web/page_files.h"
 
 namespace host::web {
 
-// The DOS files the game may open: its font, the built rounds, a round the
-// player picked, put by the page into each module before its one run.
-std::shared_ptr<pc98::MemoryFileStore>& page_files();
+// The DOS files the game may open (page_files.h), put by the page into each
+// module before its one run.
+std::shared_ptr<PageFiles>& page_files();
 // The console's text of the last run, as the terminal would show it.
 std::string& page_console();
 

@@ -23,6 +23,8 @@ constexpr double kResyncMs = 250.0;
 constexpr double kLongestSliceMs = 40.0;
 // A headless slice's share of the page's time before the browser's turn.
 constexpr double kFastSliceMs = 12.0;
+// How much machine time passes between two looks at the wall clock, unpaced.
+constexpr pc98::Nanos kFastPace = 16 * pc98::kMilli;
 // What the page's key queue holds besides keys (page_calls.h), and the
 // window's volume step.
 constexpr int kReleaseAll = -1, kMute = -2, kQuieter = -3, kLouder = -4;
@@ -48,8 +50,12 @@ public:
         slice_wall_ = gx_page_now();
         origin_ms_ = slice_wall_ - ms_of(m.clock.now());
         target_ = m.clock.now();
-        m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, pc98::kMilli);
-        schedule_tick(m.clock.now() + kTick);
+        // Unpaced, the host's turn is only the check for the slice's end:
+        // a look at the wall clock is a call into the page, so it is taken
+        // every few milliseconds of machine time (well under a millisecond
+        // of wall time), and there is no sound to top up.
+        m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, fast_ ? kFastPace : pc98::kMilli);
+        if (!fast_) schedule_tick(m.clock.now() + kTick);
     }
 
     void close() override {

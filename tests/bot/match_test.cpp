@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,72 @@ TEST_F(CpuMatch, PlaysToAWinnerWithAFontWhoseEveryGlyphHasInk) {
         EXPECT_NE(r.stats.find("winner "), std::string::npos) << args;
         EXPECT_EQ(r.stats.find("winner 0"), std::string::npos) << args << ": " << r.stats;
         EXPECT_EQ(r.stats.find("winner -1"), std::string::npos) << args << ": " << r.stats;
+    }
+}
+
+// Fonts the game loads but that draw the screen blank where the players
+// read it: the seats are refused at the start with the reason, as the match
+// would otherwise wait for them to the run's limit. Fonts that only look
+// odd (one row high, tall, wide) are played to a winner.
+TEST_F(CpuMatch, FontsThePlayersCannotReadAreRefusedAtTheStart) {
+    const std::string real = slurp(dir_ / "gloob.fnt");
+    ASSERT_EQ(real.size(), 2u + 256 * 8) << "an 8 x 8 font";
+    const auto glyph = [&real](int c) { return real.substr(2 + 8 * static_cast<std::size_t>(c), 8); };
+    // A font of 256 glyphs, each made from the real one's.
+    const auto font = [&glyph](int width, int height, const std::function<std::string(int, const std::string&)>& f) {
+        std::string out = {static_cast<char>(width), static_cast<char>(height)};
+        for (int c = 0; c < 256; ++c) out += f(c, glyph(c));
+        return out;
+    };
+    const auto wide = [](const std::string& g) {
+        std::string out;
+        for (unsigned char b : g) {
+            unsigned v = 0;
+            for (int i = 0; i < 8; ++i) v |= (b >> (7 - i) & 1u) * (3u << (14 - 2 * i));
+            out += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        const char* refused;  // why, or empty: played to a winner
+    } cases[] = {
+        {"blank", font(8, 8, [](int, const std::string&) { return std::string(8, '\0'); }),
+         "its turn marker @ draws no ink"},
+        {"all ink", font(8, 8, [](int, const std::string&) { return std::string(8, '\xFF'); }),
+         "its turn marker @ looks as its blank"},
+        {"height 0", std::string("\x08\x00", 2), "it draws nothing (its glyphs are 8 x 0 pixels)"},
+        {"height 1, one row for all", font(8, 1, [](int, const std::string&) { return std::string("\x18"); }),
+         "its turn marker @ looks as its blank"},
+        {"only the marker", font(8, 8, [](int c, const std::string& g) { return c == '@' ? g : std::string(8, '\0'); }),
+         "the players' names draw no ink"},
+        {"height 1, the real first rows", font(8, 1, [](int, const std::string& g) { return g.substr(0, 1); }), ""},
+        {"tall",
+         font(8, 32,
+              [](int, const std::string& g) {
+                  std::string out;
+                  for (char b : g) out += std::string(4, b);
+                  return out;
+              }),
+         ""},
+        {"wide", font(16, 8, [&wide](int, const std::string& g) { return wide(g); }), ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir_ / "gloob.fnt", std::ios::binary | std::ios::trunc) << c.file;
+        const Run r = run("/P3 /D2 --cpu=all --seed=5", "font");
+        if (*c.refused != '\0') {
+            EXPECT_EQ(r.status, 2) << c.name;
+            EXPECT_EQ(r.out, "gloobix: --cpu=all: the computer players cannot read the screen in this gloob.fnt: " +
+                                 std::string(c.refused) + "\n")
+                << c.name;
+            EXPECT_FALSE(fs::exists(dir_ / "font.keys")) << c.name << ": the run started";
+        } else {
+            EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
+            EXPECT_NE(r.stats.find("winner "), std::string::npos) << c.name;
+            EXPECT_EQ(r.stats.find("winner 0"), std::string::npos) << c.name << ": " << r.stats;
+        }
+        fs::remove(dir_ / "font.keys");
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "src/match/angle_tables.h"
 
 namespace {
@@ -268,6 +271,37 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
     same("a wall came");
     f.set(500, 380, 6);  // outside the frame: no flight looks there
     same("a colour changed where no flight goes");
+    for (int y = 0; y < kFieldTop; ++y)
+        for (int x = 100; x < 140; ++x) f.set(x, y, 0);
+    same("a gap in the frame lets flights off the field");
+    // 185 drops of one colour: 360 flights each may pass one pixel more
+    // often than 16 bits count.
+    for (int k = 0; k < 185; ++k) f.set(150 + k % 37, 200 + 2 * (k / 37), 3);
+    same("a crowd of one colour");
+    f.set(150, 200, 0);
+    same("one of the crowd broke");
+}
+
+// The counts come out the same when the work of a field is spread over
+// several calls, a few drops at a time.
+TEST(CpuPlanner, ThreatCountsMadeAFewDropsAtATimeAreTheWholeCounts) {
+    Field f = framed();
+    for (int k = 0; k < 9; ++k) f.set(40 + 50 * k, 30 + 31 * k, 1 + k % 4);
+    ThreatKeeper whole, spread;
+    auto same = [&](const char* what) {
+        whole.update(f);
+        int calls = 1;
+        while (!spread.update(f, {}, 2)) ++calls;
+        EXPECT_GT(calls, 1) << what;
+        for (int own = 1; own <= 4; ++own)
+            for (int y = 0; y < 400; y += 2)
+                for (int x = 0; x < 640; x += 2)
+                    ASSERT_EQ(spread.danger({x, y}, own), whole.danger({x, y}, own)) << what << " at " << x << ", " << y;
+    };
+    same("first");
+    for (int k = 0; k < 9; k += 2) f.set(40 + 50 * k, 30 + 31 * k, 0);
+    for (int k = 0; k < 5; ++k) f.set(60 + 70 * k, 300 - 40 * k, 4 - k % 4);
+    same("drops went and came");
 }
 
 }  // namespace
@@ -311,6 +345,75 @@ TEST(CpuPlanner, ClearedWalksMakeTheStepsOfTheProbingWalk) {
                 ASSERT_TRUE(probed[i].x == cleared[i].x && probed[i].y == cleared[i].y &&
                             probed[i].need == cleared[i].need && probed[i].bounce == cleared[i].bounce)
                     << p.x << "," << p.y << " at " << a << " step " << i;
+            }
+        }
+    }
+}
+
+// A flight kept as legs is the walk's steps: the same targets, needs and
+// bounces, the same landing at every power, the same hits, found with the
+// stretches far from any drop passed over; from starts in the open, by
+// walls, at the frame, on a pixel between colours and walled in, with and
+// without the walls' clearance.
+TEST(CpuPlanner, LegsHoldTheStepsOfTheWalk) {
+    Field f = framed();
+    block(f, 200, 120, 231, 151);
+    block(f, 40, 280, 47, 327);
+    for (int x = 300; x < 340; ++x) f.set(x, 60, 6);  // neither bounces nor passes
+    block(f, 400, 200, 407, 207);
+    block(f, 400, 216, 407, 223);
+    block(f, 392, 208, 399, 215);
+    block(f, 408, 208, 415, 215);
+    // Enemy drops in the open, against walls and the frame, in corners.
+    const Point enemies[] = {{150, 100}, {232, 130}, {8, 8}, {487, 327}, {487, 150}, {300, 59}, {120, 327}, {199, 150}};
+    for (const Point e : enemies) f.set(e.x, e.y, 2);
+    f.set(260, 100, 1);  // own: passed over
+    std::vector<std::uint8_t> blocked(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight));
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        for (int x = 0; x < pc98::kScreenWidth; ++x)
+            blocked[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = f.meets(x, y) != Meets::open;
+    std::vector<std::uint8_t> clear;
+    fill_clearance(blocked, clear);
+    NearDrops near;
+    near.fill(f, 1);
+    const Point starts[] = {{100, 100}, {198, 150}, {9, 9}, {320, 60}, {403, 211}, {486, 326}, {260, 100}};
+    for (const Point p : starts) {
+        for (const std::uint8_t* with : std::array<const std::uint8_t*, 2>{nullptr, clear.data()}) {
+            for (int a = 0; a < 360; ++a) {
+                const Path steps = trace(f, p, a, 255);
+                std::vector<Leg> legs;
+                const bool ok = trace_legs(f, with, p, a, 255, legs, [](const Step&, Point) {});
+                const Flight flight{p, legs, !ok};
+                std::vector<Step> made;
+                for (const Leg& l : legs) {
+                    for (int i = 1; i <= l.steps(); ++i) {
+                        const Point t = l.target(i);
+                        made.push_back({static_cast<std::int16_t>(t.x), static_cast<std::int16_t>(t.y),
+                                        static_cast<std::int16_t>(l.need0 + i), l.bounce && i == l.steps()});
+                    }
+                }
+                const std::string at = std::to_string(p.x) + "," + std::to_string(p.y) + " at " + std::to_string(a);
+                ASSERT_EQ(flight.stuck, steps.stuck) << at;
+                ASSERT_EQ(made.size(), steps.steps.size()) << at;
+                for (std::size_t i = 0; i < made.size(); ++i) {
+                    const Step &m = made[i], &s = steps.steps[i];
+                    ASSERT_TRUE(m.x == s.x && m.y == s.y && m.need == s.need && m.bounce == s.bounce)
+                        << at << " step " << i;
+                }
+                ASSERT_EQ(flight.last_need(), steps.steps.empty() ? 0 : steps.steps.back().need) << at;
+                for (int power = -1; power <= 256; ++power)
+                    ASSERT_EQ(flight.landing(power), steps.landing(power)) << at << " power " << power;
+                const std::vector<Hit> want = hits_along(f, steps, 1);
+                for (const NearDrops* n : std::array<const NearDrops*, 2>{nullptr, &near}) {
+                    std::vector<Hit> got;
+                    hits_into(f, n, flight, 1, got);
+                    ASSERT_EQ(got.size(), want.size()) << at;
+                    for (std::size_t i = 0; i < got.size(); ++i) {
+                        ASSERT_TRUE(got[i].at == want[i].at && got[i].colour == want[i].colour &&
+                                    got[i].need == want[i].need && got[i].straight == want[i].straight)
+                            << at << " hit " << i;
+                    }
+                }
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gif_lib.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -38,6 +39,8 @@ enum class Left {
     png,        // a whole screenshot
     wav,        // a WAV that reads back, with sound in it
     keys,       // a recording that reads back as a key script
+    gif,        // an animation that decodes whole, with a picture at least
+    font,       // the built font, byte for byte
 };
 
 const char* const kOld = "the file that was here";
@@ -75,8 +78,36 @@ void expect_left(const GameDir& dir, const std::string& file, Left left, const s
             EXPECT_TRUE(parsed.script.seed.has_value()) << name;
             break;
         }
+        case Left::gif: {
+            int err = 0;
+            GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
+            ASSERT_NE(gif, nullptr) << name;
+            EXPECT_EQ(DGifSlurp(gif), GIF_OK) << name << ": not a whole GIF";
+            EXPECT_GT(gif->ImageCount, 0) << name;
+            DGifCloseFile(gif, &err);
+            break;
+        }
+        case Left::font: {
+            std::ifstream in(std::string(GLOOBIX_BUILD_DIR) + "/gloob.fnt", std::ios::binary);
+            EXPECT_EQ(dir.read(file), std::string(std::istreambuf_iterator<char>(in), {})) << name;
+            break;
+        }
     }
 }
+
+// Address space limits cannot hold a sanitized program, which reserves
+// terabytes for its shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // A computer match runs long enough (seconds of wall time) to be hit
 // while it plays.
@@ -95,6 +126,22 @@ void wait_for_a_second_of_sound(const GameDir& dir) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// The least address space, to a MiB, in which a run with `args` gets to
+// its first millisecond: the computer players' tables, made on their first
+// plan, then cannot fit.
+long least_memory_to_start(std::vector<std::string> args) {
+    args.emplace_back("--until=1");
+    long fails = 1, starts = 1024;  // MiB
+    while (starts - fails > 1) {
+        const long mid = (fails + starts) / 2;
+        GameDir dir;
+        StartOptions how;
+        how.memory_limit = mid << 20;
+        (start_game_in(dir, args, how).wait() == 0 ? starts : fails) = mid;
+    }
+    return starts << 20;
 }
 
 TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
@@ -288,6 +335,133 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
          "",
          "out",
          Left::nothing},
+        // Two outputs on one file, through a link too, would spoil each
+        // other; so would an output over a file the run reads.
+        {"two streams on one file",
+         {"--headless", "--until=100", "--wav=out", "--record=out"},
+         "",
+         {},
+         0,
+         2,
+         "gloobix: --record=out: the same file as --wav=out; two outputs cannot share one file",
+         "out",
+         Left::nothing},
+        {"the GIF and the sound through a hard link",
+         {"--headless", "--until=100", "--gif=out", "--wav=in"},
+         "hardlink",
+         {},
+         0,
+         2,
+         "gloobix: --wav=in: the same file as --gif=out; two outputs cannot share one file",
+         "out",
+         Left::untouched},
+        {"a recording over the round",
+         {"--headless", "--until=100", "/Rmaze", "--record=maze.dat"},
+         "",
+         {},
+         0,
+         2,
+         "gloobix: --record=maze.dat: the run reads a file of this name (the round maze.dat); an output may not take "
+         "its place",
+         "maze.dat",
+         Left::nothing},
+        {"a shot over the font",
+         {"--headless", "--until=100", "--shot=50:gloob.fnt"},
+         "",
+         {},
+         0,
+         2,
+         "gloobix: --shot=50:gloob.fnt: the run reads a file of this name (the font); an output may not take its place",
+         "gloob.fnt",
+         Left::font},
+        {"a recording over the key script",
+         {"--headless", "--input=out", "--record=out"},
+         "old",
+         {},
+         0,
+         2,
+         "gloobix: --record=out: the run reads a file of this name (the key script); an output may not take its place",
+         "out",
+         Left::untouched},
+        // Refused as cp refuses it, rather than renamed over.
+        {"a read-only file of another user",
+         {"--headless", "--until=100", "--shot-at-exit=out"},
+         "readonly-file",
+         {0, true},
+         0,
+         2,
+         "gloobix: --shot-at-exit=out: Permission denied",
+         "out",
+         Left::untouched},
+        {"FIFO nobody reads as the GIF",
+         {"--headless", "--until=100", "--gif=in"},
+         "fifo",
+         {},
+         0,
+         2,
+         "gloobix: --gif=in: a FIFO that nobody reads",
+         "out",
+         Left::nothing},
+        // The GIF is whole at every moment: what was recorded before the
+        // disk filled, or before the kill.
+        {"GIF on a full disk",
+         {"--headless", "--cpu=all", "--until=60000", "--gif=out.gif"},
+         "",
+         {30000, false},
+         0,
+         3,
+         "gloobix: --gif=out.gif: File too large",
+         "out.gif",
+         Left::gif},
+        {"killed mid-run, the GIF",
+         {"--wav=wav.wav", "--gif=out.gif"},
+         "",
+         {},
+         SIGKILL,
+         128 + SIGKILL,
+         "",
+         "out.gif",
+         Left::gif},
+        // Computer players' tables past the memory there is: said, the
+        // outputs closed as on any ending. The run gets just the memory it
+        // needs to start (-1).
+        {"out of memory",
+         {"--headless", "--cpu=all", "/P4", "/D16", "--seed=7", "--record=out.keys"},
+         "",
+         {0, false, -1},
+         0,
+         4,
+         "gloobix: out of memory",
+         "out.keys",
+         Left::keys},
+        // What stands under a round's or the font's name is said.
+        {"a folder as the round",
+         {"--headless", "--until=100", "/Rin.dat"},
+         "dir",
+         {},
+         0,
+         0,
+         "gloobix: round in.dat is a folder; the built-in field is played",
+         "out",
+         Left::nothing},
+        {"an unreadable round",
+         {"--headless", "--until=100", "/Rout"},
+         "unreadable-round",
+         {0, true},
+         0,
+         0,
+         "gloobix: round out.dat cannot be read: Permission denied; the built-in field is played",
+         "out",
+         Left::nothing},
+        {"an unreadable font where the user stands",
+         {"--headless", "--until=100"},
+         "unreadable-font",
+         {0, true},
+         0,
+         1,
+         "gloobix: gloob.fnt cannot be read: Permission denied",
+         "out",
+         Left::nothing},
         // Said, but the run may well have ended as it should.
         {"a shot whose time never came",
          {"--headless", "--until=100", "--shot=200:out.png"},
@@ -305,7 +479,27 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
         if (c.set_up == "fifo") {
             ASSERT_EQ(mkfifo(dir.path("in").c_str(), 0644), 0);
         }
-        if (c.set_up == "dir") fs::create_directory(dir.path("in"));
+        if (c.how.memory_limit != 0 && kSanitized) continue;
+        if (c.set_up == "dir") fs::create_directory(dir.path(c.args.back() == "/Rin.dat" ? "in.dat" : "in"));
+        if (c.set_up == "hardlink") {
+            dir.write("out", kOld);
+            fs::create_hard_link(dir.path("out"), dir.path("in"));
+        }
+        // Files of the test's user (root's, when root, who runs the game as
+        // nobody) that the game's user may not write or read.
+        if (c.set_up == "readonly-file" || c.set_up == "unreadable-round" || c.set_up == "unreadable-font") {
+            const std::string file = c.set_up == "readonly-file"     ? "out"
+                                     : c.set_up == "unreadable-font" ? "gloob.fnt"
+                                                                     : "out.dat";
+            if (file != "gloob.fnt") dir.write(file, kOld);
+            fs::permissions(dir.path(""), fs::perms::all);
+            fs::permissions(dir.path(file), c.set_up == "readonly-file"
+                                                ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
+                                                : fs::perms::none);
+            if (geteuid() != 0 && ::access(dir.path(file).c_str(), c.set_up == "readonly-file" ? W_OK : R_OK) == 0) {
+                continue;
+            }
+        }
         if (c.set_up == "dangling") fs::create_symlink(dir.path("nothing"), dir.path("in"));
         if (c.set_up == "huge") dir.write("in", std::string(16u * 1024 * 1024 + 1, '#'));
         if (c.set_up == "old") dir.write(c.output, kOld);
@@ -323,7 +517,9 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
         }
         std::vector<std::string> args = c.args;
         if (c.signal != 0) args.insert(args.begin(), kLongRun.begin(), kLongRun.end());
-        const auto run = start_game_in(dir, args, c.how);
+        StartOptions how = c.how;
+        if (how.memory_limit < 0) how.memory_limit = least_memory_to_start(c.args);
+        const auto run = start_game_in(dir, args, how);
         if (c.signal != 0) {
             wait_for_a_second_of_sound(dir);
             run.signal(c.signal < 0 ? -c.signal : c.signal);
@@ -342,6 +538,37 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
         expect_left(dir, c.output, c.left, name);
         expect_no_leftovers(dir, name);
         if (c.set_up == "readonly") fs::permissions(dir.path("ro"), fs::perms::owner_all);
+    }
+}
+
+// A second run writing a stream that a run is writing is turned away at
+// its start, and the first run's file stays whole.
+TEST(HostFiles, ASecondWriterOfAStreamIsRefused) {
+    const struct {
+        const char* option;
+        const char* file;
+        Left left;
+    } cases[] = {
+        {"--record=", "out.keys", Left::keys},
+        {"--gif=", "out.gif", Left::gif},
+        {"--wav=", "out.wav", Left::wav},
+    };
+    for (const auto& c : cases) {
+        GameDir dir;
+        const std::string out = std::string(c.option) + c.file;
+        std::vector<std::string> first = kLongRun;
+        first.push_back(out);
+        if (c.left != Left::wav) first.emplace_back("--wav=wav.wav");
+        const auto run = start_game_in(dir, first);
+        wait_for_a_second_of_sound(dir);
+        const auto second = testing_support::run_game_in(dir, {"--headless", "--until=100", out});
+        EXPECT_EQ(second.status, 2) << out;
+        EXPECT_EQ(second.out, "") << out << ": the game started";
+        EXPECT_EQ(dir.read("stderr.txt"),
+                  "gloobix: " + out + ": another program is writing this file (it is locked)\n");
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(), 128 + SIGTERM) << out;
+        expect_left(dir, c.file, c.left, out);
     }
 }
 

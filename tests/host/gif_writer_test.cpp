@@ -239,7 +239,7 @@ TEST_F(GifWriterTest, ALongStillPictureIsHeldByMorePictures) {
 
 TEST_F(GifWriterTest, AFileThatCannotBeMadeIsSaid) {
     GifWriter gif;
-    EXPECT_EQ(gif.open(temp_file("no/such/folder/x.gif")), "cannot write the file");
+    EXPECT_EQ(gif.open(temp_file("no/such/folder/x.gif")), "No such file or directory");
     EXPECT_NE(gif.finish(pc98::machine()), "");
 }
 

@@ -51,6 +51,20 @@ TEST(HostOptions, UnknownNamesAreUnknownWithOrWithoutAValue) {
     EXPECT_EQ(parse({"--until=86400000", "--shot=86400000:a.png"}).error, "");
 }
 
+// Every option of the table is named in --help (the manual page's check and
+// the page's form read them from there), and a flag takes no value while a
+// valued option needs one.
+TEST(HostOptions, EveryOptionIsInTheHelpAndTakesAValueOnlyIfItShowsOne) {
+    const std::string& help = host::help_text();
+    for (const host::HostOption& o : host::host_options()) {
+        const std::string name = std::string("--") + o.name;
+        EXPECT_NE(help.find(name + (o.value ? "=" : "")), std::string::npos) << name;
+        const std::string wrong = o.value ? name : name + "=1";
+        const std::string says = o.value ? "needs a value (" + name + "=...)" : "takes no value";
+        EXPECT_EQ(parse({wrong}).error, "gloobix: " + wrong + ": " + says);
+    }
+}
+
 // However long or strange the argument, the error line quotes a short piece
 // of it, control bytes written out.
 TEST(HostOptions, ErrorLinesQuoteAShortEscapedPiece) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/media/png.h"
 #include "tests/support/host_process.h"
@@ -50,9 +51,13 @@ TEST(Program, HostErrorsStopBeforeTheGameStarts) {
         std::vector<std::string> args;
         std::string names;
     } cases[] = {
-        {{"--headless", "--seed=99999"}, "--seed=99999"},         {{"--headless", "--what"}, "--what"},
-        {{"--headless", "--input=missing.keys"}, "missing.keys"}, {{"--headless", "--input=bad.keys"}, "line 2"},
+        {{"--headless", "--seed=99999"}, "--seed=99999"},
+        {{"--headless", "--what"}, "--what"},
+        {{"--headless", "--input=missing.keys"}, "missing.keys"},
+        {{"--headless", "--input=bad.keys"}, "line 2"},
         {{"--headless", "--until=soon"}, "--until=soon"},
+        // Headless there is no window whose picture could be saved.
+        {{"--headless", "--window-shot=10:w.png"}, "--window-shot=10:w.png: a headless run has no window"},
     };
     for (const auto& c : cases) {
         const auto r = run_game_in(dir, c.args);
@@ -67,11 +72,14 @@ TEST(Program, HostErrorsStopBeforeTheGameStarts) {
 TEST(Program, HelpAndVersion) {
     GameDir dir;
     // -h and /? are no switches of the game's, so they are the host's; help
-    // comes before any other check of the command line.
-    for (const char* ask : {"--help", "-h", "/?"}) {
-        const auto help = run_game_in(dir, {ask, "--cpu=4"});
-        EXPECT_EQ(help.status, 0) << ask;
-        EXPECT_EQ(help.out.rfind("usage: gloobix", 0), 0u) << ask << ": " << help.out;
+    // comes before any other check of the command line, a malformed option
+    // before or after it too.
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help", "--cpu=4"}, {"-h", "--cpu=4"}, {"/?", "--cpu=4"}, {"--help", "--bogus"}, {"--seed=x", "-h"}};
+    for (const auto& ask : asks) {
+        const auto help = run_game_in(dir, ask);
+        EXPECT_EQ(help.status, 0) << ask[0] << " " << ask[1];
+        EXPECT_EQ(help.out.rfind("usage: gloobix", 0), 0u) << ask[0] << " " << ask[1] << ": " << help.out;
     }
     const auto version = run_game_in(dir, {"--version"});
     EXPECT_EQ(version.status, 0);

@@ -61,4 +61,28 @@ TEST(Terminal, StoppingTheMachineGivesTheCursorBack) {
     EXPECT_TRUE(ends_with_cursor_shown(r.out)) << r.out;
 }
 
+// The display lost from outside (its server gone, as when the connection
+// is killed): the display library ends the process on its own, and the
+// terminal still gets its cursor back.
+TEST(Terminal, ALostDisplayStillGivesTheCursorBack) {
+    testing_support::VirtualDisplay display(true);
+    if (display.name().empty()) GTEST_SKIP() << "no Xvfb";
+    testing_support::GameDir dir;
+    const std::string wav = dir.path("sound.wav");
+    // The signal is a harmless one: what ends the run is the server, ended
+    // once the window has played a second of sound.
+    const auto r = testing_support::run_on_terminal(dir, {"--seed=7", "--wav=sound.wav", "--until=60000"},
+                                                    display.name(), SIGCONT, [&] {
+                                                        std::error_code ec;
+                                                        const auto size = std::filesystem::file_size(wav, ec);
+                                                        if (ec || size <= kWavHeaderBytes + kSecondOfSamplesBytes)
+                                                            return false;
+                                                        display.kill_server();
+                                                        return true;
+                                                    });
+    if (r.out.find("Gloobix Ver") != std::string::npos) GTEST_SKIP() << "no match to interrupt in this build";
+    EXPECT_EQ(r.status, 1) << "as when the window is closed";
+    EXPECT_TRUE(ends_with_cursor_shown(r.out)) << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+}
+
 }  // namespace

@@ -191,7 +191,7 @@ TEST(WebCanvas, HandsOverTheRectangleThatChangedAndPaintsAsTheWindowDoes) {
     set_pixel(m, 100, 50, 11);
     set_pixel(m, 300, 200, 11);
     set_pixel(m, 10, 390, 3);
-    const auto rect = [](const web::Rect& r) { return std::vector<int>{r.x, r.y, r.width, r.height}; };
+    const auto rect = [](const host::media::Rect& r) { return std::vector<int>{r.x, r.y, r.w, r.h}; };
 
     web::CanvasFrame canvas;
     EXPECT_EQ(rect(canvas.update(m, false)), (std::vector<int>{0, 0, 640, 400})) << "the first picture";

@@ -424,8 +424,8 @@ TEST(IntervalTimer, AKeyAtTheMomentOfItsCallComesFirstHoweverLateItWasScheduled)
         testing_support::fresh_machine();
         tie_trace.clear();
         // The request is made once the BIOS call's own cost has passed.
-        const Nanos due = pc98::kBiosCallCost + 3 * pc98::kTimerStep;
-        auto press = [due] {
+        constexpr Nanos due = pc98::kBiosCallCost + 3 * pc98::kTimerStep;
+        auto press = [] {
             m().schedule_key(due, pc98::key::kp5, true);
             m().clock.schedule(due, pc98::EventKind::host_input, [] { tie_trace.push_back("kp5"); });
         };

@@ -106,6 +106,10 @@ Started start_game_in(const GameDir& dir, const std::vector<std::string>& args, 
         rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (how.memory_limit > 0) {
+        rlimit limit{static_cast<rlim_t>(how.memory_limit), static_cast<rlim_t>(how.memory_limit)};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     // The test's own handlers and blocked signals are not the program's.
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
@@ -170,8 +174,8 @@ ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string
 
 namespace testing_support {
 
-VirtualDisplay::VirtualDisplay() {
-    if (const char* d = std::getenv("DISPLAY")) {
+VirtualDisplay::VirtualDisplay(bool own) {
+    if (const char* d = std::getenv("DISPLAY"); d && !own) {
         name_ = d;
         return;
     }
@@ -203,6 +207,13 @@ VirtualDisplay::~VirtualDisplay() {
     }
 }
 
+void VirtualDisplay::kill_server() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>& args, const std::string& display,
                               int sig, const std::function<bool()>& ready) {
     ProcessResult r;
@@ -213,6 +224,10 @@ ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>
         if (chdir(dir.path("").c_str()) != 0) _exit(127);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // As for every windowed run: the display libraries keep a little
+        // memory to the end.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
         if (std::FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
         exec_game(args);
     }

@@ -50,6 +50,7 @@ struct StartOptions {
     // Run as the user nobody when the test runs as root, for whom no
     // folder is read-only (the game dir must then be open to others).
     bool unprivileged = false;
+    long memory_limit = 0;  // bytes of address space, as `ulimit -v` sets it; 0: none
 };
 struct Started {
     int pid = -1;
@@ -80,11 +81,14 @@ namespace testing_support {
 // by this object. Empty name when neither can be had.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // `own`: always an Xvfb of its own, so that the test may end it.
+    explicit VirtualDisplay(bool own = false);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     const std::string& name() const { return name_; }
+    // Ends the Xvfb it started, at once: its clients lose their connection.
+    void kill_server();
 
 private:
     std::string name_;

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+    nativeDir,
     newPage,
     openBrowser,
     readIndexedPng,
@@ -223,6 +224,122 @@ describe('bad input on the page', () => {
         assert.deepEqual(run.errors, [n.stderr.trimEnd()]);
         assert.equal(await page.$eval('#message', (e) => e.textContent), n.stderr.trimEnd());
         assert.equal(await page.$eval('#end', (e) => e.hidden), false);
+        await page.close();
+    });
+
+    // What a link's command line cannot carry, or names wrong, gets one line
+    // and the status the terminal would give.
+    const linkCases = [
+        { name: 'a NUL byte', query: '--headless%20--until%3D100%00--seed%3D1', status: 2,
+          line: 'gloobix: the command line holds a NUL byte (%00), which no command line can' },
+        { name: 'a round not there', query: '--headless%20--until%3D100%20%2FRnosuch', status: 0,
+          line: 'gloobix: round nosuch.dat not found; the built-in field is played' },
+        { name: 'a folder as an output', query: '--headless%20--until%3D100%20--shot%3D1%3A%2Ftmp', status: 2,
+          native: ['--headless', '--until=100', '--shot=1:/tmp'] },
+        { name: 'help beside a bad option', query: '--help%20--bogus', status: 0, line: null },
+    ];
+    for (const c of linkCases) {
+        test(`a link with ${c.name}`, async () => {
+            let line = c.line;
+            if (c.native) {
+                const n = runNative(c.native);
+                assert.equal(n.status, c.status, n.stderr);
+                line = n.stderr.trimEnd();
+            }
+            const page = await newPage(b);
+            await page.goto(b.url(`?args=${c.query}`));
+            const run = await waitForRun(page, 1);
+            assert.equal(run.status, c.status);
+            assert.deepEqual(run.errors, line === null ? [] : [line]);
+            if (line !== null) assert.equal(await page.$eval('#message', (e) => e.textContent), line);
+            assert.deepEqual(page.problems, []);
+            await page.close();
+        });
+    }
+
+    test('a command line too long for any system is refused and the form stays', async () => {
+        const page = await newPage(b);
+        await page.goto(b.url());
+        await page.waitForSelector('#setup:not([hidden])');
+        await page.$eval('input[name=more]', (e) => {
+            e.value = `--headless ${'x'.repeat(2 * 1024 * 1024)}`;
+        });
+        await page.click('#setup button[type=submit]');
+        const run = await waitForRun(page, 1);
+        assert.equal(run.status, 2);
+        assert.equal(run.errors.length, 1);
+        assert.match(run.errors[0], /^gloobix: the command line is \d+ bytes long; at most 131072 are taken$/);
+        assert.equal(await page.$eval('#setup', (e) => e.hidden), false, 'the form stays');
+        assert.equal(await page.$eval('#message', (e) => e.textContent), run.errors[0]);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+    });
+
+    // A round picked in the form is the first match's round, and only the
+    // round: under the name of the page's font or of a built round it
+    // replaces neither, in this run or the next.
+    test('a picked round is played at once and never replaces the page\'s own files', async () => {
+        const dir = tempDir();
+        const maze = fs.readFileSync(path.join(nativeDir, 'rounds', 'maze.dat'));
+        const mazeShot = path.join(dir, 'maze.png');
+        const builtIn = path.join(dir, 'builtin.png');
+        const match = ['--headless', '--seed=9', '/P3', '--until=2500'];
+        assert.equal(runNative([...match, '/Rmaze', `--shot=2500:${mazeShot}`]).status, 0);
+        assert.equal(runNative([...match, `--shot=2500:${builtIn}`]).status, 0);
+
+        const page = await newPage(b);
+        await page.goto(b.url());
+        await page.waitForSelector('#setup:not([hidden])');
+        await page.select('select[name=players]', '3');
+        await page.type('input[name=seed]', '9');
+        await page.type('input[name=more]', '--headless --until=2500');
+        let runs = 0;
+        for (const name of ['mine.dat', 'gloob.fnt', 'maze.dat']) {
+            const file = path.join(dir, name);
+            fs.writeFileSync(file, maze);
+            const input = await page.$('input[name=roundfile]');
+            await input.uploadFile(file);
+            await page.click('#setup button[type=submit]');
+            const run = await waitForRun(page, ++runs);
+            assert.equal(run.status, 0, name);
+            assert.deepEqual(run.errors, [], `${name}: ${run.errors}`);
+            assert.equal(await page.$eval('#message', (e) => e.textContent), '', name);
+            await assertSamePicture(page, mazeShot);
+            await page.click('#again');
+            const again = await waitForRun(page, ++runs);
+            assert.deepEqual(again.errors, [], name);
+            await assertSamePicture(page, mazeShot);
+            await page.click('#change');
+            await page.waitForSelector('#setup:not([hidden])');
+        }
+        // The page's own files as they were: its font and the built maze.
+        const fontRun = await page.evaluate((m) => window.gloobix.run(m), match);
+        assert.equal(fontRun.status, 0);
+        await assertSamePicture(page, builtIn);
+        await page.evaluate((m) => window.gloobix.run([...m, '/Rmaze.dat']), match);
+        await assertSamePicture(page, mazeShot);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+    });
+
+    test('refusals end with the native status and line, whichever check comes first', async () => {
+        for (const args of ['--headless --help --cpu=9', '--headless --shot=500:nodir/a.png --until=1000']) {
+            const n = runNative(args.split(' '));
+            const { page, run } = await runPage(b, args);
+            assert.equal(run.status, n.status, args);
+            assert.deepEqual(run.errors, n.stderr ? [n.stderr.trimEnd()] : [], args);
+            await page.close();
+        }
+    });
+
+    test('the form offers the switches the native --help names', async () => {
+        const help = runNative(['--help']).stdout;
+        const page = await newPage(b);
+        await page.goto(b.url());
+        await page.waitForSelector('#setup:not([hidden])');
+        const offered = await page.$$eval('#switches option', (os) => os.map((o) => o.value.split('=')[0]));
+        const named = [...new Set(help.match(/--[a-z][a-z0-9-]*/g))];
+        assert.deepEqual([...offered].sort(), [...named].sort());
         await page.close();
     });
 

@@ -15,7 +15,7 @@ import { serve } from '../../scripts/web_server.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 const pageDir = process.env.GLOOBIX_WEB_DIR || path.join(root, 'build-web');
-const nativeDir = process.env.GLOOBIX_BUILD_DIR || path.join(root, 'build');
+export const nativeDir = process.env.GLOOBIX_BUILD_DIR || path.join(root, 'build');
 
 export function tempDir() {
     return fs.mkdtempSync(path.join(os.tmpdir(), 'gloobix-web-'));
