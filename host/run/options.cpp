@@ -146,8 +146,8 @@ const HostOption kOptions[] = {
     {"no-settings", nullptr, "", "neither read nor write the remembered window and set-up",
      [](HostOptions& o, const std::string&) { return o.no_settings = true, std::string(); }},
     {"host", "ADDR:PORT", "",
-     "open this match to players on other machines; --host alone listens on\n"
-     "                      127.0.0.1:7300",
+     "open this match to players on other machines (by default on\n"
+     "                      127.0.0.1:7300)",
      [](HostOptions& o, const std::string& v) -> std::string {
          if (v.empty()) return "expected ADDR:PORT, or --host alone";
          o.host_at = v;
@@ -200,13 +200,12 @@ ParseResult parse_each(int argc, char** argv) {
             r.error = "gloobix: " + input::excerpt(arg, 60) + ": " + why;
             return r;
         };
-        if (name == "host" && !has_value) {
-            // The one option whose value may be left out.
+        const HostOption* row = find_option(name);
+        if (!row) return fail("unknown option (see --help)");
+        if (row->value_optional() && !has_value) {
             o.host_at = "";
             continue;
         }
-        const HostOption* row = find_option(name);
-        if (!row) return fail("unknown option (see --help)");
         if (row->value && !has_value) return fail("needs a value (--" + name + "=...)");
         if (!row->value && has_value) return fail("takes no value");
         if (std::string why = row->read(o, value); !why.empty()) return fail(why);
@@ -218,8 +217,11 @@ ParseResult parse_each(int argc, char** argv) {
 
 std::span<const HostOption> host_options() { return kOptions; }
 
+bool HostOption::value_optional() const { return std::string_view(name) == "host"; }
+
 std::string HostOption::label() const {
-    return std::string("--") + name + (value ? std::string("=") + value : "") + aliases;
+    const std::string shown = value ? std::string("=") + value : "";
+    return std::string("--") + name + (value_optional() ? "[" + shown + "]" : shown) + aliases;
 }
 
 const std::string& help_text() {

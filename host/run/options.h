@@ -70,8 +70,11 @@ struct HostOption {
     // the value is refused.
     std::string (*read)(HostOptions& options, const std::string& value);
 
-    // "--name=VALUE" and the aliases, as --help shows it.
+    // "--name=VALUE" and the aliases, as --help shows it ("--name[=VALUE]"
+    // when the value may be left out).
     std::string label() const;
+    // Whether the option may come without its value (--host).
+    bool value_optional() const;
 };
 
 // Every host option, in the order --help lists them.
