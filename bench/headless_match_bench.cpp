@@ -87,7 +87,8 @@ void BM_cpu_match(benchmark::State& state) {
     const auto players = std::to_string(state.range(0));
     const auto drops = std::to_string(state.range(1));
     const auto seed = std::to_string(state.range(2));
-    run_benchmark(state, {"--headless", "--seed=" + seed, "/P" + players, "/D" + drops, "--cpu=all:full", "--report-time"});
+    run_benchmark(state,
+                  {"--headless", "--seed=" + seed, "/P" + players, "/D" + drops, "--cpu=all:full", "--report-time"});
 }
 BENCHMARK(BM_cpu_match)
     ->Args({2, 3, 1})

@@ -123,7 +123,7 @@ if [ "${WINDOW:-0}" = 1 ]; then
         local t
         t=$(mktemp)
         xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_RENDER_DRIVER=software \
-            /usr/bin/time -o "$t" -f '%U %S %e' ./gloobix --scale=2 --seed=3 --until=10000 >/dev/null 2>&1
+            /usr/bin/time -o "$t" -f '%U %S %e' ./gloobix --no-settings --scale=2 --seed=3 --until=10000 >/dev/null 2>&1
         awk '{ printf "%.2f\n", ($1 + $2) * 100 / $3 }' "$t"
         rm -f "$t"
     }

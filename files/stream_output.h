@@ -18,4 +18,9 @@ struct StreamOutput {
 // Never throws.
 StreamOutput open_stream_output(const std::string& path) noexcept;
 
+// Why `path` cannot be opened so now because another program holds its
+// lock, or empty; the file is left as it is. For a check before any output
+// is opened, so that a refused run touches none.
+std::string stream_output_locked(const std::string& path) noexcept;
+
 }  // namespace files

@@ -101,6 +101,24 @@ const std::vector<Rect>& ScaledPicture::update(const pc98::Machine& m) {
     return draw(page_.palette(), page_.graphics_shown());
 }
 
+const std::vector<Rect>& ScaledPicture::update(const ShownPage& page) {
+    const std::size_t row_bytes = pc98::kBytesPerRow;
+    for (int y = 0; y < kFrameHeight; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
+        bool changed = all_;
+        for (std::size_t p = 0; p < pc98::kPlanes && !changed; ++p) {
+            changed = std::memcmp(page.planes()[p].data() + at, page_.planes()[p].data() + at, row_bytes) != 0;
+        }
+        if (changed) {
+            page_.copy_row(page, y);
+            index_row(y);
+        }
+        dirty_[static_cast<std::size_t>(y)] = changed;
+    }
+    page_.forget_refresh();
+    return draw(page.palette(), page.graphics_shown());
+}
+
 void ScaledPicture::index_row(int y) {
     std::uint8_t* row = index_.data() + static_cast<std::size_t>(y) * kFrameWidth;
     row_colours(page_.planes(), y, row);

@@ -48,6 +48,9 @@ public:
     // Brings the output up to what the machine shows now; returns the
     // output rows drawn, as spans of whole output width.
     const std::vector<Rect>& update(const pc98::Machine& m);
+    // The same for a page of the host's own (a screen drawn before or after
+    // the game's run); the machine's next update compares every row.
+    const std::vector<Rect>& update(const ShownPage& page);
 
     // Output pixels, row by row (width() per row).
     const std::vector<Xrgb>& pixels() const { return out_; }

@@ -48,6 +48,7 @@ public:
     // Colour 0-15 of a pixel; 0 outside the screen.
     int pixel(int x, int y) const;
     void set_pixel(int x, int y, int c);
+    void set_palette(const Entries& entries) { palette_ = entries; }
     const Planes& planes() const { return planes_; }
     const Entries& palette() const { return palette_; }
     bool graphics_shown() const { return graphics_shown_; }

@@ -16,7 +16,8 @@ constexpr char kHelpHead[] =
     "usage: gloobix [/Pn] [/Dn] [/Rname] [host options]\n"
     "\n"
     "Game switches (also -p, -d, -r): /P2-/P4 players, /D1-/D16 drops each,\n"
-    "/Rname a round file (\".dat\" is added when the name has no dot).\n"
+    "/Rname a round file (\".dat\" is added when the name has no dot). Without them\n"
+    "(and without --cpu, --input, --until) a window starts at a set-up screen.\n"
     "\n"
     "Host options:\n";
 constexpr char kHelpTail[] =
@@ -28,9 +29,10 @@ constexpr char kHelpTail[] =
     "  keypad 5            fire; stop the power gauge        (also Space)\n"
     "  keypad 0            ask to quit; at the prompt go on  (also Esc, Backspace)\n"
     "  Enter, keypad Enter RETURN: at the prompt, quit\n"
-    "  Ctrl+C              Ctrl-C          Pause  STOP       Print Screen  COPY\n"
+    "  Ctrl+C              Ctrl-C    Shift+Pause  STOP       Print Screen  COPY\n"
     "  A-Z                 the machine's letter keys (any key ends the winner screen)\n"
-    "Window: Alt+Enter or F11 full screen, F12 saves gloobix-NNN.png (as --shot) here,\n"
+    "Window: F1 shows the keys, Pause pauses, Alt+Enter or F11 full screen,\n"
+    "F12 saves gloobix-NNN.png (as --shot) here,\n"
     "F8 mute on/off, F9 / F10 quieter / louder. At the quit prompt Y quits, N goes on.\n"
     "Game pads: d-pad or left stick as keypad 8/2/4/6, A fire, B ask to quit, Start RETURN.\n"
     "Closing the window switches the machine off: exit status 1.\n";

@@ -7,6 +7,7 @@
 
 #include "files/atomic_file.h"
 #include "files/regular_input.h"
+#include "files/stream_output.h"
 #include "host/input/excerpt.h"
 
 namespace host {
@@ -86,22 +87,26 @@ std::string check_outputs(const HostOptions& o, const std::vector<ReadFile>& rea
     struct Output {
         std::string option;  // as the user wrote it, up to the file name
         std::string path;
+        bool stream;  // written in place as it goes, locked
         Identity id;
     };
     std::vector<Output> outputs;
-    for (const TimedShot& s : o.shots) outputs.push_back({"--shot=" + std::to_string(s.ms) + ":", s.file, {}});
+    for (const TimedShot& s : o.shots) outputs.push_back({"--shot=" + std::to_string(s.ms) + ":", s.file, false, {}});
     for (const TimedShot& s : o.window_shots) {
-        outputs.push_back({"--window-shot=" + std::to_string(s.ms) + ":", s.file, {}});
+        outputs.push_back({"--window-shot=" + std::to_string(s.ms) + ":", s.file, false, {}});
     }
-    if (!o.exit_shot.empty()) outputs.push_back({"--shot-at-exit=", o.exit_shot, {}});
-    if (!o.cpu_stats.empty()) outputs.push_back({"--cpu-stats=", o.cpu_stats, {}});
-    if (!o.gif.empty()) outputs.push_back({"--gif=", o.gif, {}});
-    if (!o.wav.empty()) outputs.push_back({"--wav=", o.wav, {}});
-    if (!o.record.empty()) outputs.push_back({"--record=", o.record, {}});
+    if (!o.exit_shot.empty()) outputs.push_back({"--shot-at-exit=", o.exit_shot, false, {}});
+    if (!o.cpu_stats.empty()) outputs.push_back({"--cpu-stats=", o.cpu_stats, false, {}});
+    if (!o.gif.empty()) outputs.push_back({"--gif=", o.gif, true, {}});
+    if (!o.wav.empty()) outputs.push_back({"--wav=", o.wav, true, {}});
+    if (!o.record.empty()) outputs.push_back({"--record=", o.record, true, {}});
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         Output& out = outputs[i];
         const std::string named = out.option + input::excerpt(out.path, 100);
         if (std::string why = unwritable_reason(out.path); !why.empty()) return named + ": " + why;
+        if (out.stream) {
+            if (std::string why = files::stream_output_locked(out.path); !why.empty()) return named + ": " + why;
+        }
         out.id = identity_of(out.path);
         for (std::size_t j = 0; j < i; ++j) {
             if (outputs[j].id.same(out.id)) {

@@ -231,6 +231,7 @@ RunEnd Session::play() {
         }
     } catch (const WindowClosed& closed) {
         end.status = closed.status;
+        end.window_closed = true;
     } catch (const StopRequest& stop) {
         end.status = 128 + stop.signal;
         end.signal = stop.signal;
@@ -345,7 +346,7 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
     const RunEnd end = session.play();
     session.finish();
     if (shared) shared->close();
-    return RunEnd{session.exit_status(end), end.signal};
+    return RunEnd{session.exit_status(end), end.signal, end.window_closed};
 }
 
 }  // namespace host

@@ -64,7 +64,8 @@ public:
 // How a run ended.
 struct RunEnd {
     int status = 0;
-    int signal = 0;  // the host signal that ended the run, if any
+    int signal = 0;              // the host signal that ended the run, if any
+    bool window_closed = false;  // the person closed the window
 };
 
 // The status of a run refused before the game starts: a bad option, an

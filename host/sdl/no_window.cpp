@@ -3,6 +3,6 @@
 namespace host::sdl {
 
 // Built when SDL2 is not there: every run must be headless.
-std::unique_ptr<Frontend> make_window_frontend() { return nullptr; }
+std::unique_ptr<Window> make_window(WindowMemory*) { return nullptr; }
 
 }  // namespace host::sdl

@@ -45,7 +45,7 @@ bool window_frame(SDL_Window* window, media::Frame& f) {
 
 }  // namespace
 
-std::string Video::open(const HostOptions& o) {
+std::string Video::open(const HostOptions& o, std::optional<media::Rect> remembered) {
     // The window's own framebuffer where the system has one (X11's shared
     // memory), not a texture composed through GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -77,7 +77,7 @@ std::string Video::open(const HostOptions& o) {
     // bar is guessed where a window manager will draw one.
     media::Frame frame;
     if (!own_fullscreen_) frame.top = kTitleBarGuess;
-    media::Placement place = media::place_window(desktop, frame, four_by_three_, o.scale);
+    media::Placement place = media::place_window(desktop, frame, four_by_three_, o.scale, remembered);
     window_ = SDL_CreateWindow("Gloobix", place.window.x, place.window.y, place.window.w, place.window.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
@@ -90,7 +90,7 @@ std::string Video::open(const HostOptions& o) {
     if (!own_fullscreen_ && window_frame(window_, shown) &&
         (shown.top != frame.top || shown.left != frame.left || shown.bottom != frame.bottom ||
          shown.right != frame.right)) {
-        place = media::place_window(desktop, shown, four_by_three_, o.scale);
+        place = media::place_window(desktop, shown, four_by_three_, o.scale, remembered);
         SDL_SetWindowSize(window_, place.window.w, place.window.h);
         SDL_SetWindowPosition(window_, place.window.x, place.window.y);
     }
@@ -122,11 +122,16 @@ bool Video::fit_to_window() {
 
 void Video::push(const std::vector<media::Rect>& spans) {
     if (spans.empty() || !surface_) return;
-    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     rects_.clear();
-    const int w = picture_.width();
     for (const media::Rect& r : spans) {
-        const media::Xrgb* src = picture_.pixels().data() + static_cast<std::size_t>(r.y) * w + r.x;
+        blit(picture_.pixels().data() + static_cast<std::size_t>(r.y) * picture_.width() + r.x, picture_.width(), r);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void Video::blit(const media::Xrgb* src, int w, const media::Rect& r) {
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    {
         auto* dst = static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::size_t>(r.y) * surface_->pitch +
                     static_cast<std::size_t>(r.x) * 4;
         if (surface_->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -145,7 +150,108 @@ void Video::push(const std::vector<media::Rect>& spans) {
         rects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+}
+
+void Video::set_overlay(std::vector<std::string> lines, const media::HostFont* font) {
+    overlay_ = std::move(lines);
+    font_ = font;
+}
+
+void Video::draw_overlay() {
+    const bool wanted = !overlay_.empty() && font_ && font_->usable() && surface_;
+    if (!wanted) {
+        // What the overlay covered is the picture's again.
+        if (overlay_rect_.w > 0) {
+            rects_.clear();
+            const media::Rect r = overlay_rect_;
+            overlay_rect_ = {};
+            if (r.x + r.w <= picture_.width() && r.y + r.h <= picture_.height()) {
+                blit(picture_.pixels().data() + static_cast<std::size_t>(r.y) * picture_.width() + r.x,
+                     picture_.width(), r);
+                SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+            }
+        }
+        return;
+    }
+    // In the picture's top left corner, a machine pixel as large as the
+    // picture's whole factor, over the picture darkened to a quarter.
+    const media::Rect pic = picture_.picture();
+    const int k = std::max(1, (pic.h + media::kFrameHeight / 2) / media::kFrameHeight);
+    const int pad = 4 * k, line_h = (font_->height() + 2) * k;
+    int text_w = 0;
+    for (const std::string& l : overlay_) text_w = std::max(text_w, font_->text_width(l) * k);
+    media::Rect r{pic.x + 8 * k, pic.y + 8 * k, text_w + 2 * pad, static_cast<int>(overlay_.size()) * line_h + 2 * pad};
+    r.w = std::min(r.w, picture_.width() - r.x);
+    r.h = std::min(r.h, picture_.height() - r.y);
+    if (r.w <= 0 || r.h <= 0) return;
+    if (overlay_rect_.w > 0 && !(overlay_rect_ == r)) {
+        // A box that shrank gives back what it no longer covers.
+        const media::Rect old = overlay_rect_;
+        overlay_rect_ = {};
+        rects_.clear();
+        blit(picture_.pixels().data() + static_cast<std::size_t>(old.y) * picture_.width() + old.x, picture_.width(),
+             old);
+    } else {
+        rects_.clear();
+    }
+    box_.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
+    for (int y = 0; y < r.h; ++y) {
+        const media::Xrgb* row = picture_.pixels().data() + static_cast<std::size_t>(r.y + y) * picture_.width() + r.x;
+        for (int x = 0; x < r.w; ++x)
+            box_[static_cast<std::size_t>(y * r.w + x)] = 0xFF000000u | (row[x] >> 2 & 0x3F3F3Fu);
+    }
+    for (std::size_t i = 0; i < overlay_.size(); ++i) {
+        const std::string& line = overlay_[i];
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            for (int gy = 0; gy < font_->height(); ++gy) {
+                for (int gx = 0; gx < font_->width(); ++gx) {
+                    if (!font_->ink(static_cast<unsigned char>(line[c]), gx, gy)) continue;
+                    const int x0 = pad + (static_cast<int>(c) * font_->width() + gx) * k;
+                    const int y0 = pad + static_cast<int>(i) * line_h + (gy + 1) * k;
+                    for (int dy = 0; dy < k && y0 + dy < r.h; ++dy) {
+                        for (int dx = 0; dx < k && x0 + dx < r.w; ++dx) {
+                            box_[static_cast<std::size_t>((y0 + dy) * r.w + x0 + dx)] = 0xFFFFFFFFu;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    blit(box_.data(), r.w, r);
+    overlay_rect_ = r;
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void Video::present_page(const media::ShownPage& page, bool force) {
+    if (!window_) return;
+    if (force) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (!surface_ || w != picture_.width() || h != picture_.height() || SDL_GetWindowSurface(window_) != surface_) {
+            if (!fit_to_window()) return;
+        }
+        picture_.update(page);
+        overlay_rect_ = {};
+        push({media::Rect{0, 0, picture_.width(), picture_.height()}});
+        return;
+    }
+    push(picture_.update(page));
+}
+
+bool Video::picture_point(int wx, int wy, int& x, int& y) const {
+    const media::Rect r = picture_.picture();
+    if (r.w <= 0 || r.h <= 0 || wx < r.x || wy < r.y || wx >= r.x + r.w || wy >= r.y + r.h) return false;
+    x = static_cast<int>(static_cast<long>(wx - r.x) * media::kFrameWidth / r.w);
+    y = static_cast<int>(static_cast<long>(wy - r.y) * media::kFrameHeight / r.h);
+    return true;
+}
+
+media::Rect Video::windowed_rect() const {
+    if (fullscreen_ || !window_) return {windowed_.x, windowed_.y, windowed_.w, windowed_.h};
+    media::Rect r;
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
 }
 
 bool Video::present(const pc98::Machine& m, bool force) {
@@ -158,11 +264,14 @@ bool Video::present(const pc98::Machine& m, bool force) {
             if (!fit_to_window()) return false;
         }
         picture_.update(m);
+        overlay_rect_ = {};
         push({media::Rect{0, 0, picture_.width(), picture_.height()}});
+        draw_overlay();
         return true;
     }
     const std::vector<media::Rect>& spans = picture_.update(m);
     push(spans);
+    draw_overlay();
     return !spans.empty();
 }
 
@@ -183,6 +292,11 @@ std::string Video::save_window(const pc98::Machine& m, const std::string& path) 
 void Video::toggle_fullscreen() {
     if (!window_) return;
     fullscreen_ = !fullscreen_;
+    if (fullscreen_) {
+        // Where it was, to be given back and remembered.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     if (!own_fullscreen_) {
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         return;
@@ -190,8 +304,6 @@ void Video::toggle_fullscreen() {
     // Nobody to ask: the window itself takes the display's whole desktop
     // mode without a frame, and gives it back as it was.
     if (fullscreen_) {
-        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         SDL_Rect bounds{0, 0, 0, 0};
         SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
         SDL_SetWindowBordered(window_, SDL_FALSE);

@@ -5,9 +5,11 @@
 // picture of this size needs with or without a GPU.
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/media/host_font.h"
 #include "host/media/scaled_picture.h"
 #include "host/run/options.h"
 #include "machine/machine.h"
@@ -22,13 +24,20 @@ public:
     ~Video() { close(); }
 
     // Returns an empty string, or why no window can be opened.
-    std::string open(const HostOptions& options);
+    std::string open(const HostOptions& options, std::optional<media::Rect> remembered = std::nullopt);
     void close();
 
     // Draws what changed of the machine's picture and shows it (all of it
     // when `force`: the window was exposed or resized). Returns whether
     // anything was sent to the display.
     bool present(const pc98::Machine& m, bool force);
+    // The same for a page of the host's own (the set-up screen).
+    void present_page(const media::ShownPage& page, bool force);
+    // The pixel of the picture under a point of the window; false off it.
+    bool picture_point(int wx, int wy, int& x, int& y) const;
+    // The window's inside as it is when not in full screen.
+    media::Rect windowed_rect() const;
+    bool fullscreen() const { return fullscreen_; }
     // Draws the machine's picture now and saves the whole window as drawn
     // (scaled, with its borders) to an RGB PNG; shows it as well.
     std::string save_window(const pc98::Machine& m, const std::string& path);
@@ -37,12 +46,18 @@ public:
     // empty when it did.
     const std::string& opening_note() const { return note_; }
 
+    // Host words over the picture, in the game's font, never part of it:
+    // no shot, recording or window shot holds them. None when empty.
+    void set_overlay(std::vector<std::string> lines, const media::HostFont* font);
+
     void toggle_fullscreen();
     SDL_Window* window() const { return window_; }
 
 private:
     bool fit_to_window();
     void push(const std::vector<media::Rect>& spans);
+    void blit(const media::Xrgb* src, int src_width, const media::Rect& r);
+    void draw_overlay();
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // owned by the window
@@ -54,6 +69,10 @@ private:
     std::string note_;
     media::ScaledPicture picture_;
     std::vector<SDL_Rect> rects_;
+    std::vector<std::string> overlay_;
+    const media::HostFont* font_ = nullptr;
+    media::Rect overlay_rect_;
+    std::vector<media::Xrgb> box_;
 };
 
 }  // namespace host::sdl

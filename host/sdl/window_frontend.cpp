@@ -5,12 +5,15 @@
 // reaches the next frame, then the machine plays that frame's time at once:
 // it runs a frame behind the wall, so a key is handed to it at the virtual
 // moment it was pressed, and the host wakes once a frame and for events.
+#include "host/sdl/window_frontend.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
+#include "bot/seats.h"
 #include "host/input/person_keys.h"
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/beeper_stream.h"
@@ -36,13 +39,54 @@ constexpr int kVolumeStep = 10;
 constexpr int kMostWaits = 256;
 // With pads open, how often their events are read.
 constexpr pc98::Nanos kPadPoll = 4 * pc98::kMilli;
+// How long a note (the volume) stays over the picture, in wall time.
+constexpr std::int64_t kNoteNanos = 1'500'000'000;
+// While paused the host looks at its events this often.
+constexpr Uint32 kPausedPollMs = 10;
+// The host's screens wait at most this long for a person's move.
+constexpr int kScreenWaitMs = 50;
+
+const std::vector<std::string> kKeysHelp = {
+    "Keys                        (F1 hides this)", "Up / Down     keypad 8 / 2  choose a drop",
+    "Left / Right  keypad 4 / 6  turn the aim",    "Space         keypad 5      fire; stop the gauge",
+    "Esc           keypad 0      ask to quit",     "Y / N at the prompt         quit / go on",
+    "F11, Alt+Enter              full screen",     "F8 / F9 / F10               sound off / - / +",
+    "F12                         save a picture",  "Pause                       pause",
+};
+
+// The window's title: which seats the computer plays, so a person knows
+// whom they play against.
+std::string window_title(const std::string& cpu) {
+    if (cpu.empty()) return "Gloobix";
+    const bot::SeatListResult list = bot::parse_seat_list(cpu);
+    std::string seats;
+    if (list.error.empty()) {
+        const bool all = std::all_of(list.seats.level.begin(), list.seats.level.end(),
+                                     [&](bot::Level l) { return l == list.seats.level[0]; });
+        if (all) {
+            seats = std::string("all ") + bot::level_name(list.seats.level[0]);
+        } else {
+            for (int p = 1; p <= 4; ++p) {
+                if (list.seats.of(p) == bot::Level::none) continue;
+                seats += (seats.empty() ? "" : ", ") + std::to_string(p) + " " + bot::level_name(list.seats.of(p));
+            }
+        }
+    }
+    return "Gloobix - computer: " + seats;
+}
 // Pad host keys past the buttons: the left stick's up, down, left, right.
 constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
 
-class WindowFrontend : public Frontend {
+class WindowFrontend : public Window {
 public:
+    explicit WindowFrontend(WindowMemory* memory) : memory_(memory) {}
+    ~WindowFrontend() override { shut(); }
+    WindowFrontend(const WindowFrontend&) = delete;
+    WindowFrontend& operator=(const WindowFrontend&) = delete;
+
     std::string open(const HostOptions& o) override {
         options_ = o;
+        if (video_.window()) return open_run(o);  // the next run in the same window
         if (std::string err = load_sdl(); !err.empty()) return err + "; use --headless to run without a window";
         volume_ = o.volume;
         muted_ = o.mute;
@@ -54,16 +98,14 @@ public:
         if (SDL_Init(SDL_INIT_EVENTS) != 0) {
             return std::string("cannot start SDL (") + SDL_GetError() + "); use --headless to run without a window";
         }
-        if (std::string err = video_.open(o); !err.empty()) {
+        if (std::string err = video_.open(o, memory_ ? memory_->window : std::nullopt); !err.empty()) {
             SDL_Quit();
             return err;
         }
         if (!video_.opening_note().empty()) note("gloobix: " + video_.opening_note());
-        if (!o.wav.empty()) {
-            if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty()) {
-                close();
-                return "--wav=" + o.wav + ": " + err;
-            }
+        if (std::string err = open_run(o); !err.empty()) {
+            shut();
+            return err;
         }
         if (std::string err = audio_.open(media::kSampleRate); !err.empty()) {
             note("gloobix: no sound device (" + err + "); playing without sound");
@@ -78,6 +120,8 @@ public:
 
     void attach(pc98::Machine& m) override {
         machine_ = &m;
+        if (m.file_store()) font_.load(*m.file_store());
+        SDL_SetWindowTitle(video_.window(), window_title(options_.cpu).c_str());
         sound_.start(m);
         pacer_.start(m.clock.now());
         m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, kPaceEvery);
@@ -92,22 +136,153 @@ public:
         }
     }
 
+    // The end of a run: its sound and files; the window stays for the next.
     void close() override {
         if (machine_) sound_.pump(*machine_);
         sound_.wav.close();
+        machine_ = nullptr;
+        paused_ = false;
+        video_.set_overlay({}, &font_);
+        shown_.clear();
+    }
+
+    void shut() override {
+        if (!video_.window()) return;
+        close();
+        if (memory_) {
+            memory_->window = video_.windowed_rect();
+            memory_->fullscreen = video_.fullscreen();
+            memory_->volume = volume_;
+            memory_->muted = muted_;
+        }
         audio_.close();
         for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
         pads_.clear();
         video_.close();
         SDL_Quit();
-        machine_ = nullptr;
+    }
+
+    void load_font(pc98::FileStore& files) override { font_.load(files); }
+
+    void set_volume(int volume) override {
+        volume_ = volume;
+        audio_.set_volume(volume_, muted_);
+    }
+
+    SetupOutcome run_screen(SetupScreen& screen) override {
+        SDL_SetWindowTitle(video_.window(), "Gloobix");
+        keys_.release_all();
+        bool redraw = true;
+        // One pass a person's move or 50 ms; the person decides when it ends.
+        while (true) {
+            check_stop();
+            screen.draw(page_, font_);
+            video_.present_page(page_, redraw);
+            redraw = false;
+            SDL_Event ev;
+            if (!SDL_WaitEventTimeout(&ev, kScreenWaitMs)) continue;
+            do {
+                const SetupOutcome out = screen_event(screen, ev, redraw);
+                if (out != SetupOutcome::none) {
+                    set_volume(screen.volume());
+                    return out;
+                }
+            } while (SDL_PollEvent(&ev));
+        }
     }
 
     std::string write_failure() const override { return media::wav_failure(sound_.wav); }
 
+    // What each run opens of its own: the --wav file.
+    std::string open_run(const HostOptions& o) {
+        if (o.wav.empty()) return "";
+        if (std::string err = sound_.wav.open(o.wav, media::kSampleRate); !err.empty())
+            return "--wav=" + o.wav + ": " + err;
+        return "";
+    }
+
     input::KeySource* person() override { return &keys_; }
 
 private:
+    SetupOutcome screen_event(SetupScreen& screen, const SDL_Event& ev, bool& redraw) {
+        switch (ev.type) {
+            case SDL_QUIT: return SetupOutcome::quit;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return SetupOutcome::quit;
+                redraw = true;
+                return SetupOutcome::none;
+            case SDL_KEYDOWN: return screen_key(screen, ev.key, redraw);
+            case SDL_TEXTINPUT: screen.type(ev.text.text); return SetupOutcome::none;
+            case SDL_DROPFILE:
+                if (ev.drop.file) {
+                    screen.take_round_file(ev.drop.file);
+                    SDL_free(ev.drop.file);
+                }
+                return SetupOutcome::none;
+            case SDL_MOUSEBUTTONDOWN: {
+                int x = 0, y = 0;
+                if (ev.button.button != SDL_BUTTON_LEFT || !video_.picture_point(ev.button.x, ev.button.y, x, y)) {
+                    return SetupOutcome::none;
+                }
+                return screen.click(x, y);
+            }
+            case SDL_CONTROLLERDEVICEADDED: add_pad(ev.cdevice.which); return SetupOutcome::none;
+            case SDL_CONTROLLERDEVICEREMOVED: remove_pad(ev.cdevice.which); return SetupOutcome::none;
+            case SDL_CONTROLLERBUTTONDOWN:
+                switch (ev.cbutton.button) {
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP: return screen.move(Move::up);
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return screen.move(Move::down);
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return screen.move(Move::left);
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return screen.move(Move::right);
+                    case SDL_CONTROLLER_BUTTON_A:
+                    case SDL_CONTROLLER_BUTTON_START: return screen.move(Move::choose);
+                    case SDL_CONTROLLER_BUTTON_B: return screen.move(Move::back);
+                    default: return SetupOutcome::none;
+                }
+            case SDL_CONTROLLERAXISMOTION: {
+                // The left stick as the d-pad, a move each time it is pushed past the press point.
+                if (ev.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && ev.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) {
+                    return SetupOutcome::none;
+                }
+                const bool x = ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+                int& held = x ? stick_x_ : stick_y_;
+                const int now = ev.caxis.value <= -kStickPress ? -1 : ev.caxis.value >= kStickPress ? 1 : 0;
+                if (std::abs(ev.caxis.value) < kStickRelease) held = 0;
+                if (now == 0 || now == held) return SetupOutcome::none;
+                held = now;
+                return screen.move(x ? (now < 0 ? Move::left : Move::right) : (now < 0 ? Move::up : Move::down));
+            }
+            default: return SetupOutcome::none;
+        }
+    }
+
+    SetupOutcome screen_key(SetupScreen& screen, const SDL_KeyboardEvent& k, bool& redraw) {
+        const SDL_Scancode s = k.keysym.scancode;
+        const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+        if (s == SDL_SCANCODE_F11 || (alt && (s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER))) {
+            if (!k.repeat) video_.toggle_fullscreen();
+            redraw = true;
+            return SetupOutcome::none;
+        }
+        switch (s) {
+            case SDL_SCANCODE_UP:
+            case SDL_SCANCODE_KP_8: return screen.move(Move::up);
+            case SDL_SCANCODE_DOWN:
+            case SDL_SCANCODE_KP_2: return screen.move(Move::down);
+            case SDL_SCANCODE_LEFT:
+            case SDL_SCANCODE_KP_4: return screen.typing() ? SetupOutcome::none : screen.move(Move::left);
+            case SDL_SCANCODE_RIGHT:
+            case SDL_SCANCODE_KP_6: return screen.typing() ? SetupOutcome::none : screen.move(Move::right);
+            case SDL_SCANCODE_RETURN:
+            case SDL_SCANCODE_KP_ENTER:
+            case SDL_SCANCODE_KP_5: return screen.move(Move::choose);
+            case SDL_SCANCODE_SPACE: return screen.typing() ? SetupOutcome::none : screen.move(Move::choose);
+            case SDL_SCANCODE_ESCAPE: return screen.move(Move::back);
+            case SDL_SCANCODE_BACKSPACE: screen.erase(); return SetupOutcome::none;
+            default: return SetupOutcome::none;
+        }
+    }
+
     // The host's turn at virtual time `now`: the machine is held back to the
     // wall clock and the card given the sound up to now.
     void turn(pc98::Nanos now) {
@@ -115,11 +290,50 @@ private:
         sleep_until(now);
         pacer_.wait_until(now);
         audio_.queue(sound_.pump(*machine_));
+        if (paused()) hold(now);
+    }
+
+    bool paused() const { return paused_ || (options_.pause_on_blur && blurred_); }
+
+    // The machine's clock stands at `now` while paused: the host stays in
+    // this turn, showing the picture and taking its events as they come,
+    // and then ties the clocks anew so the machine goes on as if no time
+    // had passed.
+    void hold(pc98::Nanos now) {
+        while (paused()) {
+            show_overlay();
+            video_.present(*machine_, redraw_);
+            redraw_ = false;
+            check_stop();
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, static_cast<int>(kPausedPollMs)) == 1) {
+                handle(ev);
+                for (int n = 0; n < kMostWaits && SDL_PollEvent(&ev); ++n) handle(ev);
+            }
+        }
+        pacer_.start(now);
+        show_overlay();
+    }
+
+    // What the host has to say over the picture now.
+    void show_overlay() {
+        std::vector<std::string> lines;
+        if (paused()) lines.emplace_back(paused_ ? "Paused: Pause goes on" : "Paused while the window is away");
+        if (!note_.empty() && WallPacer::wall_now() < note_until_) lines.push_back(note_);
+        if (help_) lines.insert(lines.end(), kKeysHelp.begin(), kKeysHelp.end());
+        if (lines != shown_) video_.set_overlay(lines, &font_);
+        shown_ = std::move(lines);
+    }
+
+    void say(const std::string& line) {
+        note_ = line;
+        note_until_ = WallPacer::wall_now() + kNoteNanos;
     }
 
     void frame(pc98::Machine& m) {
         const pc98::Nanos now = m.clock.now();
         turn(now);
+        show_overlay();
         video_.present(m, redraw_);
         redraw_ = false;
         // The next frame's time passes on the wall clock first; the sound
@@ -162,7 +376,11 @@ private:
             case SDL_QUIT: throw WindowClosed{kWindowClosedStatus};
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw WindowClosed{kWindowClosedStatus};
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all();
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    if (!paused()) keys_.release_all();
+                    blurred_ = true;
+                }
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) blurred_ = false;
                 redraw_ = true;  // exposed, resized, moved between screens
                 break;
             case SDL_KEYDOWN: key_down(ev.key); break;
@@ -174,7 +392,7 @@ private:
                 const auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
                 const input::HostKey key = pad_key(ev.cbutton.which, button);
                 if (ev.type == SDL_CONTROLLERBUTTONDOWN) {
-                    keys_.down(key, binding_for(button));
+                    if (!paused()) keys_.down(key, binding_for(button));
                 } else {
                     keys_.up(key);
                 }
@@ -205,9 +423,20 @@ private:
             if (s == SDL_SCANCODE_F10) volume_ = std::min(100, volume_ + kVolumeStep);
             if (s != SDL_SCANCODE_F8) muted_ = false;
             audio_.set_volume(volume_, muted_);
+            say(muted_ ? "Sound off (F8 turns it on)" : "Volume " + std::to_string(volume_) + " %");
             return;
         }
-        if (k.repeat) return;
+        if (s == SDL_SCANCODE_F1) {
+            if (!k.repeat) help_ = !help_;
+            return;
+        }
+        // Pause is the host's; with Shift it is the machine's STOP key.
+        if (s == SDL_SCANCODE_PAUSE && (k.keysym.mod & KMOD_SHIFT) == 0) {
+            if (!k.repeat) paused_ = !paused_;
+            return;
+        }
+        // While paused the machine takes no new key: its clock stands still.
+        if (k.repeat || paused()) return;
         keys_.down(host_key(s), binding_for(s));
     }
 
@@ -244,9 +473,9 @@ private:
         const SDL_GameControllerButton low_as = x ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_UP;
         const SDL_GameControllerButton high_as = x ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
         const int v = a.value;
-        if (v <= -kStickPress) keys_.down(pad_key(a.which, low), binding_for(low_as));
+        if (v <= -kStickPress && !paused()) keys_.down(pad_key(a.which, low), binding_for(low_as));
         if (v > -kStickRelease) keys_.up(pad_key(a.which, low));
-        if (v >= kStickPress) keys_.down(pad_key(a.which, high), binding_for(high_as));
+        if (v >= kStickPress && !paused()) keys_.down(pad_key(a.which, high), binding_for(high_as));
         if (v < kStickRelease) keys_.up(pad_key(a.which, high));
     }
 
@@ -265,6 +494,9 @@ private:
         }
     }
 
+    WindowMemory* memory_ = nullptr;
+    media::ShownPage page_;
+    int stick_x_ = 0, stick_y_ = 0;
     HostOptions options_;
     pc98::Machine* machine_ = nullptr;
     Video video_;
@@ -276,11 +508,18 @@ private:
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     int volume_ = 100;
     bool muted_ = false;
+    media::HostFont font_;
+    bool help_ = false;
+    bool paused_ = false;
+    bool blurred_ = false;
+    std::string note_;
+    std::int64_t note_until_ = 0;
+    std::vector<std::string> shown_;
     bool redraw_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<Frontend> make_window_frontend() { return std::make_unique<WindowFrontend>(); }
+std::unique_ptr<Window> make_window(WindowMemory* memory) { return std::make_unique<WindowFrontend>(memory); }
 
 }  // namespace host::sdl

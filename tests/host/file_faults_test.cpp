@@ -542,7 +542,8 @@ TEST(HostFiles, FaultsAreNamedAndLeaveNoBrokenFile) {
 }
 
 // A second run writing a stream that a run is writing is turned away at
-// its start, and the first run's file stays whole.
+// its start, before it opens any output: the first run's file stays whole,
+// and the second's other stream is left as it was.
 TEST(HostFiles, ASecondWriterOfAStreamIsRefused) {
     const struct {
         const char* option;
@@ -561,7 +562,9 @@ TEST(HostFiles, ASecondWriterOfAStreamIsRefused) {
         if (c.left != Left::wav) first.emplace_back("--wav=wav.wav");
         const auto run = start_game_in(dir, first);
         wait_for_a_second_of_sound(dir);
-        const auto second = testing_support::run_game_in(dir, {"--headless", "--until=100", out});
+        const std::string other = c.left == Left::wav ? "--record=second" : "--wav=second";
+        dir.write("second", kOld);
+        const auto second = testing_support::run_game_in(dir, {"--headless", "--until=100", other, out});
         EXPECT_EQ(second.status, 2) << out;
         EXPECT_EQ(second.out, "") << out << ": the game started";
         EXPECT_EQ(dir.read("stderr.txt"),
@@ -569,6 +572,7 @@ TEST(HostFiles, ASecondWriterOfAStreamIsRefused) {
         run.signal(SIGTERM);
         EXPECT_EQ(run.wait(), 128 + SIGTERM) << out;
         expect_left(dir, c.file, c.left, out);
+        expect_left(dir, "second", Left::untouched, out + ": the second run's other stream");
     }
 }
 

@@ -34,9 +34,9 @@ desktop_stop() {
     desktop_wm="" desktop_xvfb=""
 }
 
-# window_id: the game's window once it is mapped (within 10 s), or nothing.
+# window_id: the game's window once it is mapped (within 30 s), or nothing.
 window_id() {
-    timeout 10 xdotool search --sync --onlyvisible --name '^Gloobix' 2>/dev/null | head -n1
+    timeout 30 xdotool search --sync --onlyvisible --name '^Gloobix' 2>/dev/null | head -n1
 }
 
 # window_rect ID: "X Y W H" of the window's inside on the screen.

@@ -145,6 +145,8 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
     std::vector<std::string> window_env = env;
     const char* asan = std::getenv("ASAN_OPTIONS");
     window_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    // What a window remembers stays in the test's folder.
+    window_env.push_back("XDG_CONFIG_HOME=" + dir.path("config"));
     return run_shell(command(dir, prefix, GLOOBIX_BINARY, args, window_env));
 }
 
@@ -155,6 +157,8 @@ ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string
     std::vector<std::string> window_env = env;
     const char* asan = std::getenv("ASAN_OPTIONS");
     window_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    // What a window remembers stays in the test's folder.
+    window_env.push_back("XDG_CONFIG_HOME=" + dir.path("config"));
     std::string game = command(dir, "", GLOOBIX_BINARY, args, window_env);
     // The game in the background, the whole screen read while it runs.
     const std::string grab = "command -v xwd >/dev/null && xwd -root -silent >" + quote(dir.path("root.xwd"));
@@ -223,6 +227,7 @@ ProcessResult run_on_terminal(const GameDir& dir, const std::vector<std::string>
     if (pid == 0) {
         if (chdir(dir.path("").c_str()) != 0) _exit(127);
         setenv("DISPLAY", display.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.path("config").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // As for every windowed run: the display libraries keep a little
         // memory to the end.

@@ -1,0 +1,269 @@
+// The window as a person meets it on a desktop, driven from outside: the
+// host's overlay and pause, which must leave every output of the run as it
+// would be without them; the set-up screen and play again; what the window
+// remembers. The runs are long enough in machine time for the test's steps
+// to fall within them on a loaded machine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "host/media/png.h"
+#include "tests/support/desktop.h"
+
+namespace {
+
+using testing_support::Desktop;
+using testing_support::GameDir;
+using testing_support::RgbImage;
+
+void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// White pixels (the overlay's ink; the game draws none) in the top left
+// quarter of the window's inside.
+int white_in_corner(const RgbImage& screen, const host::media::Rect& inside) {
+    int n = 0;
+    for (int y = inside.y; y < inside.y + inside.h / 3 && y < screen.height; ++y) {
+        for (int x = inside.x; x < inside.x + inside.w / 2 && x < screen.width; ++x) {
+            const std::uint8_t* p = screen.at(x, y);
+            n += p[0] == 255 && p[1] == 255 && p[2] == 255;
+        }
+    }
+    return n;
+}
+
+std::string screenshot_in(const GameDir& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path(""))) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("gloobix-", 0) == 0) return name;
+    }
+    return "";
+}
+
+TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
+    Desktop desktop("1366x768", false);
+    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
+    GameDir dir;
+    const auto run = desktop.start_game(
+        dir, {"--seed=4711", "--until=8000", "--gif=window.gif", "--shot=4000:window.png", "--cpu=2"});
+    const std::string id = desktop.window();
+    ASSERT_NE(id, "") << dir.read("stderr.txt");
+    EXPECT_EQ(desktop.window_name(id), "Gloobix - computer: 2 normal") << "the computer's seat by the title";
+    wait_ms(2500);  // the aiming screen
+    const host::media::Rect inside = desktop.inside(id);
+    RgbImage before, after;
+    ASSERT_TRUE(desktop.grab(before));
+    desktop.keys(id, "F1");
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(after));
+    desktop.keys(id, "F12");
+    ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+    EXPECT_GT(white_in_corner(after, inside), white_in_corner(before, inside) + 300) << "F1 shows the keys";
+
+    const auto headless = testing_support::run_game_in(
+        dir, {"--headless", "--seed=4711", "--until=8000", "--gif=headless.gif", "--shot=4000:headless.png"});
+    ASSERT_EQ(headless.status, 0);
+    EXPECT_EQ(dir.read("window.gif"), dir.read("headless.gif")) << "the GIF is the machine's alone";
+    EXPECT_EQ(dir.read("window.png"), dir.read("headless.png")) << "--shot is the machine's alone";
+    const std::string f12 = screenshot_in(dir);
+    ASSERT_NE(f12, "") << dir.read("stderr.txt");
+    host::media::IndexedImage saved, shot;
+    ASSERT_EQ(host::media::read_png(dir.path(f12), saved), "");
+    ASSERT_EQ(host::media::read_png(dir.path("headless.png"), shot), "");
+    // Only the pulse of the selected drop's palette entry moves on between the two moments.
+    EXPECT_EQ(saved.pixels, shot.pixels) << "F12 saves the picture without the keys over it";
+}
+
+// A pause of two seconds: the picture stands still while it lasts, and the
+// run's recording, sound and shots are those of a run without it.
+TEST(WindowPause, ThePauseKeyStopsTheClockAndChangesNoOutput) {
+    Desktop desktop("1366x768", false);
+    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
+    GameDir dir;
+    dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n4500 down kp5\n4600 up kp5\n");
+    const auto run = desktop.start_game(dir, {"--input=keys.txt", "--record=window.keys", "--until=9000",
+                                              "--wav=window.wav", "--shot=6000:window.png"});
+    const std::string id = desktop.window();
+    ASSERT_NE(id, "") << dir.read("stderr.txt");
+    wait_ms(2500);  // the aiming screen, its selected drop pulsing
+    RgbImage running1, running2, paused1, paused2;
+    ASSERT_TRUE(desktop.grab(running1));
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(running2));
+    desktop.keys(id, "Pause");
+    wait_ms(500);
+    ASSERT_TRUE(desktop.grab(paused1));
+    wait_ms(1000);
+    ASSERT_TRUE(desktop.grab(paused2));
+    wait_ms(500);
+    desktop.keys(id, "Pause");
+    ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+    EXPECT_NE(running1.rgb, running2.rgb) << "the pulse moves while the clock runs";
+    EXPECT_EQ(paused1.rgb, paused2.rgb) << "nothing moves while paused";
+    EXPECT_NE(paused1.rgb, running2.rgb) << "the pause is said over the picture";
+
+    const auto headless =
+        testing_support::run_game_in(dir, {"--headless", "--input=keys.txt", "--record=headless.keys", "--until=9000",
+                                           "--wav=headless.wav", "--shot=6000:headless.png"});
+    ASSERT_EQ(headless.status, 0);
+    EXPECT_EQ(dir.read("window.keys"), dir.read("headless.keys"));
+    EXPECT_EQ(dir.read("window.wav"), dir.read("headless.wav"));
+    EXPECT_EQ(dir.read("window.png"), dir.read("headless.png"));
+}
+
+// The window's inside, less where another window stands over it.
+std::vector<std::uint8_t> uncovered(const RgbImage& screen, const host::media::Rect& inside,
+                                    const host::media::Rect& other) {
+    std::vector<std::uint8_t> px;
+    for (int y = inside.y; y < inside.y + inside.h && y < screen.height; ++y) {
+        for (int x = inside.x; x < inside.x + inside.w && x < screen.width; ++x) {
+            if (x >= other.x && x < other.x + other.w && y >= other.y && y < other.y + other.h) continue;
+            px.insert(px.end(), screen.at(x, y), screen.at(x, y) + 3);
+        }
+    }
+    return px;
+}
+
+// --pause-on-blur: another window takes the focus and the clock stops; the
+// game's window takes it back and the clock goes on; the recording is the
+// one without the pause.
+TEST(WindowPause, LosingTheFocusPausesWhenAsked) {
+    Desktop desktop("1366x768", false);
+    if (!desktop.ok() || desktop.sh("command -v xclock").empty()) GTEST_SKIP() << "no Xvfb, xdotool or xclock";
+    GameDir dir;
+    dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n");
+    const auto run = desktop.start_game(
+        dir, {"--input=keys.txt", "--record=window.keys", "--until=9000", "--pause-on-blur", "--shot=4500:window.png"});
+    const std::string id = desktop.window();
+    ASSERT_NE(id, "") << dir.read("stderr.txt");
+    // Another window to take the focus, ended with the desktop.
+    desktop.sh("xclock -geometry 120x120+1240+640 >/dev/null 2>&1 &");
+    std::string clock = desktop.sh("timeout 10 xdotool search --sync --onlyvisible --class xclock 2>/dev/null");
+    clock = clock.substr(0, clock.find('\n'));
+    ASSERT_NE(clock, "");
+    const host::media::Rect inside = desktop.inside(id), other = desktop.inside(clock);
+    desktop.sh("xdotool windowfocus --sync " + id);
+    wait_ms(2500);  // the aiming screen, its selected drop pulsing
+    desktop.sh("xdotool windowfocus --sync " + clock);
+    wait_ms(400);
+    RgbImage away1, away2, back1, back2;
+    ASSERT_TRUE(desktop.grab(away1));
+    wait_ms(800);
+    ASSERT_TRUE(desktop.grab(away2));
+    desktop.sh("xdotool windowfocus --sync " + id);
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(back1));
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(back2));
+    ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+    EXPECT_EQ(uncovered(away1, inside, other), uncovered(away2, inside, other)) << "nothing moves while away";
+    EXPECT_NE(uncovered(back1, inside, other), uncovered(back2, inside, other)) << "the pulse moves once back";
+
+    const auto headless = testing_support::run_game_in(
+        dir, {"--headless", "--input=keys.txt", "--record=headless.keys", "--until=9000", "--shot=4500:headless.png"});
+    ASSERT_EQ(headless.status, 0);
+    EXPECT_EQ(dir.read("window.keys"), dir.read("headless.keys"));
+    EXPECT_EQ(dir.read("window.png"), dir.read("headless.png"));
+}
+
+int count(const std::string& text, const std::string& word) {
+    int n = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+// Keys alone: a 3-player match with the computer in seat 3, quit from its
+// prompt, then Play again, quit again, and Quit. Each match is the run the
+// switches /P3 /D3 --cpu=3:normal make.
+TEST(WindowSetup, KeysAloneStartAMatchWithAComputerSeatAndPlayAgainAnother) {
+    Desktop desktop("1366x768", false);
+    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
+    GameDir dir;
+    const auto run = desktop.start_game(dir, {"--seed=4711", "--shot=2500:match.png"});
+    const std::string id = desktop.window();
+    ASSERT_NE(id, "") << dir.read("stderr.txt");
+    wait_ms(500);
+    // Players one more; down to player 3's seat and make it the computer's; play.
+    desktop.keys(id, "Right Down Down Down Down Down Right Return");
+    wait_ms(3000);
+    EXPECT_EQ(desktop.window_name(id), "Gloobix - computer: 3 normal");
+    for (int match = 0; match < 2; ++match) {
+        desktop.keys(id, "Escape");
+        wait_ms(600);
+        desktop.keys(id, "y");
+        wait_ms(800);
+        if (match == 0) {
+            desktop.keys(id, "Return");  // play again, the first choice
+            wait_ms(3000);
+        }
+    }
+    desktop.keys(id, "Down Down Return");  // quit
+    ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+    EXPECT_EQ(count(dir.read("stdout.txt"), "Ver 1.00"), 2) << "two matches, each with the game's farewell";
+
+    const auto headless = testing_support::run_game_in(
+        dir, {"--headless", "--seed=4711", "/P3", "/D3", "--cpu=3:normal", "--until=2500", "--shot=2500:switches.png"});
+    ASSERT_EQ(headless.status, 0);
+    EXPECT_EQ(dir.read("match.png"), dir.read("switches.png")) << "the match is the switches' match";
+    const std::string settings = dir.read("config/gloobix/settings.ini");
+    EXPECT_NE(settings.find("players=3\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("seat3=normal\n"), std::string::npos) << settings;
+}
+
+// Size, place and volume survive a restart; a broken file is named in one
+// line and the window opens as if there were none; --no-settings leaves
+// the file alone.
+TEST(WindowSettings, SurviveARestartAndABrokenFileIsNamed) {
+    Desktop desktop("1366x768", true);
+    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo, xwd, xprop or openbox";
+    GameDir dir;
+    const std::vector<std::string> args = {"--seed=1", "/P2", "--until=5000"};
+    host::media::Rect moved;
+    {
+        const auto run = desktop.start_game(dir, args);
+        const std::string id = desktop.window();
+        ASSERT_NE(id, "") << dir.read("stderr.txt");
+        desktop.sh("xdotool windowsize --sync " + id + " 800 500; xdotool windowmove --sync " + id + " 100 80");
+        desktop.keys(id, "F9 F9");
+        wait_ms(300);
+        moved = desktop.inside(id);
+        ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+    }
+    const std::string saved = dir.read("config/gloobix/settings.ini");
+    EXPECT_NE(saved.find("width=800\nheight=500\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("volume=80\n"), std::string::npos) << saved;
+    auto reopened = [&](const std::vector<std::string>& a) {
+        const auto run = desktop.start_game(dir, a);
+        const std::string id = desktop.window();
+        wait_ms(300);
+        const host::media::Rect r = id.empty() ? host::media::Rect{} : desktop.inside(id);
+        EXPECT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+        return r;
+    };
+    const host::media::Rect again = reopened(args);
+    EXPECT_EQ(again, moved) << again.x << "," << again.y << " " << again.w << "x" << again.h << " against " << moved.x
+                            << "," << moved.y << " " << moved.w << "x" << moved.h;
+
+    {
+        SCOPED_TRACE("--no-settings");
+        const host::media::Rect fresh = reopened({"--seed=1", "/P2", "--until=4000", "--no-settings"});
+        EXPECT_GT(fresh.w, 1000) << "as large as fits";
+        EXPECT_EQ(dir.read("config/gloobix/settings.ini"), saved) << "the file is left alone";
+    }
+    {
+        SCOPED_TRACE("a broken file");
+        const std::string broken = "[window]\nwidth=800\nheight=wide\n";
+        dir.write("config/gloobix/settings.ini", broken);
+        const host::media::Rect fresh = reopened(args);
+        EXPECT_EQ(dir.read("config/gloobix/settings.ini"), broken) << "left for the person to mend";
+        EXPECT_GT(fresh.w, 1000) << "as large as fits";
+        const std::string err = dir.read("stderr.txt");
+        EXPECT_NE(err.find("gloobix: " + dir.path("config/gloobix/settings.ini") +
+                           ": line 3 is not a setting this program knows; the settings are neither used nor changed\n"),
+                  std::string::npos)
+            << err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// A virtual desktop of its own for tests of the window as a person meets
+// it: an Xvfb of a given size, a window manager on it when asked, the
+// program started on it, and the window driven and read from outside
+// (xdotool, xwininfo, xwd). Every wait is bounded.
+#include <string>
+#include <vector>
+
+#include "host/media/scaled_picture.h"
+#include "tests/support/host_process.h"
+
+namespace testing_support {
+
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* at(int x, int y) const { return &rgb[static_cast<std::size_t>((y * width + x) * 3)]; }
+};
+
+class Desktop {
+public:
+    // `size` as "1366x768".
+    Desktop(const std::string& size, bool window_manager);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // Whether Xvfb, xdotool and xwininfo (and openbox, when asked) are there
+    // and the display came up; a test skips without them.
+    bool ok() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+    // The program on this desktop in `dir`, with no sound device and its
+    // settings in dir/config; stdout and stderr to dir/stdout.txt and
+    // dir/stderr.txt.
+    Started start_game(const GameDir& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {}) const;
+    // The program's window once it is shown (within 30 s); empty when none.
+    std::string window() const;
+    std::string window_name(const std::string& id) const;
+    // Gives the window the focus and types `keys` (xdotool key names).
+    void keys(const std::string& id, const std::string& keys) const;
+    // The window's inside on the screen.
+    host::media::Rect inside(const std::string& id) const;
+    // The whole screen as it shows now.
+    bool grab(RgbImage& img) const;
+    // A shell command with DISPLAY set; its standard output.
+    std::string sh(const std::string& cmd) const;
+
+private:
+    std::string display_;
+    int xvfb_ = -1, wm_ = -1;
+};
+
+// An RGB PNG (the window's own shots).
+bool read_rgb_png(const std::string& path, RgbImage& img);
+
+}  // namespace testing_support
