@@ -6,18 +6,17 @@
 //   gloobix-net-figures [ROOMS]
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include <csignal>
-#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "host/net/ws_link.h"
 #include "host/net/ws_relay.h"
@@ -128,9 +127,10 @@ void figures_through_one_relay() {
         holds.push_back(now_ms() - sent);
         t += 1;
     }
-    std::printf("old leader's wait at a turn change for the new leader's first hold: median %.2f ms, 99th "
-                "percentile %.2f ms (plus up to one frame, %.1f ms, until the new leader's frame)\n",
-                percentile(holds, 0.5), percentile(holds, 0.99), kFrameMs);
+    std::printf(
+        "old leader's wait at a turn change for the new leader's first hold: median %.2f ms, 99th "
+        "percentile %.2f ms (plus up to one frame, %.1f ms, until the new leader's frame)\n",
+        percentile(holds, 0.5), percentile(holds, 0.99), kFrameMs);
 
     // An idle second of a leader: a hold a frame, a hash and a ping.
     const std::string held = "# held 12345678";
@@ -233,10 +233,10 @@ void rooms_on_one_relay(int rooms) {
     }
     const double wall = (now_ms() - start) / 1000.0;
     const double cpu = cpu_seconds_of(relay) - cpu_start;
-    std::printf("%d rooms of 4 idle peers, %.1f s: %.0f lines a second in, %.0f out; the relay used %.1f %% of a "
-                "core\n",
-                rooms, wall, static_cast<double>(sent) / wall, static_cast<double>(received) / wall,
-                100.0 * cpu / wall);
+    std::printf(
+        "%d rooms of 4 idle peers, %.1f s: %.0f lines a second in, %.0f out; the relay used %.1f %% of a "
+        "core\n",
+        rooms, wall, static_cast<double>(sent) / wall, static_cast<double>(received) / wall, 100.0 * cpu / wall);
     all.clear();
     kill(relay, SIGTERM);
     waitpid(relay, nullptr, 0);
