@@ -13,6 +13,7 @@ namespace {
 constexpr int kFirstRowTop = 72;
 constexpr int kLabelX = 128, kValueX = 320;
 constexpr int kVolumeStep = 10;
+constexpr std::size_t kMostRoundName = 79;
 // Colours of the game's palette: walls grey, text white, the chosen row
 // in the teal of the game's turn marker.
 constexpr int kText = 7, kChosen = 14, kDim = 8, kTitle = 6;
@@ -52,6 +53,13 @@ media::ShownPage::Entries game_colours() {
         e[p + 1] = pc98::Rgb4{s.green, s.red, s.blue};
     }
     return e;
+}
+
+// What the game takes as a round's name: within its 79 characters once
+// ".dat" is added to a name without a dot.
+bool fits_round_name(const std::string& name) {
+    const bool dot = name.find('.') != std::string::npos;
+    return name.size() + (dot ? 0 : 4) <= kMostRoundName;
 }
 
 }  // namespace
@@ -174,7 +182,8 @@ SetupOutcome SetupScreen::click(int x, int y) {
 }
 
 void SetupScreen::take_round_file(const std::string& path) {
-    if (path.empty() || path.find('\n') != std::string::npos) return;
+    // One the game would refuse is not taken (nor remembered).
+    if (path.empty() || path.find('\n') != std::string::npos || !fits_round_name(path)) return;
     file_ = path;
     setup_.round = path;
     typing_ = false;
@@ -184,7 +193,7 @@ void SetupScreen::type(const std::string& t) {
     if (!typing_) return;
     for (char c : t) {
         // A round name the game can take: printable, within its 79 characters.
-        if (c >= ' ' && c <= '~' && file_.size() < 79) file_ += c;
+        if (c >= ' ' && c <= '~' && file_.size() < kMostRoundName) file_ += c;
     }
     setup_.round = file_;
 }

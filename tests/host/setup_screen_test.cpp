@@ -61,6 +61,8 @@ TEST(SetupScreen, ARoundFileIsTypedOrDroppedAndEscQuits) {
     EXPECT_EQ(s.move(Move::choose), SetupOutcome::none) << "Enter on the file asks for another";
     s.move(Move::back);
     EXPECT_EQ(s.setup().round, "myround.dat");
+    s.take_round_file("/home/me/" + std::string(80, 'r') + ".dat");  // longer than the game takes
+    EXPECT_EQ(s.setup().round, "myround.dat");
     s.take_round_file("/home/me/rounds/wide.dat");
     EXPECT_EQ(s.setup().args(), (std::vector<std::string>{"/P2", "/D3", "/R/home/me/rounds/wide.dat"}));
     EXPECT_EQ(s.move(Move::back), SetupOutcome::quit);

@@ -42,7 +42,7 @@ std::string screenshot_in(const GameDir& dir) {
 }
 
 TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
-    Desktop desktop("1366x768", false);
+    Desktop desktop("1366x768");
     if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
     GameDir dir;
     const auto run = desktop.start_game(
@@ -78,7 +78,7 @@ TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
 // A pause of two seconds: the picture stands still while it lasts, and the
 // run's recording, sound and shots are those of a run without it.
 TEST(WindowPause, ThePauseKeyStopsTheClockAndChangesNoOutput) {
-    Desktop desktop("1366x768", false);
+    Desktop desktop("1366x768");
     if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
     GameDir dir;
     dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n4500 down kp5\n4600 up kp5\n");
@@ -129,7 +129,7 @@ std::vector<std::uint8_t> uncovered(const RgbImage& screen, const host::media::R
 // game's window takes it back and the clock goes on; the recording is the
 // one without the pause.
 TEST(WindowPause, LosingTheFocusPausesWhenAsked) {
-    Desktop desktop("1366x768", false);
+    Desktop desktop("1366x768");
     if (!desktop.ok() || desktop.sh("command -v xclock").empty()) GTEST_SKIP() << "no Xvfb, xdotool or xclock";
     GameDir dir;
     dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n");
@@ -177,7 +177,7 @@ int count(const std::string& text, const std::string& word) {
 // prompt, then Play again, quit again, and Quit. Each match is the run the
 // switches /P3 /D3 --cpu=3:normal make.
 TEST(WindowSetup, KeysAloneStartAMatchWithAComputerSeatAndPlayAgainAnother) {
-    Desktop desktop("1366x768", false);
+    Desktop desktop("1366x768");
     if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
     GameDir dir;
     const auto run = desktop.start_game(dir, {"--seed=4711", "--shot=2500:match.png"});
@@ -215,8 +215,8 @@ TEST(WindowSetup, KeysAloneStartAMatchWithAComputerSeatAndPlayAgainAnother) {
 // line and the window opens as if there were none; --no-settings leaves
 // the file alone.
 TEST(WindowSettings, SurviveARestartAndABrokenFileIsNamed) {
-    Desktop desktop("1366x768", true);
-    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo, xwd, xprop or openbox";
+    Desktop desktop("1366x768");
+    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
     GameDir dir;
     const std::vector<std::string> args = {"--seed=1", "/P2", "--until=5000"};
     host::media::Rect moved;

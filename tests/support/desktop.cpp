@@ -66,11 +66,8 @@ bool read_xwd(const std::string& path, RgbImage& img) {
 
 }  // namespace
 
-Desktop::Desktop(const std::string& size, bool window_manager) {
-    if (!have("Xvfb") || !have("xdotool") || !have("xwininfo") || !have("xwd") ||
-        (window_manager && (!have("openbox") || !have("xprop")))) {
-        return;
-    }
+Desktop::Desktop(const std::string& size) {
+    if (!have("Xvfb") || !have("xdotool") || !have("xwininfo") || !have("xwd")) return;
     int fds[2];
     if (pipe(fds) != 0) return;
     xvfb_ = fork();
@@ -88,31 +85,10 @@ Desktop::Desktop(const std::string& size, bool window_manager) {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
-    if (!window_manager) return;
-    wm_ = fork();
-    if (wm_ == 0) {
-        setenv("DISPLAY", display_.c_str(), 1);
-        if (std::FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), STDOUT_FILENO);
-            dup2(fileno(null), STDERR_FILENO);
-        }
-        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Up once it announces itself on the root window.
-    for (int i = 0; i < 200; ++i) {
-        if (sh("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    display_.clear();
+    if (!number.empty()) display_ = ":" + number;
 }
 
-Desktop::~Desktop() {
-    stop(wm_);
-    stop(xvfb_);
-}
+Desktop::~Desktop() { stop(xvfb_); }
 
 std::string Desktop::sh(const std::string& cmd) const {
     std::string out;

@@ -1,8 +1,9 @@
 #pragma once
 // A virtual desktop of its own for tests of the window as a person meets
-// it: an Xvfb of a given size, a window manager on it when asked, the
-// program started on it, and the window driven and read from outside
-// (xdotool, xwininfo, xwd). Every wait is bounded.
+// it: an Xvfb of a given size with no window manager (the window's place
+// under one is tried by tests/scripts/window_size_test.sh), the program
+// started on it, and the window driven and read from outside (xdotool,
+// xwininfo, xwd). Every wait is bounded.
 #include <string>
 #include <vector>
 
@@ -20,13 +21,13 @@ struct RgbImage {
 class Desktop {
 public:
     // `size` as "1366x768".
-    Desktop(const std::string& size, bool window_manager);
+    explicit Desktop(const std::string& size);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // Whether Xvfb, xdotool and xwininfo (and openbox, when asked) are there
-    // and the display came up; a test skips without them.
+    // Whether Xvfb, xdotool, xwininfo and xwd are there and the display
+    // came up; a test skips without them.
     bool ok() const { return !display_.empty(); }
     const std::string& display() const { return display_; }
 
@@ -49,7 +50,7 @@ public:
 
 private:
     std::string display_;
-    int xvfb_ = -1, wm_ = -1;
+    int xvfb_ = -1;
 };
 
 // An RGB PNG (the window's own shots).
