@@ -164,7 +164,8 @@ void trace_fan(const Field& f, Point start, Fan& fan) {
     fan.legs.clear();
     for (int a = 0; a < 360; ++a) {
         fan.begin[static_cast<std::size_t>(a)] = static_cast<std::uint32_t>(fan.legs.size());
-        fan.stuck[static_cast<std::size_t>(a)] = !trace_legs(f, nullptr, start, a, 255, fan.legs, [](const Step&, Point) {});
+        fan.stuck[static_cast<std::size_t>(a)] =
+            !trace_legs(f, nullptr, start, a, 255, fan.legs, [](const Step&, Point) {});
     }
     fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
 }
@@ -172,7 +173,8 @@ void trace_fan(const Field& f, Point start, Fan& fan) {
 void NearDrops::fill(const Field& f, int own) {
     constexpr std::uint8_t kFar = 255;
     // The field is whole blocks: 1-60 across, 1-40 down.
-    static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 && (kFieldBottom + 1) % 8 == 0);
+    static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 &&
+                  (kFieldBottom + 1) % 8 == 0);
     d_.fill(0);
     for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by) {
         for (int bx = kFieldLeft / 8; bx <= kFieldRight / 8; ++bx) {

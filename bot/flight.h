@@ -290,8 +290,8 @@ struct Fan {
 
 namespace detail {
 template <bool kStartOpen, class Probe>
-bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power,
-               std::vector<Leg>& legs, Probe& probe) {
+bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power, std::vector<Leg>& legs,
+               Probe& probe) {
     std::size_t steps = 0;
     auto cls = [&](int x, int y) {
         if constexpr (!kStartOpen) {

@@ -32,7 +32,7 @@ struct PlanResult {
 // costs little and allocates nothing per flight.
 struct PlanMemory {
     ThreatKeeper threats;
-    Fan fan;  // the flights of a drop the threat counts did not fly
+    Fan fan;         // the flights of a drop the threat counts did not fly
     NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
     std::vector<std::int32_t> reach;  // by pixel, how many moves an enemy drop is away at the least

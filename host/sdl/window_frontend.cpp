@@ -201,7 +201,6 @@ public:
         return "";
     }
 
-
     input::KeySource* person() override { return &keys_; }
 
 private:
@@ -283,7 +282,6 @@ private:
             default: return SetupOutcome::none;
         }
     }
-
 
     // The host's turn at virtual time `now`: the machine is held back to the
     // wall clock and the card given the sound up to now.

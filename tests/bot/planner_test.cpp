@@ -296,7 +296,8 @@ TEST(CpuPlanner, ThreatCountsMadeAFewDropsAtATimeAreTheWholeCounts) {
         for (int own = 1; own <= 4; ++own)
             for (int y = 0; y < 400; y += 2)
                 for (int x = 0; x < 640; x += 2)
-                    ASSERT_EQ(spread.danger({x, y}, own), whole.danger({x, y}, own)) << what << " at " << x << ", " << y;
+                    ASSERT_EQ(spread.danger({x, y}, own), whole.danger({x, y}, own))
+                        << what << " at " << x << ", " << y;
     };
     same("first");
     for (int k = 0; k < 9; k += 2) f.set(40 + 50 * k, 30 + 31 * k, 0);
