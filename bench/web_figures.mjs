@@ -2,8 +2,13 @@
 // built page (scripts/web.sh --build-only; tests/web's npm packages):
 //   node bench/web_figures.mjs [RUNS]
 // - load to first frame: navigation start to the first picture of a match
-//   started from a link, on localhost (median of RUNS loads);
-// - the module's size, plain and gzipped;
+//   started from a link, on localhost (median of RUNS loads), also with the
+//   CPU slowed 4 times (DevTools' throttling), each a first visit (a fresh
+//   browser context: no cache, no offline copy);
+// - the module's size, plain and gzipped, and the page's weight: every file
+//   its offline copy holds, which a first visit loads;
+// - the tab's CPU at an idle aiming screen from the DevTools protocol's
+//   counters (Performance.getMetrics: TaskDuration over the wall time);
 // - CPU of the page at an idle aiming screen (the tab's renderer process and
 //   all of Chromium, from /proc over 10 s);
 // - headless speed: one computer match in the page (headless, unpaced)
@@ -22,27 +27,45 @@ const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2
 const b = await openBrowser();
 
 // ---- load to first frame
-const firstFrames = [];
-for (let i = 0; i < runs; ++i) {
-    const page = await newPage(b);
-    await page.goto(b.url(`?args=${encodeURIComponent('--seed=7 /P3 /D5 --cpu=2:full')}&n=${i}`));
-    await page.waitForFunction(() => window.gloobix.firstFrameMs !== null);
-    firstFrames.push(await page.evaluate(() => window.gloobix.firstFrameMs));
-    await page.close();
+for (const slowdown of [1, 4]) {
+    const firstFrames = [];
+    for (let i = 0; i < runs; ++i) {
+        const context = await b.browser.createBrowserContext();
+        const page = await context.newPage();
+        if (slowdown > 1) await page.emulateCPUThrottling(slowdown);
+        await page.goto(b.url(`?args=${encodeURIComponent('--seed=7 /P3 /D5 --cpu=2:full')}&n=${i}`));
+        await page.waitForFunction(() => window.gloobix.firstFrameMs !== null, { timeout: 60000 });
+        firstFrames.push(await page.evaluate(() => window.gloobix.firstFrameMs));
+        await context.close();
+    }
+    console.log(`load to first frame, CPU x${slowdown}: median ${median(firstFrames).toFixed(0)} ms, ` +
+        `range ${Math.min(...firstFrames).toFixed(0)}-${Math.max(...firstFrames).toFixed(0)} ms over ${runs} first visits`);
 }
-console.log(`load to first frame: median ${median(firstFrames).toFixed(0)} ms, ` +
-    `range ${Math.min(...firstFrames).toFixed(0)}-${Math.max(...firstFrames).toFixed(0)} ms over ${runs} loads`);
 
 // ---- sizes
 let raw = 0;
 let packed = 0;
-for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html']) {
+for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
+    'touch.js', 'layout.js', 'settings.js', 'gamepad.js']) {
     const bytes = fs.readFileSync(path.join(pageDir, f));
     raw += bytes.length;
     packed += zlib.gzipSync(bytes, { level: 9 }).length;
     console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
 }
 console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
+{
+    const worker = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
+    const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './'), 'sw.js'];
+    let all = 0;
+    let allPacked = 0;
+    for (const f of files) {
+        const bytes = fs.readFileSync(path.join(pageDir, f));
+        all += bytes.length;
+        allPacked += zlib.gzipSync(bytes, { level: 9 }).length;
+    }
+    console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
+        `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
+}
 
 // ---- idle CPU at the aiming screen
 function cpuTicks(pid) {
@@ -59,19 +82,32 @@ function chromiumPids(browserPid) {
     }
     return rows.filter((r) => family.has(r.pid));
 }
-{
+for (const [where, viewport] of [
+    ['desktop 1366 x 768', { width: 1366, height: 768 }],
+    ['phone 390 x 844, 3 device pixels a pixel, touch', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
+]) {
+    console.log(where);
     const page = await newPage(b);
+    await page.setViewport(viewport);
     await page.bringToFront();
     await page.goto(b.url(`?args=${encodeURIComponent('--seed=5 /P2 /D3')}`));
     await page.waitForFunction(() => window.gloobix.virtualMs() > 3000, { timeout: 20000 });
     const procs = chromiumPids(b.browser.process().pid);
     const renderers = procs.filter((p) => /--type=renderer/.test(p.args));
     const ticks = () => procs.map((p) => { try { return cpuTicks(p.pid); } catch { return 0; } });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const metric = async (name) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
     const v0 = await page.evaluate(() => window.gloobix.virtualMs());
+    const task0 = await metric('TaskDuration');
     const before = ticks();
+    const t0 = process.hrtime.bigint();
     const seconds = 10;
     await new Promise((r) => setTimeout(r, seconds * 1000));
     const after = ticks();
+    const task1 = await metric('TaskDuration');
+    const wall = Number(process.hrtime.bigint() - t0) / 1e9;
+    console.log(`idle aiming screen: the tab's main thread busy ${(((task1 - task0) / wall) * 100).toFixed(1)} % of the time (DevTools TaskDuration)`);
     const v1 = await page.evaluate(() => window.gloobix.virtualMs());
     const hz = Number(execFileSync('getconf', ['CLK_TCK']).toString());
     const share = (sel) => procs.reduce((s, p, i) => s + (sel(p) ? after[i] - before[i] : 0), 0) / hz / seconds;

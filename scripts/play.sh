@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game (only the game, its font, round tool and rounds) and starts
 # it in a window, in the directory you run this from; arguments go to the
-# game (e.g. /P4 /D8 /Rmaze, or --headless ...).
+# game (e.g. /P4 /D8 /Rmaze, or --headless ...); without any, the window
+# opens at its set-up screen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 

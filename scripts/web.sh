@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/ and serves it on localhost:
-#   scripts/web.sh [--build-only] [PORT]
-# The page's module comes from emscripten (build-web/cmake); its font and
-# rounds from the native build's tools (build/).
+#   scripts/web.sh [--build-only] [--lan] [PORT]
+# --lan serves it on every address of this machine, for a phone on the same
+# network. The page's module comes from emscripten (build-web/cmake); its
+# font, rounds and icons from the native build's tools (build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=0
+lan=()
 port=8000
 for a in "$@"; do
     case "$a" in
         --build-only) build_only=1 ;;
+        --lan) lan=(--lan) ;;
         *) port="$a" ;;
     esac
 done
@@ -18,13 +21,13 @@ scripts/ensure_packages.sh web
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target gloobix_font_file gloobix_rounds
+cmake --build build --target gloobix_font_file gloobix_rounds gloobix-icon
 emcmake cmake -S . -B build-web/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web/cmake
 
 out=build-web
-mkdir -p "$out/rounds"
-cp web/index.html web/main.js web/audio-worklet.js "$out/"
+mkdir -p "$out/rounds" "$out/icons"
+cp web/index.html web/*.js web/manifest.webmanifest "$out/"
 cp build-web/cmake/gloobix-core.js build-web/cmake/gloobix-core.wasm "$out/"
 cp build/gloob.fnt "$out/"
 rm -f "$out"/rounds/*.dat
@@ -34,6 +37,9 @@ for f in build/rounds/*.dat; do
     names+=("\"$(basename "$f" .dat)\"")
 done
 (IFS=,; echo "[${names[*]}]") > "$out/rounds/index.json"
+for size in 192 256 512; do build/tools/gloobix-icon "$size" "$out/icons/$size.png"; done
+# Last: the offline copy's list and name come from every file above.
+node scripts/web_offline.mjs "$out" >/dev/null
 echo "Built $out/index.html"
 [ "$build_only" -eq 1 ] && exit 0
-exec node scripts/web_server.mjs "$out" "$port"
+exec node scripts/web_server.mjs "$out" "$port" "${lan[@]}"

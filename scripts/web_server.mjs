@@ -1,8 +1,10 @@
 // A small static server for the built page: files under one folder, on the
-// loopback interface only. `node scripts/web_server.mjs DIR [PORT]` prints
-// the address; tests import serve() and get the port back.
+// loopback interface unless asked (--lan: every address, so that a phone on
+// the same network can open it). `node scripts/web_server.mjs DIR [PORT]
+// [--lan]` prints the address; tests import serve() and get the port back.
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -13,9 +15,22 @@ const TYPES = {
     '.wasm': 'application/wasm',
     '.json': 'application/json',
     '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
 };
 
-export function serve(root, port = 0) {
+export const LOOPBACK = '127.0.0.1';
+export const ALL_ADDRESSES = '0.0.0.0';
+
+// The command line: DIR [PORT] [--lan], --lan anywhere.
+export function serverArgs(argv) {
+    const rest = argv.filter((a) => a !== '--lan');
+    const [root = 'build-web', portText = '8000'] = rest;
+    const port = Number(portText);
+    if (!/^\d+$/.test(portText) || port < 1 || port > 65535) throw new Error(`${portText}: not a port (1-65535)`);
+    return { root, port, host: argv.includes('--lan') ? ALL_ADDRESSES : LOOPBACK };
+}
+
+export function serve(root, port = 0, host = LOOPBACK) {
     const base = path.resolve(root);
     const server = http.createServer((req, res) => {
         let rel;
@@ -45,7 +60,17 @@ export function serve(root, port = 0) {
     });
     return new Promise((resolve, reject) => {
         server.once('error', reject);
-        server.listen(port, '127.0.0.1', () => resolve({ port: server.address().port, close: () => server.close() }));
+        server.listen(port, host, () =>
+            resolve({
+                port: server.address().port,
+                address: server.address().address,
+                // Open connections too, so that a page's next request finds no server.
+                close: () => {
+                    server.close();
+                    server.closeAllConnections();
+                },
+            }),
+        );
     });
 }
 
@@ -53,10 +78,10 @@ export function serve(root, port = 0) {
 // of the few after it is taken.
 const PORTS_TRIED = 20;
 
-export async function serveOnFreePort(root, port, say = console.error) {
+export async function serveOnFreePort(root, port, say = console.error, host = LOOPBACK) {
     for (let p = port; p < port + PORTS_TRIED && p <= 65535; ++p) {
         try {
-            return await serve(root, p);
+            return await serve(root, p, host);
         } catch (e) {
             if (e.code !== 'EADDRINUSE' && e.code !== 'EACCES') throw e;
             say(`web_server: port ${p} is busy${p + 1 < port + PORTS_TRIED ? `; trying ${p + 1}` : ''}`);
@@ -66,16 +91,22 @@ export async function serveOnFreePort(root, port, say = console.error) {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-    const [root = 'build-web', portText = '8000'] = process.argv.slice(2);
-    const port = Number(portText);
-    if (!Number.isInteger(port) || port < 1 || port > 65535) {
-        console.error(`web_server: ${portText}: not a port (1-65535)`);
+    let args;
+    try {
+        args = serverArgs(process.argv.slice(2));
+    } catch (e) {
+        console.error(`web_server: ${e.message}`);
         process.exit(2);
     }
-    const served = await serveOnFreePort(root, port);
+    const served = await serveOnFreePort(args.root, args.port, console.error, args.host);
     if (!served) {
-        console.error(`web_server: ports ${port}-${port + PORTS_TRIED - 1} are all busy; name another port`);
+        console.error(`web_server: ports ${args.port}-${args.port + PORTS_TRIED - 1} are all busy; name another port`);
         process.exit(1);
+    }
+    if (args.host === ALL_ADDRESSES) {
+        console.warn('Warning: serving on every address of this machine: anyone on its networks can open the page.');
+        const mine = Object.values(os.networkInterfaces()).flat().filter((i) => i && i.family === 'IPv4' && !i.internal);
+        for (const i of mine) console.log(`Gloobix is served at http://${i.address}:${served.port}/`);
     }
     console.log(`Gloobix is served at http://localhost:${served.port}/ (Ctrl+C stops)`);
 }

@@ -1,5 +1,6 @@
 // gloobix-icon SIZE OUT.png: the program's icon (host/media/icon_art) at
-// SIZE (32, 64, 128 or 256) pixels, for the desktop entry.
+// SIZE (32, 64, 128 or 256) pixels, for the desktop entry, or 192 or 512,
+// the sizes a web app's manifest is asked for.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,8 +11,8 @@
 
 int main(int argc, char** argv) {
     const int size = argc == 3 ? std::atoi(argv[1]) : 0;
-    if (size != 32 && size != 64 && size != 128 && size != 256) {
-        std::cerr << "usage: gloobix-icon 32|64|128|256 OUT.png\n";
+    if (size != 32 && size != 64 && size != 128 && size != 192 && size != 256 && size != 512) {
+        std::cerr << "usage: gloobix-icon 32|64|128|192|256|512 OUT.png\n";
         return 2;
     }
     const std::vector<std::uint8_t> rgba = host::media::icon_rgba(size);

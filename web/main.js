@@ -3,6 +3,10 @@
 // run are the native program's, compiled to WebAssembly (host/web); this
 // module only shows, plays and passes keys on.
 import createGloobix from './gloobix-core.js';
+import { setupPads } from './gamepad.js';
+import { fitPicture } from './layout.js';
+import { formState, forgetSettings, loadSettings, restoreForm, saveSettings } from './settings.js';
+import { setupTouch } from './touch.js';
 
 const WIDTH = 640;
 const HEIGHT = 400;
@@ -21,6 +25,12 @@ const canvas = $('screen');
 // costs (its highlight pulses, a few pixels every other frame).
 const ctx = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const image = ctx.createImageData(WIDTH, HEIGHT);
+// Sharp scaling draws each machine pixel as a block on a larger canvas, from
+// the picture at its own size kept here.
+const picture = document.createElement('canvas');
+picture.width = WIDTH;
+picture.height = HEIGHT;
+const pictureCtx = picture.getContext('2d', { alpha: false });
 const params = new URLSearchParams(location.search);
 
 // What tests and figures read (tests/web/): the runs so far and the moments.
@@ -38,6 +48,19 @@ const errorLines = [];
 
 // ---- the picture ----------------------------------------------------------
 
+const view = { size: 'auto', aspect: 'square', scale: 1, touch: false };
+
+function show(x, y, w, h) {
+    const n = view.scale;
+    if (n === 1) {
+        ctx.putImageData(image, 0, 0, x, y, w, h);
+        return;
+    }
+    pictureCtx.putImageData(image, 0, 0, x, y, w, h);
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(picture, x, y, w, h, x * n, y * n, w * n, h * n);
+}
+
 function draw(force) {
     const ptr = mod._gx_frame(force ? 1 : 0);
     if (!ptr) return;
@@ -47,33 +70,58 @@ function draw(force) {
         const from = ptr + 4 * (row * WIDTH + x);
         image.data.set(mod.HEAPU8.subarray(from, from + 4 * w), 4 * (row * WIDTH + x));
     }
-    ctx.putImageData(image, 0, 0, x, y, w, h);
+    show(x, y, w, h);
     // From the start of the page's navigation to the first picture of a run.
     if (api.firstFrameMs === null && api.running) api.firstFrameMs = performance.now();
+    // The prompt comes and goes with a change of the picture.
+    if (view.touch) showPrompt();
 }
 
-const view = { size: 'whole', aspect: 'square' };
+function showPrompt() {
+    touch?.setPrompt(api.running && mod._gx_quit_prompt() === 1);
+}
 
 function layout() {
-    const stage = $('stage');
-    const shownHeight = view.aspect === '4:3' ? 480 : HEIGHT;
-    const w = stage.clientWidth;
-    const h = stage.clientHeight;
-    let k = Math.min(w / WIDTH, h / shownHeight);
-    // Whole factors keep every machine pixel the same size; the rest is border.
-    if (view.size === 'whole') k = Math.max(1, Math.floor(k));
-    canvas.style.width = `${Math.floor(WIDTH * k)}px`;
-    canvas.style.height = `${Math.floor(shownHeight * k)}px`;
+    // Its fractions too: a rounded width may be a little more than there is.
+    const room = $('view').getBoundingClientRect();
+    const fit = fitPicture({
+        width: room.width,
+        height: room.height,
+        dpr: window.devicePixelRatio || 1,
+        size: view.size,
+        aspect: view.aspect,
+    });
+    canvas.style.width = `${fit.cssWidth}px`;
+    canvas.style.height = `${fit.cssHeight}px`;
+    canvas.classList.toggle('smooth', fit.smooth);
+    if (fit.canvasScale !== view.scale) {
+        view.scale = fit.canvasScale;
+        canvas.width = WIDTH * view.scale;
+        canvas.height = HEIGHT * view.scale;
+        show(0, 0, WIDTH, HEIGHT);
+    }
 }
 
+// The whole page, so that the touch buttons and the menus stay.
 function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else $('stage').requestFullscreen?.().catch(() => {});
+    else document.documentElement.requestFullscreen?.().catch(() => {});
 }
 
 // ---- the sound --------------------------------------------------------------
 
-const sound = { ctx: null, node: null, starting: null };
+// The page's volume is the sound card's, as the window's: F8 turns the
+// sound off or on, F9 and F10 make it quieter and louder by a tenth.
+const sound = { ctx: null, node: null, starting: null, volume: 100, muted: false };
+const VOLUME_STEP = 10;
+
+function setSound(volume, muted) {
+    sound.volume = Math.min(100, Math.max(0, Math.round(volume / VOLUME_STEP) * VOLUME_STEP || 0));
+    sound.muted = muted;
+    $('volume').value = String(sound.volume);
+    $('mute').checked = muted;
+    saveSettings({ sound: { volume: sound.volume, muted } });
+}
 
 // Browsers let a page make sound only after the user has done something.
 function startSound() {
@@ -105,7 +153,8 @@ function takeSamples(int16) {
     if (api.pulledSamples) api.pulledSamples.push(Int16Array.from(int16));
     if (!sound.node) return;
     const f = new Float32Array(int16.length);
-    for (let i = 0; i < int16.length; ++i) f[i] = int16[i] / 32768;
+    const gain = sound.muted ? 0 : sound.volume / 100 / 32768;
+    for (let i = 0; i < int16.length; ++i) f[i] = int16[i] * gain;
     sound.node.port.postMessage({ type: 'samples', samples: f }, [f.buffer]);
 }
 
@@ -136,8 +185,19 @@ function pageKey(code) {
     return pageKeys.get(code);
 }
 
+// A key the machine gets: 2 * (host key + 1), plus 1 when it goes down.
+function sendKey(k, down) {
+    if (!api.running || paused) return;
+    keyQueue.push(2 * (k + 1) + (down ? 1 : 0));
+}
+
 function onKey(e, down) {
     if (down) startSound();
+    if (down && paused && !/^F\d+$/.test(e.code)) {
+        e.preventDefault();
+        setPaused(false);
+        return;
+    }
     if (down && (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')))) {
         e.preventDefault();
         if (!e.repeat) toggleFullscreen();
@@ -148,11 +208,11 @@ function onKey(e, down) {
         if (down && !e.repeat) screenshot();
         return;
     }
-    // Sound off or on, quieter, louder, as in the window.
-    const soundKey = { F8: -2, F9: -3, F10: -4 }[e.code];
-    if (soundKey !== undefined) {
+    if (e.code === 'F8' || e.code === 'F9' || e.code === 'F10') {
         e.preventDefault();
-        if (down && !(soundKey === -2 && e.repeat)) keyQueue.push(soundKey);
+        if (!down || (e.code === 'F8' && e.repeat)) return;
+        if (e.code === 'F8') setSound(sound.volume, !sound.muted);
+        else setSound(sound.volume + (e.code === 'F10' ? VOLUME_STEP : -VOLUME_STEP), false);
         return;
     }
     if (!api.running || e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
@@ -161,11 +221,48 @@ function onKey(e, down) {
     if (k < 0) return;
     e.preventDefault();
     if (down && e.repeat) return; // the machine makes its own repeats
-    keyQueue.push(2 * (k + 1) + (down ? 1 : 0));
+    sendKey(k, down);
+}
+
+// The machine reads the queue at the start of each slice. A key let go in
+// the same read as it went down would be down for no time at all, and the
+// game would never see it (a browser may hold its timers back while a finger
+// is on the screen): its release, and what follows, waits for the next read.
+const readNow = new Set();
+
+function nextKey() {
+    const ev = keyQueue[0];
+    if (ev === undefined || (ev > 0 && ev % 2 === 0 && readNow.has(ev + 1))) {
+        readNow.clear();
+        return 0;
+    }
+    keyQueue.shift();
+    if (ev > 0 && ev % 2 === 1) readNow.add(ev);
+    return ev;
 }
 
 function releaseAll() {
     keyQueue.push(-1);
+    touch?.releaseAll();
+    pads?.forget();
+}
+
+// ---- pause ----------------------------------------------------------------------
+
+// A paused machine gets no slices, as in a hidden tab; on its return the
+// clocks are tied anew. What was held is let go.
+let paused = false;
+
+function setPaused(on) {
+    on = on && api.running;
+    if (on === paused) return;
+    if (on) releaseAll();
+    paused = on;
+    $('paused').hidden = !on;
+    $('pause').setAttribute('aria-pressed', String(on));
+    $('pause').textContent = on ? 'Go on' : 'Pause';
+    if (!on) resumeSlices();
+    else canvas.focus();
 }
 
 // ---- screenshots and files ----------------------------------------------------
@@ -211,7 +308,20 @@ api.shownPage = () => {
     const bytes = mod.HEAPU8.slice(ptr, ptr + WIDTH * HEIGHT + 48);
     return { pixels: Array.from(bytes.subarray(0, WIDTH * HEIGHT)), palette: Array.from(bytes.subarray(WIDTH * HEIGHT)) };
 };
-api.canvasPixels = () => Array.from(ctx.getImageData(0, 0, WIDTH, HEIGHT).data);
+// The canvas as shown, a sample from each machine pixel's block.
+api.canvasPixels = () => {
+    const n = view.scale;
+    const all = ctx.getImageData(0, 0, WIDTH * n, HEIGHT * n).data;
+    if (n === 1) return Array.from(all);
+    const out = new Array(WIDTH * HEIGHT * 4);
+    for (let y = 0; y < HEIGHT; ++y) {
+        for (let x = 0; x < WIDTH; ++x) {
+            const from = 4 * (y * n * WIDTH * n + x * n);
+            for (let k = 0; k < 4; ++k) out[4 * (y * WIDTH + x) + k] = all[from + k];
+        }
+    }
+    return out;
+};
 api.virtualMs = () => (mod ? mod._gx_virtual_ms() : 0);
 
 // ---- messages -----------------------------------------------------------------
@@ -240,12 +350,24 @@ let lastArgs = null;
 // tied anew (host/web/web_frontend.cpp).
 const channel = new MessageChannel();
 const waiting = [];
-channel.port1.onmessage = () => waiting.shift()?.();
-const pacing = { resume: null, timer: null, last: 0 };
+const pacing = { resume: null, timer: null, last: 0, fastHeld: false };
+const held = () => document.hidden || paused;
+channel.port1.onmessage = () => {
+    if (paused) pacing.fastHeld = true;
+    else waiting.shift()?.();
+};
+
+function resumeSlices() {
+    if (pacing.resume) schedulePaced();
+    if (pacing.fastHeld) {
+        pacing.fastHeld = false;
+        channel.port2.postMessage(0);
+    }
+}
 
 function nextSlice() {
     pacing.timer = null;
-    if (document.hidden || !pacing.resume) return;
+    if (held() || !pacing.resume) return;
     const resume = pacing.resume;
     pacing.resume = null;
     pacing.last = performance.now();
@@ -253,7 +375,7 @@ function nextSlice() {
 }
 
 function schedulePaced() {
-    if (document.hidden || pacing.timer !== null) return;
+    if (held() || pacing.timer !== null) return;
     pacing.timer = setTimeout(nextSlice, Math.max(0, pacing.last + SLICE_MS - performance.now()));
 }
 
@@ -261,6 +383,7 @@ document.addEventListener('visibilitychange', () => pacing.resume && schedulePac
 
 function sliceEnd(fast) {
     draw(false);
+    pads?.poll();
     return new Promise((resolve) => {
         if (fast) {
             waiting.push(resolve);
@@ -295,6 +418,7 @@ async function run(args, round = null, form = false) {
     }
     errorLines.length = 0;
     keyQueue.length = 0; // keys of the last run's end are not this run's
+    readNow.clear();
     $('setup').hidden = true;
     $('end').hidden = true;
     canvas.focus();
@@ -307,6 +431,9 @@ async function run(args, round = null, form = false) {
     const status = await mod.ccall('gx_run', 'number', ['number', 'number'], [ptr, line.length], { async: true });
     mod._free(ptr);
     api.running = false;
+    setPaused(false);
+    releaseAll();
+    touch?.setPrompt(false);
     draw(true);
     const record = {
         args,
@@ -388,10 +515,13 @@ function setupForm(rounds, choices) {
         }
     };
     form.elements.players.addEventListener('change', enable);
+    restoreForm(form, loadSettings().form);
     enable();
+    form.enable = enable;
     form.addEventListener('submit', async (e) => {
         e.preventDefault();
         startSound();
+        saveSettings({ form: formState(form) });
         const f = form.elements;
         const args = [`/P${players()}`, `/D${f.drops.value}`];
         say('');
@@ -420,6 +550,42 @@ function setupForm(rounds, choices) {
 function showForm() {
     $('end').hidden = true;
     $('setup').hidden = false;
+}
+
+// ---- what the page remembers ------------------------------------------------------
+
+let touch = null;
+let pads = null;
+
+// Touch buttons on a device whose pointer is a finger, unless told otherwise.
+const touchDevice = () => matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+
+function showTouch(on) {
+    view.touch = on;
+    document.body.classList.toggle('touch-ui', on);
+    $('touch-shown').checked = on;
+    if (on && mod) showPrompt();
+}
+
+function applySettings(s) {
+    const choose = (id, v) => {
+        const el = $(id);
+        el.value = [...el.options].some((o) => o.value === v) ? v : el.options[0].value;
+        return el.value;
+    };
+    view.size = choose('size', s.size);
+    view.aspect = choose('aspect', s.aspect);
+    showTouch(typeof s.touch === 'boolean' ? s.touch : touchDevice());
+    const snd = s.sound && typeof s.sound === 'object' ? s.sound : {};
+    setSound(Number.isFinite(snd.volume) ? snd.volume : 100, snd.muted === true);
+    layout();
+}
+
+// A second visit loads from the browser's copy (web/sw.js), also without
+// the server. Only a secure page (https, or this machine) may keep one.
+function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`No offline copy: ${e.message}`));
 }
 
 // ---- start --------------------------------------------------------------------
@@ -467,7 +633,7 @@ async function freshModule() {
     });
     m.sliceEnd = sliceEnd;
     m.samples = takeSamples;
-    m.nextKey = () => keyQueue.shift() ?? 0;
+    m.nextKey = nextKey;
     for (const [name, bytes] of pageFiles) putFile(m, name, bytes);
     m.fresh = true;
     return m;
@@ -489,13 +655,41 @@ async function boot() {
     draw(true);
 
     setupForm(rounds, matchChoices(mod.ccall('gx_choices', 'string', [], [])));
+    applySettings(loadSettings());
     for (const [id, key] of [['size', 'size'], ['aspect', 'aspect']]) {
         $(id).addEventListener('change', (e) => {
             view[key] = e.target.value;
+            saveSettings({ [key]: view[key] });
             layout();
             canvas.focus();
         });
     }
+    $('volume').addEventListener('input', (e) => setSound(Number(e.target.value), false));
+    $('mute').addEventListener('change', (e) => setSound(sound.volume, e.target.checked));
+    $('touch-shown').addEventListener('change', (e) => {
+        showTouch(e.target.checked);
+        saveSettings({ touch: e.target.checked });
+    });
+    $('reset').addEventListener('click', (e) => {
+        e.preventDefault();
+        forgetSettings();
+        const form = $('setup');
+        form.reset();
+        form.enable();
+        applySettings({});
+        say('The page\'s settings are back to their defaults.');
+    });
+    $('pause').addEventListener('click', () => setPaused(!paused));
+    $('paused').addEventListener('click', () => setPaused(false));
+    touch = setupTouch({
+        pad: $('pad'),
+        buttons: [$('fire'), $('quit'), $('yes')],
+        yes: $('yes'),
+        quit: $('quit'),
+        send: (code, down) => sendKey(pageKey(code), down),
+    });
+    pads = setupPads({ keyOf: (pad, control) => mod._gx_pad_key(pad, control), send: sendKey });
+    new ResizeObserver(layout).observe($('view'));
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('shot').addEventListener('click', screenshot);
     $('again').addEventListener('click', () => run(lastArgs, picked));
@@ -508,6 +702,7 @@ async function boot() {
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
     layout();
+    keepOffline();
 
     // A link may carry the command line: index.html?args=--seed=7 /P3 /D5 --cpu=2
     if (params.has('args')) {

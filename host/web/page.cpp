@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input/quit_prompt_watch.h"
 #include "host/media/shown_page.h"
 #include "host/run/match_setup.h"
 #include "host/run/options.h"
@@ -23,6 +24,7 @@ std::vector<std::uint8_t> shot_png;
 std::vector<std::uint8_t> shown_page(static_cast<std::size_t>(pc98::kScreenWidth* pc98::kScreenHeight) + 48);
 
 host::web::CanvasFrame canvas;
+host::input::QuitPromptWatch quit_prompt;
 std::array<int, 4> canvas_rect{};
 
 // The longest command line taken: what one argument may hold on Linux,
@@ -103,6 +105,15 @@ EMSCRIPTEN_KEEPALIVE int gx_page_key(const char* dom_code) {
     const auto key = host::web::page_key_for(dom_code);
     return key ? static_cast<int>(*key) : -1;
 }
+
+// A game pad's control (page_key_for's numbering), or -1 when it does nothing.
+EMSCRIPTEN_KEEPALIVE int gx_pad_key(int pad, int control) {
+    const auto key = host::web::pad_key_for(pad, control);
+    return key ? static_cast<int>(*key) : -1;
+}
+
+// Whether the quit prompt is on the screen: the page shows its Yes button then.
+EMSCRIPTEN_KEEPALIVE int gx_quit_prompt() { return quit_prompt.shown_reading_font(pc98::machine()) ? 1 : 0; }
 
 // The shown page as RGBA for the canvas, or null when it is what was drawn
 // last; only the rectangle at gx_frame_rect() (x, y, width, height) changed.

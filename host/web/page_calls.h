@@ -10,8 +10,7 @@ void gx_page_slice_end(int fast);
 // The beeper's samples of the slice, for the page's sound queue.
 void gx_page_samples(const std::int16_t* samples, int count);
 // The next key event the page has queued: 0 for none, -1 to let go of every
-// key, -2 sound off or on, -3 quieter, -4 louder, else 2 * (page key + 1) +
-// (1 when pressed).
+// key, else 2 * (page key + 1) + (1 when pressed).
 int gx_page_next_key();
 // Wall time in milliseconds, for pacing.
 double gx_page_now();

@@ -25,10 +25,10 @@ constexpr double kLongestSliceMs = 40.0;
 constexpr double kFastSliceMs = 12.0;
 // How much machine time passes between two looks at the wall clock, unpaced.
 constexpr pc98::Nanos kFastPace = 16 * pc98::kMilli;
-// What the page's key queue holds besides keys (page_calls.h), and the
-// window's volume step.
-constexpr int kReleaseAll = -1, kMute = -2, kQuieter = -3, kLouder = -4;
-constexpr int kVolumeStep = 10;
+// What the page's key queue holds besides keys (page_calls.h). The page's
+// own volume (its slider, F8-F10) is applied by the page; --volume and
+// --mute are the run's, here.
+constexpr int kReleaseAll = -1;
 
 class WebFrontend : public Frontend {
 public:
@@ -129,11 +129,6 @@ private:
         for (int ev = gx_page_next_key(); ev != 0; ev = gx_page_next_key()) {
             if (ev == kReleaseAll) {
                 keys_.release_all();
-            } else if (ev == kMute) {
-                muted_ = !muted_;
-            } else if (ev == kQuieter || ev == kLouder) {
-                volume_ = std::clamp(volume_ + (ev == kLouder ? kVolumeStep : -kVolumeStep), 0, 100);
-                muted_ = false;
             } else {
                 const auto key = static_cast<input::HostKey>(ev / 2 - 1);
                 if (ev % 2 == 1) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,81 @@ TEST(WebKeyMap, PageKeysDoWhatTheNativeWindowsKeysDo) {
     EXPECT_EQ(web::page_key_for(""), std::nullopt);
     EXPECT_EQ(web::page_key_for("numpad0"), std::nullopt) << "DOM codes are matched exactly";
     EXPECT_EQ(web::binding_of(100000).role, host::input::KeyBinding::none);
+}
+
+TEST(WebKeyMap, TouchButtonsAreKeysOfTheirOwn) {
+    const struct {
+        const char* dom;
+        const char* machine;
+        const char* twin;  // the keyboard's key that does the same
+    } table[] = {
+        {"TouchUp", "kp8", "ArrowUp"},       {"TouchDown", "kp2", "ArrowDown"}, {"TouchLeft", "kp4", "ArrowLeft"},
+        {"TouchRight", "kp6", "ArrowRight"}, {"TouchFire", "kp5", "Space"},     {"TouchQuit", "tap kp0", "Escape"},
+        {"TouchYes", "y", "KeyY"},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(page_binding(row.dom), row.machine) << row.dom;
+        EXPECT_EQ(page_binding(row.twin), row.machine) << row.twin;
+        // A finger on the pad and a thumb on the keyboard's twin are let go apart.
+        EXPECT_NE(web::page_key_for(row.dom), web::page_key_for(row.twin)) << row.dom;
+    }
+}
+
+std::string pad_binding(int pad, int control) {
+    const auto key = web::pad_key_for(pad, control);
+    return key ? binding_name(web::binding_of(*key)) : "";
+}
+
+TEST(WebKeyMap, PadControlsDoWhatTheWindowsPadButtonsDo) {
+    // The browser's standard layout by number against the window's buttons.
+    const struct {
+        int control;
+        const char* machine;
+#if GLOOBIX_HAVE_SDL
+        SDL_GameControllerButton native;
+#endif
+    } table[] = {
+#if GLOOBIX_HAVE_SDL
+#define ROW(control, machine, sdl) {control, machine, SDL_CONTROLLER_BUTTON_##sdl}
+#else
+#define ROW(control, machine, sdl) \
+    { control, machine }
+#endif
+        ROW(12, "kp8", DPAD_UP),
+        ROW(13, "kp2", DPAD_DOWN),
+        ROW(14, "kp4", DPAD_LEFT),
+        ROW(15, "kp6", DPAD_RIGHT),
+        ROW(0, "kp5", A),
+        ROW(1, "tap kp0", B),
+        ROW(9, "return", START),
+        ROW(2, "", X),
+        ROW(3, "", Y),
+        ROW(8, "", BACK),
+        ROW(4, "", LEFTSHOULDER),
+        ROW(web::kStickUp, "kp8", DPAD_UP),
+        ROW(web::kStickDown, "kp2", DPAD_DOWN),
+        ROW(web::kStickLeft, "kp4", DPAD_LEFT),
+        ROW(web::kStickRight, "kp6", DPAD_RIGHT),
+#undef ROW
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(pad_binding(0, row.control), row.machine) << row.control;
+        EXPECT_EQ(pad_binding(15, row.control), row.machine) << row.control;
+#if GLOOBIX_HAVE_SDL
+        EXPECT_EQ(pad_binding(0, row.control), binding_name(host::sdl::binding_for(row.native))) << row.control;
+#endif
+    }
+    // Two pads, the stick and the d-pad: held and let go apart, and apart from every keyboard key.
+    std::set<host::input::HostKey> keys;
+    for (int pad : {0, 1, 15}) {
+        for (int control : {12, web::kStickUp, 0}) keys.insert(*web::pad_key_for(pad, control));
+    }
+    EXPECT_EQ(keys.size(), 9u);
+    for (const char* dom : {"Numpad8", "Numpad5", "KeyZ", "TouchYes"})
+        EXPECT_EQ(keys.count(*web::page_key_for(dom)), 0u);
+    for (const auto& [pad, control] : {std::pair{-1, 0}, {16, 0}, {0, -1}, {0, 21}, {0, 99}}) {
+        EXPECT_EQ(web::pad_key_for(pad, control), std::nullopt) << pad << " " << control;
+    }
 }
 
 class TempFile {

@@ -1,7 +1,8 @@
 // The window as a person meets it on a desktop, driven from outside: the
 // host's overlay and pause, which must leave every output of the run as it
 // would be without them; the set-up screen and play again; what the window
-// remembers.
+// remembers. The runs are long enough in machine time for the test's steps
+// to fall within them on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,7 +46,7 @@ TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
     if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
     GameDir dir;
     const auto run = desktop.start_game(
-        dir, {"--seed=4711", "--until=6000", "--gif=window.gif", "--shot=4000:window.png", "--cpu=2"});
+        dir, {"--seed=4711", "--until=8000", "--gif=window.gif", "--shot=4000:window.png", "--cpu=2"});
     const std::string id = desktop.window();
     ASSERT_NE(id, "") << dir.read("stderr.txt");
     EXPECT_EQ(desktop.window_name(id), "Gloobix - computer: 2 normal") << "the computer's seat by the title";
@@ -61,7 +62,7 @@ TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
     EXPECT_GT(white_in_corner(after, inside), white_in_corner(before, inside) + 300) << "F1 shows the keys";
 
     const auto headless = testing_support::run_game_in(
-        dir, {"--headless", "--seed=4711", "--until=6000", "--gif=headless.gif", "--shot=4000:headless.png"});
+        dir, {"--headless", "--seed=4711", "--until=8000", "--gif=headless.gif", "--shot=4000:headless.png"});
     ASSERT_EQ(headless.status, 0);
     EXPECT_EQ(dir.read("window.gif"), dir.read("headless.gif")) << "the GIF is the machine's alone";
     EXPECT_EQ(dir.read("window.png"), dir.read("headless.png")) << "--shot is the machine's alone";
@@ -81,7 +82,7 @@ TEST(WindowPause, ThePauseKeyStopsTheClockAndChangesNoOutput) {
     if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
     GameDir dir;
     dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n4500 down kp5\n4600 up kp5\n");
-    const auto run = desktop.start_game(dir, {"--input=keys.txt", "--record=window.keys", "--until=7000",
+    const auto run = desktop.start_game(dir, {"--input=keys.txt", "--record=window.keys", "--until=9000",
                                               "--wav=window.wav", "--shot=6000:window.png"});
     const std::string id = desktop.window();
     ASSERT_NE(id, "") << dir.read("stderr.txt");
@@ -103,11 +104,66 @@ TEST(WindowPause, ThePauseKeyStopsTheClockAndChangesNoOutput) {
     EXPECT_NE(paused1.rgb, running2.rgb) << "the pause is said over the picture";
 
     const auto headless =
-        testing_support::run_game_in(dir, {"--headless", "--input=keys.txt", "--record=headless.keys", "--until=7000",
+        testing_support::run_game_in(dir, {"--headless", "--input=keys.txt", "--record=headless.keys", "--until=9000",
                                            "--wav=headless.wav", "--shot=6000:headless.png"});
     ASSERT_EQ(headless.status, 0);
     EXPECT_EQ(dir.read("window.keys"), dir.read("headless.keys"));
     EXPECT_EQ(dir.read("window.wav"), dir.read("headless.wav"));
+    EXPECT_EQ(dir.read("window.png"), dir.read("headless.png"));
+}
+
+// The window's inside, less where another window stands over it.
+std::vector<std::uint8_t> uncovered(const RgbImage& screen, const host::media::Rect& inside,
+                                    const host::media::Rect& other) {
+    std::vector<std::uint8_t> px;
+    for (int y = inside.y; y < inside.y + inside.h && y < screen.height; ++y) {
+        for (int x = inside.x; x < inside.x + inside.w && x < screen.width; ++x) {
+            if (x >= other.x && x < other.x + other.w && y >= other.y && y < other.y + other.h) continue;
+            px.insert(px.end(), screen.at(x, y), screen.at(x, y) + 3);
+        }
+    }
+    return px;
+}
+
+// --pause-on-blur: another window takes the focus and the clock stops; the
+// game's window takes it back and the clock goes on; the recording is the
+// one without the pause.
+TEST(WindowPause, LosingTheFocusPausesWhenAsked) {
+    Desktop desktop("1366x768", false);
+    if (!desktop.ok() || desktop.sh("command -v xclock").empty()) GTEST_SKIP() << "no Xvfb, xdotool or xclock";
+    GameDir dir;
+    dir.write("keys.txt", "seed 4711\n3500 down kp4\n3800 up kp4\n");
+    const auto run = desktop.start_game(
+        dir, {"--input=keys.txt", "--record=window.keys", "--until=9000", "--pause-on-blur", "--shot=4500:window.png"});
+    const std::string id = desktop.window();
+    ASSERT_NE(id, "") << dir.read("stderr.txt");
+    // Another window to take the focus, ended with the desktop.
+    desktop.sh("xclock -geometry 120x120+1240+640 >/dev/null 2>&1 &");
+    std::string clock = desktop.sh("timeout 10 xdotool search --sync --onlyvisible --class xclock 2>/dev/null");
+    clock = clock.substr(0, clock.find('\n'));
+    ASSERT_NE(clock, "");
+    const host::media::Rect inside = desktop.inside(id), other = desktop.inside(clock);
+    desktop.sh("xdotool windowfocus --sync " + id);
+    wait_ms(2500);  // the aiming screen, its selected drop pulsing
+    desktop.sh("xdotool windowfocus --sync " + clock);
+    wait_ms(400);
+    RgbImage away1, away2, back1, back2;
+    ASSERT_TRUE(desktop.grab(away1));
+    wait_ms(800);
+    ASSERT_TRUE(desktop.grab(away2));
+    desktop.sh("xdotool windowfocus --sync " + id);
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(back1));
+    wait_ms(300);
+    ASSERT_TRUE(desktop.grab(back2));
+    ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
+    EXPECT_EQ(uncovered(away1, inside, other), uncovered(away2, inside, other)) << "nothing moves while away";
+    EXPECT_NE(uncovered(back1, inside, other), uncovered(back2, inside, other)) << "the pulse moves once back";
+
+    const auto headless = testing_support::run_game_in(
+        dir, {"--headless", "--input=keys.txt", "--record=headless.keys", "--until=9000", "--shot=4500:headless.png"});
+    ASSERT_EQ(headless.status, 0);
+    EXPECT_EQ(dir.read("window.keys"), dir.read("headless.keys"));
     EXPECT_EQ(dir.read("window.png"), dir.read("headless.png"));
 }
 
@@ -162,7 +218,7 @@ TEST(WindowSettings, SurviveARestartAndABrokenFileIsNamed) {
     Desktop desktop("1366x768", true);
     if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo, xwd, xprop or openbox";
     GameDir dir;
-    const std::vector<std::string> args = {"--seed=1", "/P2", "--until=2500"};
+    const std::vector<std::string> args = {"--seed=1", "/P2", "--until=5000"};
     host::media::Rect moved;
     {
         const auto run = desktop.start_game(dir, args);
@@ -191,7 +247,7 @@ TEST(WindowSettings, SurviveARestartAndABrokenFileIsNamed) {
 
     {
         SCOPED_TRACE("--no-settings");
-        const host::media::Rect fresh = reopened({"--seed=1", "/P2", "--until=1500", "--no-settings"});
+        const host::media::Rect fresh = reopened({"--seed=1", "/P2", "--until=4000", "--no-settings"});
         EXPECT_GT(fresh.w, 1000) << "as large as fits";
         EXPECT_EQ(dir.read("config/gloobix/settings.ini"), saved) << "the file is left alone";
     }

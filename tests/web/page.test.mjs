@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+    assertSamePicture,
     nativeDir,
     newPage,
     openBrowser,
@@ -26,24 +27,6 @@ before(async () => {
 after(async () => {
     await b?.close();
 });
-
-// The page's picture against a native screenshot: the colour numbers and the
-// palette the page holds, and the canvas, each pixel lit through that palette.
-async function assertSamePicture(page, nativePng) {
-    const native = readIndexedPng(fs.readFileSync(nativePng));
-    const shown = await page.evaluate(() => window.gloobix.shownPage());
-    assert.deepEqual(shown.palette, native.palette, 'palette');
-    let differ = 0;
-    for (let i = 0; i < native.pixels.length; ++i) differ += shown.pixels[i] !== native.pixels[i];
-    assert.equal(differ, 0, 'pixels of the shown page that differ from the native screenshot');
-    const canvas = await page.evaluate(() => window.gloobix.canvasPixels());
-    let wrong = 0;
-    for (let i = 0; i < native.pixels.length; ++i) {
-        const c = native.pixels[i] * 3;
-        for (let k = 0; k < 3; ++k) wrong += canvas[4 * i + k] !== native.palette[c + k];
-    }
-    assert.equal(wrong, 0, 'canvas colour values that differ from the native screenshot');
-}
 
 describe('pictures', () => {
     // A computer match at moments of its opening, its first flights and later turns.
@@ -199,7 +182,7 @@ test('a hidden tab holds the machine, which goes on where it stopped when shown'
     await page.bringToFront();
     await page.waitForFunction(() => window.gloobix.virtualMs() > 500);
     const ms = () => page.evaluate(() => window.gloobix.virtualMs());
-    const other = await b.browser.newPage();
+    const other = await page.browserContext().newPage();
     await other.bringToFront();
     await page.waitForFunction(() => document.hidden);
     const hidden = await ms();

@@ -1,8 +1,9 @@
 // The page's small server: a port that is taken is said in one line and
-// the next free one is served instead; loopback only.
+// the next free one is served instead; loopback unless --lan asks for
+// every address.
 import assert from 'node:assert/strict';
 import test from 'node:test';
-import { serve, serveOnFreePort } from '../../scripts/web_server.mjs';
+import { ALL_ADDRESSES, LOOPBACK, serve, serveOnFreePort, serverArgs } from '../../scripts/web_server.mjs';
 
 test('a busy port is said in one line and the next one is taken', async () => {
     const holder = await serve('.', 0);
@@ -16,5 +17,28 @@ test('a busy port is said in one line and the next one is taken', async () => {
     } finally {
         next?.close();
         holder.close();
+    }
+});
+
+test('the command line: loopback by default, every address with --lan', () => {
+    const cases = [
+        { argv: [], want: { root: 'build-web', port: 8000, host: LOOPBACK } },
+        { argv: ['out', '9000'], want: { root: 'out', port: 9000, host: LOOPBACK } },
+        { argv: ['out', '--lan'], want: { root: 'out', port: 8000, host: ALL_ADDRESSES } },
+        { argv: ['out', '--lan', '8080'], want: { root: 'out', port: 8080, host: ALL_ADDRESSES } },
+    ];
+    for (const c of cases) assert.deepEqual(serverArgs(c.argv), c.want, c.argv.join(' '));
+    for (const bad of [['out', 'lan'], ['out', '70000'], ['out', '-1'], ['out', '0']]) {
+        assert.throws(() => serverArgs(bad), /not a port \(1-65535\)/, bad.join(' '));
+    }
+});
+
+test('a server started without asking listens on loopback only', async () => {
+    for (const s of [await serve('build-web'), await serveOnFreePort('build-web', 18000, () => {})]) {
+        try {
+            assert.equal(s.address, LOOPBACK);
+        } finally {
+            s.close();
+        }
     }
 });

@@ -1,6 +1,7 @@
 // Shared helpers of the page's tests: the served page in the system's
 // Chromium, the native program run headless beside it, and readers for the
 // PNG and WAV files both write.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,8 +22,8 @@ export function tempDir() {
     return fs.mkdtempSync(path.join(os.tmpdir(), 'gloobix-web-'));
 }
 
-// One browser and one server for a test file.
-export async function openBrowser() {
+// One browser and one server for a test file; `dir` serves another copy of the page.
+export async function openBrowser({ dir = pageDir } = {}) {
     const profile = tempDir();
     const args = [
         '--headless',
@@ -40,10 +41,12 @@ export async function openBrowser() {
         headless: true,
         args,
     });
-    const server = await serve(pageDir);
+    const server = await serve(dir);
     return {
         browser,
         url: (query = '') => `http://localhost:${server.port}/index.html${query}`,
+        // The server goes away; the browser stays, with what it kept.
+        stopServer: () => server.close(),
         async close() {
             await browser.close();
             server.close();
@@ -52,9 +55,13 @@ export async function openBrowser() {
     };
 }
 
-// A page whose errors fail the test that reads them.
-export async function newPage(b) {
-    const page = await b.browser.newPage();
+// A page whose errors fail the test that reads them. Each has a browser
+// context of its own unless given one, so that what a page keeps (its
+// settings, its offline copy) is not the next test's.
+export async function newPage(b, { context = null } = {}) {
+    const own = context ? null : await b.browser.createBrowserContext();
+    const page = await (context ?? own).newPage();
+    if (own) page.once('close', () => own.close().catch(() => {}));
     page.problems = [];
     page.on('pageerror', (e) => page.problems.push(e.message));
     return page;
@@ -85,6 +92,24 @@ export function runNative(args) {
         if (typeof e.status !== 'number') throw e;
         return { status: e.status, stdout: e.stdout.toString('utf8'), stderr: e.stderr.toString('utf8') };
     }
+}
+
+// The page's picture against a native screenshot: the colour numbers and the
+// palette the page holds, and the canvas, each pixel lit through that palette.
+export async function assertSamePicture(page, nativePng) {
+    const native = readIndexedPng(fs.readFileSync(nativePng));
+    const shown = await page.evaluate(() => window.gloobix.shownPage());
+    assert.deepEqual(shown.palette, native.palette, 'palette');
+    let differ = 0;
+    for (let i = 0; i < native.pixels.length; ++i) differ += shown.pixels[i] !== native.pixels[i];
+    assert.equal(differ, 0, 'pixels of the shown page that differ from the native screenshot');
+    const canvas = await page.evaluate(() => window.gloobix.canvasPixels());
+    let wrong = 0;
+    for (let i = 0; i < native.pixels.length; ++i) {
+        const c = native.pixels[i] * 3;
+        for (let k = 0; k < 3; ++k) wrong += canvas[4 * i + k] !== native.palette[c + k];
+    }
+    assert.equal(wrong, 0, 'canvas colour values that differ from the native screenshot');
 }
 
 // An 8-bit indexed PNG: its colour numbers and its palette.
