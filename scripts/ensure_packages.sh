@@ -11,15 +11,17 @@ set -euo pipefail
 
 # Building the game, its font, round tool and rounds, and playing in a
 # window; installing it, or making its .deb (dpkg-dev).
-play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libinih-dev dpkg-dev)
+play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libinih-dev libwebsockets-dev dpkg-dev)
 
 # The test suite, the sanitizer and fuzz builds, the benchmarks, the style
 # checks, the windowed tests on a virtual display (xwd reads it back) and
 # the man page check; the window tests' desktop (a window manager, and
 # xdotool, xwininfo and xprop to drive and measure the window), without
-# what they only recommend.
+# what they only recommend; the shared match's test over a bad link between
+# network namespaces (nftables, vde_switch and wirefilter).
 test_packages=("${play_packages[@]}" clang clang-format clang-tidy libclang-rt-14-dev
-               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps man-db desktop-file-utils)
+               libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps man-db desktop-file-utils
+               nftables vde-switch vde-wirefilter iproute2)
 test_lean_packages=(xdotool x11-utils openbox)
 
 # The web page: emscripten (its optimizer needs node-acorn), node and npm for

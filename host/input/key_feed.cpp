@@ -75,6 +75,14 @@ void KeyFeed::apply(const KeyEvent& ev) {
 
 void KeyFeed::schedule(const KeyScript& script) {
     pc98::Machine& m = machine_;
+    if (gate_) {
+        // Each event passes the gate when it is due, as a live key would.
+        for (const KeyEvent& ev : script.events) {
+            const pc98::Nanos before = ev.ms == 0 ? 0 : ev.ms * pc98::kMilli - 1;
+            m.clock.schedule(before, pc98::EventKind::observer, [this, ev] { send_soon(ev.kind, ev.value); });
+        }
+        return;
+    }
     for (const KeyEvent& ev : script.events) {
         last_ms_ = std::max(last_ms_, ev.ms);
         m.clock.schedule(ev.ms * pc98::kMilli, pc98::EventKind::host_input, [this, ev] { apply(ev); });
@@ -84,10 +92,15 @@ void KeyFeed::schedule(const KeyScript& script) {
 std::uint64_t KeyFeed::send_soon(KeyEvent::Kind kind, std::uint8_t value) {
     pc98::Machine& m = machine_;
     const std::uint64_t ms = (m.clock.now() + pc98::kMilli - 1) / pc98::kMilli;
-    last_ms_ = std::max(last_ms_, ms);
-    const KeyEvent ev{ms, kind, value};
-    m.clock.schedule(ms * pc98::kMilli, pc98::EventKind::host_input, [this, ev] { apply(ev); });
-    return ms;
+    KeyEvent ev{ms, kind, value};
+    if (gate_ && !gate_(ev)) return ms;
+    deliver(ev);
+    return ev.ms;
+}
+
+void KeyFeed::deliver(const KeyEvent& ev) {
+    last_ms_ = std::max(last_ms_, ev.ms);
+    machine_.clock.schedule(ev.ms * pc98::kMilli, pc98::EventKind::host_input, [this, ev] { apply(ev); });
 }
 
 }  // namespace host::input

@@ -3,6 +3,7 @@
 // script, the window, a computer player), so that a recording sees them all
 // at the virtual time the machine saw them. Each run owns its feed.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/input/key_script.h"
@@ -33,6 +34,15 @@ public:
 
     std::uint64_t last_event_ms() const { return last_ms_; }
 
+    // Decides on every key the sources make from now on, before it is
+    // scheduled: false drops it, and it may move the key later. A match
+    // shared with other machines lets only the leader's keys through, and
+    // not before the moment the lead came to it.
+    using Gate = std::function<bool(KeyEvent&)>;
+    void set_gate(Gate gate) { gate_ = std::move(gate); }
+    // A key event decided elsewhere (another machine's), at its time.
+    void deliver(const KeyEvent& ev);
+
 private:
     void apply(const KeyEvent& ev);
 
@@ -43,6 +53,7 @@ private:
     std::string record_failure_;
     std::size_t recorded_bytes_ = 0;  // whole lines written so far
     std::uint64_t last_ms_ = 0;
+    Gate gate_;
 };
 
 }  // namespace host::input

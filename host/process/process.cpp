@@ -10,6 +10,7 @@
 #include "files/atomic_file.h"
 #include "host/headless/headless_frontend.h"
 #include "host/media/gif_writer.h"
+#include "host/net/lobby.h"
 #include "host/process/directory_files.h"
 #include "host/process/round_list.h"
 #include "host/process/settings.h"
@@ -219,6 +220,7 @@ int run(int argc, char** argv) {
     lent.read_from = [](const std::string& name) { return DirectoryFileStore(FilePlaces::standard()).find(name); };
     lent.make_recorder = [] { return std::make_unique<GifRecorder>(); };
     lent.stop_check = check_stop_signal;
+    lent.shared_match = [] { return std::make_unique<net::Meeting>(); };
     lent.frontend = [](const HostOptions& o) {
         return o.headless ? headless::make_headless_frontend() : sdl::make_window_frontend();
     };

@@ -147,6 +147,28 @@ const HostOption kOptions[] = {
      [](HostOptions& o, const std::string&) { return o.pause_on_blur = true, std::string(); }},
     {"no-settings", nullptr, "", "neither read nor write the remembered window and set-up",
      [](HostOptions& o, const std::string&) { return o.no_settings = true, std::string(); }},
+    {"host", "ADDR:PORT", "",
+     "open this match to players on other machines (by default on\n"
+     "                      127.0.0.1:7300)",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "expected ADDR:PORT, or --host alone";
+         o.host_at = v;
+         return "";
+     }},
+    {"join", "HOST:PORT/CODE", "", "join a match opened with --host or held by gloobix-relay",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "expected HOST:PORT/CODE";
+         o.join = v;
+         return "";
+     }},
+    {"seats", "LIST", "",
+     "with --host: the seats played here (default 1; the others are offered);\n"
+     "                      with --join: the seats to take (default the first free), or watch",
+     [](HostOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "expected seat numbers, e.g. 2,3, or watch";
+         o.seats = v;
+         return "";
+     }},
     {"help", nullptr, ", -h, /?", "print this help and exit",
      [](HostOptions& o, const std::string&) { return o.help = true, std::string(); }},
     {"version", nullptr, "", "print the version and exit",
@@ -182,6 +204,10 @@ ParseResult parse_each(int argc, char** argv) {
         };
         const HostOption* row = find_option(name);
         if (!row) return fail("unknown option (see --help)");
+        if (row->value_optional() && !has_value) {
+            o.host_at = "";
+            continue;
+        }
         if (row->value && !has_value) return fail("needs a value (--" + name + "=...)");
         if (!row->value && has_value) return fail("takes no value");
         if (std::string why = row->read(o, value); !why.empty()) return fail(why);
@@ -193,8 +219,11 @@ ParseResult parse_each(int argc, char** argv) {
 
 std::span<const HostOption> host_options() { return kOptions; }
 
+bool HostOption::value_optional() const { return std::string_view(name) == "host"; }
+
 std::string HostOption::label() const {
-    return std::string("--") + name + (value ? std::string("=") + value : "") + aliases;
+    const std::string shown = value ? std::string("=") + value : "";
+    return std::string("--") + name + (value_optional() ? "[" + shown + "]" : shown) + aliases;
 }
 
 const std::string& help_text() {

@@ -40,6 +40,11 @@ struct HostOptions {
     bool fullscreen = false;
     bool pause_on_blur = false;  // the window's focus lost stops the machine's clock
     bool no_settings = false;    // the remembered window and set-up are neither read nor written
+    // Play across machines: open a match for others (at ADDR:PORT, or the
+    // default when empty), or join one (HOST:PORT/CODE); which seats.
+    std::optional<std::string> host_at;
+    std::string join;
+    std::string seats;
     bool help = false;
     bool version = false;
 };
@@ -65,8 +70,11 @@ struct HostOption {
     // the value is refused.
     std::string (*read)(HostOptions& options, const std::string& value);
 
-    // "--name=VALUE" and the aliases, as --help shows it.
+    // "--name=VALUE" and the aliases, as --help shows it ("--name[=VALUE]"
+    // when the value may be left out).
     std::string label() const;
+    // Whether the option may come without its value (--host).
+    bool value_optional() const;
 };
 
 // Every host option, in the order --help lists them.

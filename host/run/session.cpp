@@ -13,6 +13,7 @@
 #include "host/input/limits.h"
 #include "host/input/script_keys.h"
 #include "host/media/png.h"
+#include "host/run/game_switches.h"
 #include "host/run/output_check.h"
 #include "src/app/lifecycle.h"
 #include "src/app/options.h"
@@ -27,28 +28,6 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return argv;
-}
-
-// What the game will take from its switches: its own parser on a copy of
-// the command line, its settings put back afterwards so the game reads them
-// fresh.
-struct Switches {
-    int players = 0;
-    std::string round;
-};
-Switches switches_asked_for(const std::vector<std::string>& args) {
-    const std::uint8_t players = gloobix::player_count;
-    const std::uint8_t drops = gloobix::drops_per_player;
-    char round[gloobix::kRoundNameSize];
-    std::memcpy(round, gloobix::round_name, sizeof round);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = argv_of(copy);
-    gloobix::parse_options(static_cast<int>(copy.size()), argv.data());
-    Switches asked{gloobix::player_count, gloobix::round_name};
-    gloobix::player_count = players;
-    gloobix::drops_per_player = drops;
-    std::memcpy(gloobix::round_name, round, sizeof round);
-    return asked;
 }
 
 std::string shot_option(const TimedShot& s) {
@@ -87,7 +66,7 @@ std::vector<ReadFile> files_read(const HostOptions& o, const std::vector<std::st
     if (!o.input.empty()) reads.push_back({"the key script", o.input});
     if (!lent.read_from) return reads;
     std::vector<std::pair<std::string, std::string>> names = {{"the font", "gloob.fnt"}};
-    if (const std::string round = switches_asked_for(args).round; !round.empty()) {
+    if (const std::string round = read_game_switches(args).round_file; !round.empty()) {
         names.emplace_back("the round " + round, round);
     }
     for (const auto& [what, name] : names) {
@@ -143,7 +122,7 @@ void Session::schedule_shots(pc98::Machine& m) {
 
 std::string Session::check_seats() {
     bot::Entry entry = bot::computer_players(bot::Request{options_.cpu, options_.cpu_stats,
-                                                          options_.cpu.empty() ? 0 : switches_asked_for(args_).players,
+                                                          options_.cpu.empty() ? 0 : read_game_switches(args_).players,
                                                           options_.headless});
     if (!entry.refusal.empty()) return entry.refusal;
     computer_players_ = std::move(entry.players);
@@ -213,7 +192,7 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
     sources_.insert(sources_.begin(), std::make_unique<input::ScriptKeys>(script_));
     for (auto& source : sources_) source->attach(hookup);
     schedule_shots(m);
-    set_stop_time(m, o, computer_play_, feed_->last_event_ms());
+    set_stop_time(m, o, computer_play_ || keys_from_elsewhere_, feed_->last_event_ms());
     if (!o.exit_shot.empty()) exit_shot_.attach(m);
     if (!o.gif.empty()) {
         if (!make_recorder_) return "--gif=" + o.gif + ": this build cannot write GIF files";
@@ -328,13 +307,26 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
         say(parsed.error);
         return RunEnd{kRefusedStatus, 0};
     }
-    const HostOptions& o = parsed.options;
+    HostOptions o = parsed.options;
     if (o.help || o.version) {
         if (lent.console) lent.console(o.help ? std::string_view(help_text()) : std::string_view(kVersionText));
         return RunEnd{};
     }
+    // A match shared with other machines: its room first, which decides the
+    // game's switches and the seed.
+    std::unique_ptr<SharedMatch> shared;
+    if (o.host_at || !o.join.empty()) {
+        if (!lent.shared_match) return refuse("--host, --join: this build cannot play across machines");
+        shared = lent.shared_match();
+        const LentFiles files = lent.files ? lent.files() : LentFiles{};
+        if (!files.store) return refuse("--host, --join: no files to agree on");
+        if (std::string err = shared->meet(o, args, *files.store, say); !err.empty()) return refuse(err);
+    } else if (!o.seats.empty()) {
+        return refuse("--seats=" + input::excerpt(o.seats) + ": only with --host or --join");
+    }
     const std::vector<ReadFile> reads = files_read(o, args, lent);
     Session session(o, std::move(args));
+    if (shared) session.add_key_source(shared->peer());
     session.set_notes(lent.notes);
     session.set_recorder_maker(lent.make_recorder);
     if (std::string err = session.check_seats(); !err.empty()) return refuse(err);
@@ -353,6 +345,7 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
     }
     const RunEnd end = session.play();
     session.finish();
+    if (shared) shared->close();
     return RunEnd{session.exit_status(end), end.signal, end.window_closed};
 }
 

@@ -81,6 +81,23 @@ using NoteSink = std::function<void(const std::string&)>;
 // Where --gif recordings come from; without it --gif is refused.
 using RecorderMaker = std::function<std::unique_ptr<FrameRecorder>()>;
 
+// A match shared with other machines (--host, --join), as a driver that
+// can reach them makes it.
+class SharedMatch {
+public:
+    virtual ~SharedMatch() = default;
+    // Meets the room before the run: the room decides the game's switches,
+    // the seed and the seats, so `o` and `args` may change. `files` are the
+    // DOS files the run would open, for the agreement. An empty string, or
+    // the one line that refuses the run.
+    virtual std::string meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
+                             const NoteSink& notes) = 0;
+    // The source that plays this machine's part in the match.
+    virtual std::unique_ptr<input::KeySource> peer() = 0;
+    // Once the run is over.
+    virtual void close() = 0;
+};
+
 // What a driver (a process, a page) lends its run: the means it has that
 // the run itself has not.
 struct Lent {
@@ -98,6 +115,8 @@ struct Lent {
     std::function<void()> stop_check;
     // The front end the options ask for; null when the driver has none.
     std::function<std::unique_ptr<Frontend>(const HostOptions&)> frontend;
+    // Matches across machines; unset where the driver cannot reach them.
+    std::function<std::unique_ptr<SharedMatch>()> shared_match;
 };
 
 // The whole run from its command line (program name first): the options
@@ -126,7 +145,12 @@ public:
     void use_key_script(input::KeyScript script) { script_ = std::move(script); }
     // One more source of keys (a player at another machine, say), attached
     // after the options' own when the run starts.
-    void add_key_source(std::unique_ptr<input::KeySource> source) { sources_.push_back(std::move(source)); }
+    // Its keys may come at any moment, so headless such a run stops as a
+    // computer match does.
+    void add_key_source(std::unique_ptr<input::KeySource> source) {
+        sources_.push_back(std::move(source));
+        keys_from_elsewhere_ = true;
+    }
 
     void set_notes(NoteSink notes) { notes_ = std::move(notes); }
     void set_recorder_maker(RecorderMaker make) { make_recorder_ = std::move(make); }
@@ -166,6 +190,7 @@ private:
     input::KeyScript script_;
     std::unique_ptr<input::KeySource> computer_players_;
     bool computer_play_ = false;
+    bool keys_from_elsewhere_ = false;
     std::unique_ptr<input::KeyFeed> feed_;
     // Every source attached, in the order attached; the person is the front end's.
     std::vector<std::unique_ptr<input::KeySource>> sources_;

@@ -15,6 +15,8 @@ int c_rand() {
     return static_cast<int>((rand_next / 65536u) % 32768u);
 }
 
+std::uint32_t c_rand_state() { return rand_next; }
+
 // The host may fix the seed from outside (--seed); the program's own choice
 // of seed is then replaced, and nothing else about the generator changes.
 void c_srand(unsigned seed) {

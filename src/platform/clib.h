@@ -14,6 +14,8 @@ constexpr int kRandMax = 32767;
 int c_rand();
 void c_srand(unsigned seed);
 std::time_t c_time();
+// The generator's state, for the host's check that two runs still agree.
+std::uint32_t c_rand_state();
 
 struct CFile;
 constexpr int kEof = -1;

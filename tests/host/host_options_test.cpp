@@ -58,6 +58,11 @@ TEST(HostOptions, EveryOptionIsInTheHelpAndTakesAValueOnlyIfItShowsOne) {
     const std::string& help = host::help_text();
     for (const host::HostOption& o : host::host_options()) {
         const std::string name = std::string("--") + o.name;
+        if (o.value_optional()) {
+            EXPECT_NE(help.find(name + "[="), std::string::npos) << name;
+            EXPECT_EQ(parse({name}).error, "") << name;
+            continue;
+        }
         EXPECT_NE(help.find(name + (o.value ? "=" : "")), std::string::npos) << name;
         const std::string wrong = o.value ? name : name + "=1";
         const std::string says = o.value ? "needs a value (" + name + "=...)" : "takes no value";

@@ -17,7 +17,7 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
 
 expected=(
-    bin/gloobix bin/gloobix-round
+    bin/gloobix bin/gloobix-round bin/gloobix-relay
     share/gloobix/gloob.fnt
     share/applications/gloobix.desktop
     share/man/man6/gloobix.6
@@ -33,7 +33,7 @@ for s in 32 64 128 256; do expected+=("share/icons/hicolor/${s}x${s}/apps/gloobi
 for f in "${expected[@]}"; do
     [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-for f in bin/gloobix bin/gloobix-round; do
+for f in bin/gloobix bin/gloobix-round bin/gloobix-relay; do
     [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
 if command -v desktop-file-validate >/dev/null 2>&1; then

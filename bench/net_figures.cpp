@@ -1,0 +1,252 @@
+// Figures of play across machines on loopback, run by hand (see
+// docs/shared-matches.md): how long a line takes from the leader through the
+// relay to a follower, how long an old leader holds at a turn change, the
+// bytes a peer sends while idle, and the rooms one relay thread serves with
+// four idle peers each.
+//   gloobix-net-figures [ROOMS]
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "host/net/ws_link.h"
+#include "host/net/ws_relay.h"
+
+namespace {
+
+using host::net::WsLink;
+using host::net::WsRelay;
+
+constexpr double kFrameMs = 17.7;
+
+double now_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string await(WsLink& link, const std::string& prefix, std::vector<std::string>& pending) {
+    const double until = now_ms() + 5000;
+    while (now_ms() < until) {
+        link.poll(pending);
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (pending[i].rfind(prefix, 0) == 0) {
+                std::string hit = pending[i];
+                pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return hit;
+            }
+        }
+        link.wait(1);
+    }
+    std::fprintf(stderr, "net figures: no '%s' in time\n", prefix.c_str());
+    std::exit(1);
+}
+
+struct Room {
+    std::vector<std::unique_ptr<WsLink>> peers;  // the host first
+    std::vector<std::string> pending;
+};
+
+// A room of `n` peers, begun: the host plays seat 1, the others 2..n.
+Room open_room(int port, int n) {
+    Room r;
+    r.peers.push_back(std::make_unique<WsLink>());
+    if (!r.peers[0]->connect("127.0.0.1", port, 5000).empty()) std::exit(1);
+    std::string seats;
+    for (int s = 1; s <= 4; ++s) seats += s == 1 ? " 1" : s <= n ? " o" : " -";
+    r.peers[0]->send("# open" + seats + " bench 0000000000000000 0000000000000000 1 /P" + std::to_string(n));
+    const std::string room = await(*r.peers[0], "# room", r.pending);
+    const std::string code = room.substr(7, room.find(' ', 7) - 7);
+    for (int s = 2; s <= n; ++s) {
+        auto link = std::make_unique<WsLink>();
+        if (!link->connect("127.0.0.1", port, 5000).empty()) std::exit(1);
+        link->send("# join " + code);
+        link->send("# take " + std::to_string(s));
+        link->flush(5000);
+        r.peers.push_back(std::move(link));
+    }
+    std::vector<std::string> lines;
+    for (auto& p : r.peers) {
+        lines.clear();
+        await(*p, "seed", lines);
+    }
+    return r;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+void figures_through_one_relay() {
+    WsRelay relay;
+    if (!relay.listen("127.0.0.1", 0).empty()) std::exit(1);
+    std::thread thread([&relay] { relay.run(); });
+    Room r = open_room(relay.port(), 2);
+    WsLink& leader = *r.peers[0];
+    WsLink& follower = *r.peers[1];
+
+    // A hold a machine frame, as a paced leader sends them.
+    std::vector<double> delays;
+    std::vector<std::string> lines;
+    std::uint64_t t = 1000;
+    for (int i = 0; i < 300; ++i, t += 18) {
+        const double sent = now_ms();
+        leader.send("# held " + std::to_string(t));
+        leader.flush(1000);
+        lines.clear();
+        await(follower, "# held " + std::to_string(t), lines);
+        delays.push_back(now_ms() - sent);
+        while (now_ms() < sent + kFrameMs) leader.wait(1);
+    }
+    std::printf("line from the leader to a follower through the relay: median %.2f ms, 99th percentile %.2f ms\n",
+                percentile(delays, 0.5), percentile(delays, 0.99));
+
+    // The turn change: the lead passes, the new leader's first hold comes back.
+    std::vector<double> holds;
+    for (int i = 0; i < 100; ++i) {
+        WsLink& old_leader = *r.peers[static_cast<std::size_t>(i % 2)];
+        WsLink& next = *r.peers[static_cast<std::size_t>(1 - i % 2)];
+        const double sent = now_ms();
+        t += 20;
+        old_leader.send("# lead " + std::to_string(2 - i % 2) + " " + std::to_string(t));
+        old_leader.flush(1000);
+        lines.clear();
+        await(next, "# lead", lines);
+        next.send("# held " + std::to_string(t + 1));
+        next.flush(1000);
+        lines.clear();
+        await(old_leader, "# held " + std::to_string(t + 1), lines);
+        holds.push_back(now_ms() - sent);
+        t += 1;
+    }
+    std::printf(
+        "old leader's wait at a turn change for the new leader's first hold: median %.2f ms, 99th "
+        "percentile %.2f ms (plus up to one frame, %.1f ms, until the new leader's frame)\n",
+        percentile(holds, 0.5), percentile(holds, 0.99), kFrameMs);
+
+    // An idle second of a leader: a hold a frame, a hash and a ping.
+    const std::string held = "# held 12345678";
+    const std::string hash = "# hash 123000 0123456789abcdef";
+    const std::string ping = "# ping 12345678";
+    // A client's frame header for a short text is 6 bytes (masked), the
+    // relay's 2; TCP/IP headers not counted.
+    const double out = 1000.0 / kFrameMs * static_cast<double>(held.size() + 6) + static_cast<double>(hash.size() + 6) +
+                       static_cast<double>(ping.size() + 6);
+    std::printf("an idle leader sends %.0f bytes a second of WebSocket frames; a follower %zu\n", out,
+                hash.size() + 6 + ping.size() + 6);
+    relay.stop();
+    thread.join();
+}
+
+// The relay program's CPU time so far, in seconds.
+double cpu_seconds_of(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char buf[1024] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    // Fields 14 and 15 (user and system time, in clock ticks) after the
+    // command's closing parenthesis.
+    const char* p = std::strrchr(buf, ')');
+    if (!p || n == 0) return 0;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return 0;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The relay program alone in a process of its own, listening on a free
+// loopback port; its pid and port.
+pid_t start_relay(int& port) {
+    int out[2];
+    if (pipe(out) != 0) std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(GLOOBIX_BUILD_DIR "/gloobix-relay", "gloobix-relay", "--listen=127.0.0.1:0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    const std::size_t colon = line.rfind(':');
+    port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    if (port == 0) std::exit(1);
+    return pid;
+}
+
+// Rooms of four idle peers each: every host a hold a frame, every peer a
+// hash and a ping a second, for ten seconds; the relay program's share of
+// a core from its own CPU time.
+void rooms_on_one_relay(int rooms) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    int port = 0;
+    const pid_t relay = start_relay(port);
+    std::vector<Room> all;
+    for (int i = 0; i < rooms; ++i) all.push_back(open_room(port, 4));
+    std::vector<std::string> lines;
+    const double start = now_ms();
+    const double cpu_start = cpu_seconds_of(relay);
+    std::uint64_t t = 1000;
+    std::uint64_t second = 1;
+    int frames = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+    while (now_ms() < start + 10'000) {
+        const double frame_start = now_ms();
+        for (Room& r : all) r.peers[0]->send("# held " + std::to_string(t));
+        sent += all.size();
+        if (frames % 56 == 0) {
+            for (Room& r : all) {
+                for (auto& p : r.peers) {
+                    p->send("# hash " + std::to_string(second * 1000) + " 0123456789abcdef");
+                    p->send("# ping 1");
+                    sent += 2;
+                }
+            }
+            ++second;
+        }
+        for (Room& r : all) {
+            for (auto& p : r.peers) {
+                lines.clear();
+                p->poll(lines);
+                received += lines.size();
+            }
+        }
+        ++frames;
+        t += 18;
+        while (now_ms() < frame_start + kFrameMs) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double wall = (now_ms() - start) / 1000.0;
+    const double cpu = cpu_seconds_of(relay) - cpu_start;
+    std::printf(
+        "%d rooms of 4 idle peers, %.1f s: %.0f lines a second in, %.0f out; the relay used %.1f %% of a "
+        "core\n",
+        rooms, wall, static_cast<double>(sent) / wall, static_cast<double>(received) / wall, 100.0 * cpu / wall);
+    all.clear();
+    kill(relay, SIGTERM);
+    waitpid(relay, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    figures_through_one_relay();
+    const int rooms = argc > 1 ? std::atoi(argv[1]) : 100;
+    rooms_on_one_relay(std::max(1, rooms));
+    return 0;
+}

@@ -1,0 +1,209 @@
+#include "host/net/ws_relay.h"
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <libwebsockets.h>
+#include <random>
+
+namespace host::net {
+
+namespace {
+
+// What a connection may have waiting to be sent before it counts as not
+// reading: the whole log of a long match, and then some.
+constexpr std::size_t kMaxQueuedBytes = 16u * 1024 * 1024;
+
+std::uint64_t steady_ms() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+int relay_callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t len) {
+    lws_context* ctx = lws_get_context(wsi);
+    auto* relay = ctx ? static_cast<WsRelay*>(lws_context_user(ctx)) : nullptr;
+    if (!relay) return lws_callback_http_dummy(wsi, reason, user, in, len);
+    return relay->event(wsi, static_cast<int>(reason), user, in, len);
+}
+
+const lws_protocols kProtocols[] = {
+    {"gloobix", relay_callback, sizeof(std::uint64_t), kMaxLineBytes + 16, 0, nullptr, 0},
+    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+};
+
+// A connection silent this long gets a ping; one that stays silent is hung up.
+const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 5, 15, 0};
+
+}  // namespace
+
+struct WsRelay::Conn {
+    lws* wsi = nullptr;
+    std::string in;
+    bool in_too_long = false;
+    std::deque<std::string> out;
+    std::size_t queued = 0;
+    bool closing = false;
+    std::string reason;
+};
+
+// Wakes the service loop now and then, so grace periods run out in a
+// quiet room too.
+struct WsRelay::Timer {
+    lws_sorted_usec_list_t sul;
+    lws_context* context = nullptr;
+    static void fire(lws_sorted_usec_list_t* sul) {
+        auto* t = lws_container_of(sul, Timer, sul);
+        lws_sul_schedule(t->context, 0, &t->sul, fire, 250 * LWS_US_PER_MS);
+    }
+};
+
+WsRelay::WsRelay() : rooms_(std::random_device{}() ^ steady_ms()) {}
+
+WsRelay::~WsRelay() {
+    if (context_) lws_context_destroy(context_);
+}
+
+std::string WsRelay::listen(const std::string& address, int port) {
+    lws_set_log_level(0, nullptr);
+    lws_context_creation_info info;
+    std::memset(&info, 0, sizeof info);
+    info.port = port;
+    info.iface = address.c_str();
+    info.protocols = kProtocols;
+    info.user = this;
+    info.retry_and_idle_policy = &kIdlePolicy;
+    info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
+    context_ = lws_create_context(&info);
+    if (!context_) return "cannot listen on " + address + ":" + std::to_string(port);
+    lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
+    port_ = vhost ? lws_get_vhost_listen_port(vhost) : port;
+    timer_ = std::make_unique<Timer>();
+    std::memset(&timer_->sul, 0, sizeof timer_->sul);
+    timer_->context = context_;
+    lws_sul_schedule(context_, 0, &timer_->sul, Timer::fire, 250 * LWS_US_PER_MS);
+    return "";
+}
+
+void WsRelay::run() {
+    last_tick_ms_ = steady_ms();
+    while (!stopping_.load()) {
+        // Wakes for traffic, for stop() and at least every second for the
+        // rooms' grace periods.
+        lws_service(context_, 0);
+        tick();
+        const std::uint64_t idle_stop = idle_stop_at_.load();
+        if (idle_stop && (conns_.empty() || steady_ms() >= idle_stop)) break;
+    }
+}
+
+void WsRelay::stop_when_idle(std::uint64_t ms) {
+    idle_stop_at_.store(steady_ms() + ms);
+    if (context_) lws_cancel_service(context_);
+}
+
+void WsRelay::stop() {
+    stopping_.store(true);
+    if (context_) lws_cancel_service(context_);
+}
+
+void WsRelay::tick() {
+    const std::uint64_t now = steady_ms();
+    if (now < last_tick_ms_ + 250) return;
+    last_tick_ms_ = now;
+    ConnEffects fx;
+    rooms_.tick(now, fx);
+    carry_out(fx);
+}
+
+void WsRelay::carry_out(const ConnEffects& fx) {
+    for (const auto& s : fx.sends) {
+        auto it = conns_.find(s.conn);
+        if (it == conns_.end() || it->second->closing) continue;
+        Conn& c = *it->second;
+        if (c.queued + s.line.size() > kMaxQueuedBytes) {
+            // It does not read; no reason can reach it either.
+            c.out.clear();
+            c.closing = true;
+            c.reason = "too slow to read";
+            lws_callback_on_writable(c.wsi);
+            continue;
+        }
+        c.queued += s.line.size();
+        c.out.push_back(s.line);
+        lws_callback_on_writable(c.wsi);
+    }
+    for (const auto& cl : fx.closes) {
+        auto it = conns_.find(cl.conn);
+        if (it == conns_.end()) continue;
+        Conn& c = *it->second;
+        c.out.push_back("# error " + cl.reason);
+        c.closing = true;
+        c.reason = cl.reason;
+        lws_callback_on_writable(c.wsi);
+    }
+}
+
+int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) {
+    auto* id = static_cast<std::uint64_t*>(user);
+    switch (static_cast<lws_callback_reasons>(reason)) {
+        case LWS_CALLBACK_ESTABLISHED: {
+            *id = next_conn_++;
+            auto c = std::make_unique<Conn>();
+            c->wsi = wsi;
+            conns_[*id] = std::move(c);
+            connections_.store(conns_.size());
+            return 0;
+        }
+        case LWS_CALLBACK_RECEIVE: {
+            auto it = conns_.find(*id);
+            if (it == conns_.end()) return -1;
+            Conn& c = *it->second;
+            if (c.closing) return 0;
+            // Kept only up to what shows the line is too long.
+            const std::size_t room = kMaxLineBytes + 1 - std::min(c.in.size(), kMaxLineBytes + 1);
+            c.in.append(static_cast<const char*>(in), std::min(len, room));
+            if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0) return 0;
+            ConnEffects fx;
+            rooms_.received(*id, c.in, steady_ms(), fx);
+            c.in.clear();
+            carry_out(fx);
+            return 0;
+        }
+        case LWS_CALLBACK_SERVER_WRITEABLE: {
+            auto it = conns_.find(*id);
+            if (it == conns_.end()) return -1;
+            Conn& c = *it->second;
+            if (c.out.empty()) {
+                if (!c.closing) return 0;
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION,
+                                 reinterpret_cast<unsigned char*>(c.reason.data()),
+                                 std::min<std::size_t>(c.reason.size(), 120));
+                return -1;
+            }
+            std::string& line = c.out.front();
+            std::vector<unsigned char> buf(LWS_PRE + line.size());
+            std::memcpy(buf.data() + LWS_PRE, line.data(), line.size());
+            if (lws_write(wsi, buf.data() + LWS_PRE, line.size(), LWS_WRITE_TEXT) < static_cast<int>(line.size())) {
+                return -1;
+            }
+            c.queued -= std::min(c.queued, line.size());
+            c.out.pop_front();
+            if (!c.out.empty() || c.closing) lws_callback_on_writable(wsi);
+            return 0;
+        }
+        case LWS_CALLBACK_CLOSED: {
+            auto it = conns_.find(*id);
+            if (it == conns_.end()) return 0;
+            conns_.erase(it);
+            connections_.store(conns_.size());
+            ConnEffects fx;
+            rooms_.disconnected(*id, steady_ms(), fx);
+            carry_out(fx);
+            return 0;
+        }
+        default: return lws_callback_http_dummy(wsi, static_cast<lws_callback_reasons>(reason), user, in, len);
+    }
+}
+
+}  // namespace host::net

@@ -1,0 +1,58 @@
+#pragma once
+// The relay on WebSocket: every connection's text messages are lines for
+// the rooms (relay_rooms), and what the rooms answer is sent back. One
+// thread runs it; stop() may come from another.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/net/relay_rooms.h"
+
+struct lws;
+struct lws_context;
+
+namespace host::net {
+
+class WsRelay {
+public:
+    WsRelay();
+    ~WsRelay();
+    WsRelay(const WsRelay&) = delete;
+    WsRelay& operator=(const WsRelay&) = delete;
+
+    // Listens on `address` ("127.0.0.1", "::1", "0.0.0.0", ...) and `port`
+    // (0: any free one); empty, or why not.
+    std::string listen(const std::string& address, int port);
+    int port() const { return port_; }
+    // Serves until stop().
+    void run();
+    void stop();
+    // The connections open now; may be asked from any thread.
+    std::size_t connections() const { return connections_.load(); }
+    // Stops once no connection is left, or after `ms` at the latest.
+    void stop_when_idle(std::uint64_t ms);
+
+    // For the callbacks of the WebSocket library.
+    int event(lws* wsi, int reason, void* user, void* in, std::size_t len);
+
+private:
+    struct Conn;
+    struct Timer;
+    void carry_out(const ConnEffects& fx);
+    void tick();
+
+    lws_context* context_ = nullptr;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> idle_stop_at_{0};
+    std::atomic<std::size_t> connections_{0};
+    std::uint64_t next_conn_ = 1;
+    std::map<std::uint64_t, std::unique_ptr<Conn>> conns_;
+    RelayRooms rooms_;
+    std::uint64_t last_tick_ms_ = 0;
+    std::unique_ptr<Timer> timer_;
+};
+
+}  // namespace host::net
