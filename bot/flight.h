@@ -121,6 +121,14 @@ struct FlightLeg {
         bx = tx;
         by = ty;
     }
+    // `k` plain moves at once.
+    void skip(int k) {
+        i += k;
+        moves += k;
+        bounces_on_spot = 0;
+        bx = x0 + (((i - 1) * c) >> 8);
+        by = y0 - (((i - 1) * s) >> 8);
+    }
     // The step bounced: a new leg from where the drop stands, with what
     // power is left.
     void turn_to(int angle) {
@@ -161,6 +169,27 @@ bool bounce_rule(Meets xp, Meets yp, Diagonal&& diagonal, int a, int& to) {
 }
 
 namespace detail {
+// What a walk from `start` meets at (x, y): the launch pixel is open to it.
+// `kStartOpen` says the field shows it open already.
+template <bool kStartOpen>
+Meets meets_from(const Field& f, Point start, int x, int y) {
+    if constexpr (!kStartOpen) {
+        if (x == start.x && y == start.y) return Meets::open;
+    }
+    return f.meets(x, y);
+}
+
+// The plain moves `clear` (see fill_clearance) allows from where `leg`
+// stands, within its power and the `steps` a walk has left; only two or
+// more are worth taking at once.
+inline int plain_moves(const std::uint8_t* clear, const FlightLeg& leg, std::size_t steps) {
+    if (static_cast<unsigned>(leg.bx) >= unsigned{pc98::kScreenWidth} ||
+        static_cast<unsigned>(leg.by) >= unsigned{pc98::kScreenHeight})
+        return 0;
+    return std::min(
+        {clear[leg.by * pc98::kScreenWidth + leg.bx] - 1, leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)});
+}
+
 // The walk itself; `kStartOpen` spares the common case the test for the
 // launch pixel at every probe. `clear`, when given, is the clearance of the
 // pixels `f` does not show open, and lets plain moves go without probes;
@@ -169,19 +198,11 @@ template <bool kStartOpen, class Visit, class Plain>
 bool walk_flight_from(const Field& f, Point start, int angle, int max_power, Visit& visit, Plain& plain,
                       const std::uint8_t* clear) {
     std::size_t steps = 0;
-    auto cls = [&](int x, int y) {
-        if constexpr (!kStartOpen) {
-            if (x == start.x && y == start.y) return Meets::open;
-        }
-        return f.meets(x, y);
-    };
+    auto cls = [&](int x, int y) { return meets_from<kStartOpen>(f, start, x, y); };
     FlightLeg leg(start, angle, max_power);
     while (leg.i <= leg.power) {
-        if (clear && static_cast<unsigned>(leg.bx) < unsigned{pc98::kScreenWidth} &&
-            static_cast<unsigned>(leg.by) < unsigned{pc98::kScreenHeight}) {
-            int k = clear[leg.by * pc98::kScreenWidth + leg.bx] - 1;
-            k = std::min(k, leg.power - leg.i + 1);
-            k = std::min(k, static_cast<int>(kMaxSteps - steps));
+        if (clear) {
+            const int k = plain_moves(clear, leg, steps);
             if (k >= 2) {
                 for (int made = 0; made < k; ++made) {
                     ++steps;
@@ -293,12 +314,7 @@ template <bool kStartOpen, class Probe>
 bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power, std::vector<Leg>& legs,
                Probe& probe) {
     std::size_t steps = 0;
-    auto cls = [&](int x, int y) {
-        if constexpr (!kStartOpen) {
-            if (x == start.x && y == start.y) return Meets::open;
-        }
-        return f.meets(x, y);
-    };
+    auto cls = [&](int x, int y) { return meets_from<kStartOpen>(f, start, x, y); };
     FlightLeg leg(start, angle, max_power);
     int need0 = 0;
     auto close = [&](bool bounce) {
@@ -309,19 +325,12 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
                             static_cast<std::uint16_t>(need0), static_cast<std::uint16_t>(made), bounce});
     };
     while (leg.i <= leg.power) {
-        if (clear && static_cast<unsigned>(leg.bx) < unsigned{pc98::kScreenWidth} &&
-            static_cast<unsigned>(leg.by) < unsigned{pc98::kScreenHeight}) {
-            int k = clear[leg.by * pc98::kScreenWidth + leg.bx] - 1;
-            k = std::min(k, leg.power - leg.i + 1);
-            k = std::min(k, static_cast<int>(kMaxSteps - steps));
+        if (clear) {
+            const int k = plain_moves(clear, leg, steps);
             if (k >= 2) {
                 // Plain moves only: nothing to look at, nothing to keep.
                 steps += static_cast<std::size_t>(k);
-                leg.i += k;
-                leg.moves += k;
-                leg.bounces_on_spot = 0;
-                leg.bx = leg.x0 + (((leg.i - 1) * leg.c) >> 8);
-                leg.by = leg.y0 - (((leg.i - 1) * leg.s) >> 8);
+                leg.skip(k);
                 continue;
             }
         }

@@ -226,22 +226,15 @@ int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std
     auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
     FlightLeg leg(from, a, 255);
     while (leg.i <= leg.power) {
-        if (on_screen({leg.bx, leg.by})) {
-            // Plain moves all the way: the reach plus the moves made never
-            // falls from one pixel to the next, so where the flight would be
-            // given up along the way it is given up at the end.
-            const int k = std::min(
-                {clear[index_of({leg.bx, leg.by})] - 1, leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)});
-            if (k >= 2) {
-                steps += static_cast<std::size_t>(k);
-                leg.i += k;
-                leg.moves += k;
-                leg.bounces_on_spot = 0;
-                leg.bx = leg.x0 + (((leg.i - 1) * leg.c) >> 8);
-                leg.by = leg.y0 - (((leg.i - 1) * leg.s) >> 8);
-                if (reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
-                continue;
-            }
+        // Plain moves all the way: the reach plus the moves made never
+        // falls from one pixel to the next, so where the flight would be
+        // given up along the way it is given up at the end.
+        const int k = detail::plain_moves(clear, leg, steps);
+        if (k >= 2) {
+            steps += static_cast<std::size_t>(k);
+            leg.skip(k);
+            if (reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
+            continue;
         }
         if (++steps > kMaxSteps) return -1;
         const int tx = leg.target_x(), ty = leg.target_y();
