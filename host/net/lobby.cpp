@@ -3,9 +3,8 @@
 #include <ctime>
 
 #include "bot/seats.h"
-#include "files/regular_input.h"
 #include "host/input/excerpt.h"
-#include "host/input/limits.h"
+#include "host/input/key_script_file.h"
 #include "host/run/game_switches.h"
 #include "host/run/version.h"
 
@@ -106,14 +105,7 @@ std::optional<Message> await(WsLink& link, Kind kind, std::vector<std::string>& 
 }
 
 std::string load_script(const HostOptions& o, input::KeyScript& script) {
-    if (o.input.empty()) return "";
-    const std::string option = "--input=" + input::excerpt(o.input, 100);
-    const files::Input in = files::read_regular(o.input, input::kMaxKeyScriptBytes);
-    if (!in.ok()) return option + ": " + (in.reason.empty() ? "cannot be read" : in.reason);
-    input::KeyScriptResult ks = input::parse_key_script(in.bytes);
-    if (!ks.error.empty()) return option + ": " + ks.error;
-    script = std::move(ks.script);
-    return "";
+    return o.input.empty() ? "" : input::read_key_script_file(o.input, script);
 }
 
 std::string address_text(const std::string& host, int port) {

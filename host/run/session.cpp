@@ -8,9 +8,8 @@
 
 #include "bot/font_check.h"
 #include "bot/players.h"
-#include "files/regular_input.h"
 #include "host/input/excerpt.h"
-#include "host/input/limits.h"
+#include "host/input/key_script_file.h"
 #include "host/input/script_keys.h"
 #include "host/media/png.h"
 #include "host/run/game_switches.h"
@@ -147,15 +146,7 @@ std::string Session::check_font(pc98::FileStore& files) {
 }
 
 std::string Session::load() {
-    const HostOptions& o = options_;
-    if (o.input.empty()) return "";
-    const std::string option = "--input=" + input::excerpt(o.input, 100);
-    const files::Input in = files::read_regular(o.input, input::kMaxKeyScriptBytes);
-    if (!in.ok()) return option + ": " + (in.reason.empty() ? "cannot be read" : in.reason);
-    input::KeyScriptResult ks = input::parse_key_script(in.bytes);
-    if (!ks.error.empty()) return option + ": " + ks.error;
-    script_ = std::move(ks.script);
-    return "";
+    return options_.input.empty() ? "" : input::read_key_script_file(options_.input, script_);
 }
 
 std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles files) {
