@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "host/media/plane_pattern.h"
 #include "src/board/patterns.h"
 #include "src/board/round.h"
 #include "src/gfx/palette.h"
@@ -15,17 +16,6 @@ using Rgb = std::array<std::uint8_t, 3>;
 Rgb lit(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return {static_cast<std::uint8_t>(red * 17), static_cast<std::uint8_t>(green * 17),
             static_cast<std::uint8_t>(blue * 17)};
-}
-
-// The colour number of one pixel of an 8 x 8 pattern.
-int pattern_pixel(const gloobix::PlanePattern& p, int x, int y) {
-    const int plane_bytes = p.width / 8 * p.height;
-    int c = 0;
-    for (int plane = 0; plane < 4; ++plane) {
-        const std::uint8_t b = p.data[plane * plane_bytes + y * (p.width / 8) + x / 8];
-        c |= (b >> (7 - x % 8) & 1) << plane;
-    }
-    return c;
 }
 
 std::vector<Rgb> draw() {

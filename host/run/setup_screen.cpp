@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/media/plane_pattern.h"
 #include "src/board/patterns.h"
 #include "src/board/round.h"
 #include "src/gfx/palette.h"
@@ -17,17 +18,6 @@ constexpr std::size_t kMostRoundName = 79;
 // Colours of the game's palette: walls grey, text white, the chosen row
 // in the teal of the game's turn marker.
 constexpr int kText = 7, kChosen = 14, kDim = 8, kTitle = 6;
-
-// The colour number of one pixel of an 8 x 8 pattern.
-int pattern_pixel(const gloobix::PlanePattern& p, int x, int y) {
-    const int plane_bytes = p.width / 8 * p.height;
-    int c = 0;
-    for (int plane = 0; plane < 4; ++plane) {
-        const std::uint8_t b = p.data[plane * plane_bytes + y * (p.width / 8) + x / 8];
-        c |= (b >> (7 - x % 8) & 1) << plane;
-    }
-    return c;
-}
 
 void text(media::ShownPage& page, const media::HostFont& font, int x, int y, const std::string& s, int colour) {
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -238,7 +228,7 @@ void SetupScreen::draw(media::ShownPage& page, const media::HostFont& font) cons
                 (bx == 0 || bx == media::kFrameWidth / 8 - 1) && (by == 0 || by == media::kFrameHeight / 8 - 1);
             const gloobix::PlanePattern& block = corner ? gloobix::wall_block_raised : gloobix::wall_block_inset;
             for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 8; ++x) page.set_pixel(bx * 8 + x, by * 8 + y, pattern_pixel(block, x, y));
+                for (int x = 0; x < 8; ++x) page.set_pixel(bx * 8 + x, by * 8 + y, media::pattern_pixel(block, x, y));
             }
         }
     }
