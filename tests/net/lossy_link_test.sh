@@ -11,6 +11,8 @@ set -uo pipefail
 
 build="$1"
 game="$build/gloobix"
+# shellcheck source=tests/net/await_room.sh
+. "$(dirname "$0")/await_room.sh"
 for tool in ip nft vde_switch wirefilter; do
     command -v "$tool" >/dev/null 2>&1 || { echo "lossy link: no $tool; skipped"; exit 77; }
 done
@@ -78,12 +80,7 @@ shared_match() {
         >"$name-host.out" 2>"$name-host.err" &
     local host_pid=$!
     local join=""
-    for _ in $(seq 100); do
-        join="$(grep -o -- '--join=[^ ]*' "$name-host.err" 2>/dev/null | head -n 1)"
-        [ -n "$join" ] && break
-        sleep 0.1
-    done
-    [ -n "$join" ] || { echo "lossy link: the $name host did not open a room" >&2; cat "$name-host.err" >&2; return 1; }
+    await_room "$name-host.err" "lossy link: the $name host" || return 1
     local peer_status=0 host_status=0
     $peer_run timeout 240 "$game" --headless "$join" --seats=2 --cpu=2 --record="$name-peer.rec" \
         --shot-at-exit="$name-peer.png" --wav="$name-peer.wav" >"$name-peer.out" 2>"$name-peer.err" || peer_status=$?

@@ -10,6 +10,8 @@ set -euo pipefail
 
 build="$1"
 game="$build/gloobix"
+# shellcheck source=tests/net/await_room.sh
+. "$(dirname "$0")/await_room.sh"
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
@@ -23,16 +25,7 @@ start_host() {
     timeout 120 "$game" --headless --host=127.0.0.1:0 "$@" --record="$name.rec" --shot-at-exit="$name.png" \
         --wav="$name.wav" >"$name.out" 2>"$name.err" &
     host_pid=$!
-    for _ in $(seq 100); do
-        if grep -q "join it with" "$name.err" 2>/dev/null; then
-            join="$(grep -o -- '--join=[^ ]*' "$name.err" | head -n 1)"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "shared match: the host did not open a room" >&2
-    cat "$name.err" >&2
-    return 1
+    await_room "$name.err" "shared match: the host"
 }
 
 join_peer() {
