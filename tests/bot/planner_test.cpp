@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "src/match/angle_tables.h"
 
@@ -27,6 +29,31 @@ Field framed() {
 void block(Field& f, int left, int top, int right, int bottom) {
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) f.set(x, y, 8 + (x + y) % 3);
+}
+
+// The framed field with a wall in the open, one by the frame, a line of a
+// colour that neither bounces nor passes, and a pixel walled in at 403, 211.
+Field walled() {
+    Field f = framed();
+    block(f, 200, 120, 231, 151);
+    block(f, 40, 280, 47, 327);
+    for (int x = 300; x < 340; ++x) f.set(x, 60, 6);
+    block(f, 400, 200, 407, 207);
+    block(f, 400, 216, 407, 223);
+    block(f, 392, 208, 399, 215);
+    block(f, 408, 208, 415, 215);
+    return f;
+}
+
+// The clearance of the pixels `f` does not show open.
+std::vector<std::uint8_t> clearance(const Field& f) {
+    std::vector<std::uint8_t> blocked(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight));
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        for (int x = 0; x < pc98::kScreenWidth; ++x)
+            blocked[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = f.meets(x, y) != Meets::open;
+    std::vector<std::uint8_t> clear;
+    fill_clearance(blocked, clear);
+    return clear;
 }
 
 TEST(CpuPlanner, TablesAndMarkerFollowTheGamesRule) {
@@ -311,20 +338,8 @@ TEST(CpuPlanner, ThreatCountsMadeAFewDropsAtATimeAreTheWholeCounts) {
 // makes: every angle from starts in the open, by walls, on a pixel between
 // colours and walled in.
 TEST(CpuPlanner, ClearedWalksMakeTheStepsOfTheProbingWalk) {
-    Field f = framed();
-    block(f, 200, 120, 231, 151);
-    block(f, 40, 280, 47, 327);
-    for (int x = 300; x < 340; ++x) f.set(x, 60, 6);  // neither bounces nor passes
-    block(f, 400, 200, 407, 207);
-    block(f, 400, 216, 407, 223);
-    block(f, 392, 208, 399, 215);
-    block(f, 408, 208, 415, 215);
-    std::vector<std::uint8_t> blocked(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight));
-    for (int y = 0; y < pc98::kScreenHeight; ++y)
-        for (int x = 0; x < pc98::kScreenWidth; ++x)
-            blocked[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = f.meets(x, y) != Meets::open;
-    std::vector<std::uint8_t> clear;
-    fill_clearance(blocked, clear);
+    Field f = walled();
+    const std::vector<std::uint8_t> clear = clearance(f);
     EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 8)], 1);
     EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 5)], 0);
     EXPECT_EQ(clear[static_cast<std::size_t>(100 * pc98::kScreenWidth + 100)], 93);  // the frame at 7
@@ -357,24 +372,12 @@ TEST(CpuPlanner, ClearedWalksMakeTheStepsOfTheProbingWalk) {
 // walls, at the frame, on a pixel between colours and walled in, with and
 // without the walls' clearance.
 TEST(CpuPlanner, LegsHoldTheStepsOfTheWalk) {
-    Field f = framed();
-    block(f, 200, 120, 231, 151);
-    block(f, 40, 280, 47, 327);
-    for (int x = 300; x < 340; ++x) f.set(x, 60, 6);  // neither bounces nor passes
-    block(f, 400, 200, 407, 207);
-    block(f, 400, 216, 407, 223);
-    block(f, 392, 208, 399, 215);
-    block(f, 408, 208, 415, 215);
+    Field f = walled();
     // Enemy drops in the open, against walls and the frame, in corners.
     const Point enemies[] = {{150, 100}, {232, 130}, {8, 8}, {487, 327}, {487, 150}, {300, 59}, {120, 327}, {199, 150}};
     for (const Point e : enemies) f.set(e.x, e.y, 2);
     f.set(260, 100, 1);  // own: passed over
-    std::vector<std::uint8_t> blocked(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight));
-    for (int y = 0; y < pc98::kScreenHeight; ++y)
-        for (int x = 0; x < pc98::kScreenWidth; ++x)
-            blocked[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = f.meets(x, y) != Meets::open;
-    std::vector<std::uint8_t> clear;
-    fill_clearance(blocked, clear);
+    const std::vector<std::uint8_t> clear = clearance(f);
     NearDrops near;
     near.fill(f, 1);
     const Point starts[] = {{100, 100}, {198, 150}, {9, 9}, {320, 60}, {403, 211}, {486, 326}, {260, 100}};
