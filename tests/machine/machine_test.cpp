@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "tests/support/fresh_machine.h"
@@ -385,19 +386,24 @@ TEST(Vectors, DefaultHandlersActAsTheSystemDoes) {
     EXPECT_THROW(m().int21(r), pc98::ProgramExit);
 }
 
+// Asks the BIOS for one call of `tick` in `tens` of 10 ms.
+void arm_timer(pc98::Routine tick, std::uint16_t tens) {
+    const pc98::FarPtr handler = m().vectors.address_of(tick);
+    pc98::Regs r;
+    r.set_ah(0x02);
+    r.cx = tens;
+    r.bx = handler.offset;
+    r.es = handler.segment;
+    m().int1c(r);
+}
+
 pc98::Nanos fired_at;
 void record_tick() { fired_at = pc98::machine().clock.now(); }
 
 TEST(IntervalTimer, OneShotInUnitsOfTenMilliseconds) {
     testing_support::fresh_machine();
     fired_at = 0;
-    const pc98::FarPtr handler = m().vectors.address_of(record_tick);
-    pc98::Regs r;
-    r.set_ah(0x02);
-    r.cx = 3;
-    r.bx = handler.offset;
-    r.es = handler.segment;
-    m().int1c(r);
+    arm_timer(record_tick, 3);
     const Nanos armed = m().clock.now();
     EXPECT_TRUE(m().timer_armed());
     m().clock.advance(29 * kMilli);
@@ -430,13 +436,7 @@ TEST(IntervalTimer, AKeyAtTheMomentOfItsCallComesFirstHoweverLateItWasScheduled)
             m().clock.schedule(due, pc98::EventKind::host_input, [] { tie_trace.push_back("kp5"); });
         };
         if (!key_late) press();
-        const pc98::FarPtr handler = m().vectors.address_of(trace_tick);
-        pc98::Regs r;
-        r.set_ah(0x02);
-        r.cx = 3;
-        r.bx = handler.offset;
-        r.es = handler.segment;
-        m().int1c(r);
+        arm_timer(trace_tick, 3);
         ASSERT_EQ(m().timer_due(), due);
         if (key_late) {
             m().clock.advance(due - m().clock.now() - 1);
