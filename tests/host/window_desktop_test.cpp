@@ -97,7 +97,8 @@ TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
         dir, {"--seed=4711", "--until=15000", "--gif=window.gif", "--shot=4000:window.png", "--cpu=2"});
     const std::string id = desktop.window();
     ASSERT_NE(id, "") << dir.read("stderr.txt");
-    EXPECT_EQ(desktop.window_name(id), "Gloobix - computer: 2 normal") << "the computer's seat by the title";
+    EXPECT_TRUE(poll_until([&] { return desktop.window_name(id) == "Gloobix - computer: 2 normal"; }))
+        << "the computer's seat by the title: " << desktop.window_name(id);
     const host::media::Rect inside = desktop.inside(id);
     RgbImage before, after;
     ASSERT_TRUE(desktop.grab_until(before, [&](const RgbImage& s) { return shows(s, inside, aiming, kPulse); }))
@@ -264,10 +265,12 @@ TEST(WindowSetup, KeysAloneStartAMatchWithAComputerSeatAndPlayAgainAnother) {
     // Players one more; down to player 3's seat and make it the computer's; play.
     desktop.keys(id, "Right Down Down Down Down Down Right Return");
     EXPECT_TRUE(titled(match_title)) << desktop.window_name(id);
-    // The first match lasts until its shot is taken.
-    EXPECT_TRUE(poll_until([&] { return std::filesystem::exists(dir.path("match.png")); })) << "the match's shot";
     for (int match = 0; match < 2; ++match) {
         SCOPED_TRACE(match);
+        // Each match lasts until its shot is taken; the prompt would be in it.
+        const std::string shot = "match" + std::to_string(match) + ".png";
+        ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(dir.path("match.png")); })) << "the match's shot";
+        std::filesystem::rename(dir.path("match.png"), dir.path(shot));
         RgbImage before, prompt;
         ASSERT_TRUE(desktop.grab(before));
         desktop.keys(id, "Escape");
@@ -288,7 +291,8 @@ TEST(WindowSetup, KeysAloneStartAMatchWithAComputerSeatAndPlayAgainAnother) {
     const auto headless = testing_support::run_game_in(
         dir, {"--headless", "--seed=4711", "/P3", "/D3", "--cpu=3:normal", "--until=2500", "--shot=2500:switches.png"});
     ASSERT_EQ(headless.status, 0);
-    EXPECT_EQ(dir.read("match.png"), dir.read("switches.png")) << "the match is the switches' match";
+    EXPECT_EQ(dir.read("match0.png"), dir.read("switches.png")) << "the match is the switches' match";
+    EXPECT_EQ(dir.read("match1.png"), dir.read("switches.png")) << "so is the one played again";
     const std::string settings = dir.read("config/gloobix/settings.ini");
     EXPECT_NE(settings.find("players=3\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("seat3=normal\n"), std::string::npos) << settings;
