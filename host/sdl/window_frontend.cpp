@@ -364,9 +364,15 @@ private:
 
     // While the machine is behind the wall clock, what an event does to it
     // happens at the virtual moment the event came.
+    // Only what reaches the machine waits (keys, pads, and the focus, which
+    // lets keys go): a closed or uncovered window is seen to at once.
     void take(const SDL_Event& ev) {
+        const bool focus = ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                                          ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        const bool host_only =
+            ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && !focus) || ev.type == SDL_CONTROLLERDEVICEADDED;
         const std::int64_t late = pacer_.lateness(machine_->clock.now());
-        if (late <= 0) return handle(ev);
+        if (late <= 0 || host_only) return handle(ev);
         machine_->clock.schedule(machine_->clock.now() + static_cast<pc98::Nanos>(late), pc98::EventKind::observer,
                                  [this, ev] { handle(ev); });
     }
