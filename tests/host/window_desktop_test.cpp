@@ -73,7 +73,8 @@ constexpr int kPulse = 11;
 // The shown page of a headless run of `args` at `ms`.
 host::media::IndexedImage headless_page(const GameDir& dir, std::vector<std::string> args, int ms) {
     const std::string file = "page" + std::to_string(ms) + ".png";
-    args.insert(args.begin(), {"--headless", "--until=" + std::to_string(ms), "--shot=" + std::to_string(ms) + ":" + file});
+    args.insert(args.begin(),
+                {"--headless", "--until=" + std::to_string(ms), "--shot=" + std::to_string(ms) + ":" + file});
     host::media::IndexedImage page;
     if (testing_support::run_game_in(dir, args).status == 0) host::media::read_png(dir.path(file), page);
     return page;
@@ -104,9 +105,9 @@ TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
     ASSERT_TRUE(desktop.grab_until(before, [&](const RgbImage& s) { return shows(s, inside, aiming, kPulse); }))
         << "the aiming screen";
     desktop.keys(id, "F1");
-    EXPECT_TRUE(desktop.grab_until(
-        after, [&](const RgbImage& s) { return white_in_corner(s, inside) > white_in_corner(before, inside) + 300; }))
-        << "F1 shows the keys";
+    EXPECT_TRUE(desktop.grab_until(after, [&](const RgbImage& s) {
+        return white_in_corner(s, inside) > white_in_corner(before, inside) + 300;
+    })) << "F1 shows the keys";
     desktop.keys(id, "F12");
     ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
 
@@ -145,9 +146,9 @@ TEST(WindowPause, ThePauseKeyStopsTheClockAndChangesNoOutput) {
     EXPECT_TRUE(desktop.grab_until(running2, [&](const RgbImage& s) { return s.rgb != running1.rgb; }))
         << "the pulse moves while the clock runs";
     desktop.keys(id, "Pause");
-    EXPECT_TRUE(desktop.grab_until(
-        paused1, [&](const RgbImage& s) { return white_in_corner(s, inside) > white_in_corner(running2, inside) + 300; }))
-        << "the pause is said over the picture";
+    EXPECT_TRUE(desktop.grab_until(paused1, [&](const RgbImage& s) {
+        return white_in_corner(s, inside) > white_in_corner(running2, inside) + 300;
+    })) << "the pause is said over the picture";
     wait_ms(1000);
     ASSERT_TRUE(desktop.grab(paused2));
     desktop.keys(id, "Pause");
@@ -198,26 +199,26 @@ TEST(WindowPause, LosingTheFocusPausesWhenAsked) {
     const host::media::Rect inside = desktop.inside(id), other = desktop.inside(clock);
     desktop.sh("xdotool windowfocus --sync " + id);
     RgbImage running, away1, away2, back1, back2;
-    ASSERT_TRUE(
-        desktop.grab_until(running, [&](const RgbImage& s) { return shows(s, inside, aiming, kPulse, other); }))
+    ASSERT_TRUE(desktop.grab_until(running, [&](const RgbImage& s) { return shows(s, inside, aiming, kPulse, other); }))
         << "the aiming screen";
     const int unpaused = white_in_corner(running, inside);
     desktop.sh("xdotool windowfocus --sync " + clock);
-    EXPECT_TRUE(desktop.grab_until(away1, [&](const RgbImage& s) { return white_in_corner(s, inside) > unpaused + 300; }))
-        << "the pause is said over the picture";
+    EXPECT_TRUE(desktop.grab_until(away1, [&](const RgbImage& s) {
+        return white_in_corner(s, inside) > unpaused + 300;
+    })) << "the pause is said over the picture";
     wait_ms(800);
     ASSERT_TRUE(desktop.grab(away2));
     desktop.sh("xdotool windowfocus --sync " + id);
     EXPECT_TRUE(desktop.grab_until(back1, [&](const RgbImage& s) { return white_in_corner(s, inside) <= unpaused; }))
         << "the note goes once back";
-    EXPECT_TRUE(desktop.grab_until(
-        back2, [&](const RgbImage& s) { return uncovered(s, inside, other) != uncovered(back1, inside, other); }))
-        << "the pulse moves once back";
+    EXPECT_TRUE(desktop.grab_until(back2, [&](const RgbImage& s) {
+        return uncovered(s, inside, other) != uncovered(back1, inside, other);
+    })) << "the pulse moves once back";
     ASSERT_EQ(run.wait(), 0) << dir.read("stderr.txt");
     EXPECT_EQ(uncovered(away1, inside, other), uncovered(away2, inside, other)) << "nothing moves while away";
 
-    const auto headless = testing_support::run_game_in(
-        dir, {"--headless", "--input=keys.txt", "--record=headless.keys", "--until=14000", "--shot=10500:headless.png"});
+    const auto headless = testing_support::run_game_in(dir, {"--headless", "--input=keys.txt", "--record=headless.keys",
+                                                             "--until=14000", "--shot=10500:headless.png"});
     ASSERT_EQ(headless.status, 0);
     EXPECT_EQ(dir.read("window.keys"), dir.read("headless.keys"));
     EXPECT_EQ(dir.read("window.png"), dir.read("headless.png"));
@@ -256,7 +257,9 @@ TEST(WindowSetup, KeysAloneStartAMatchWithAComputerSeatAndPlayAgainAnother) {
     ASSERT_NE(id, "") << dir.read("stderr.txt");
     const host::media::Rect inside = desktop.inside(id);
     const std::string match_title = "Gloobix - computer: 3 normal";
-    auto titled = [&](const std::string& title) { return poll_until([&] { return desktop.window_name(id) == title; }); };
+    auto titled = [&](const std::string& title) {
+        return poll_until([&] { return desktop.window_name(id) == title; });
+    };
     RgbImage screen;
     ASSERT_TRUE(desktop.grab_until(screen, [&](const RgbImage& s) {
         const auto lit = area(s, inside, 0, 0, 640, 400);
