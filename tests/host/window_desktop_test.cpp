@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "host/media/png.h"
 #include "tests/support/desktop.h"
@@ -36,10 +37,15 @@ int white_in_corner(const RgbImage& screen, const host::media::Rect& inside) {
     return n;
 }
 
-// The screen's pixel at the centre of machine pixel x,y of the window's inside.
+// Where machine pixel x,y of the window's inside shows on the screen: its centre.
+std::pair<int, int> on_screen(const host::media::Rect& inside, int x, int y) {
+    return {inside.x + static_cast<int>((2L * x + 1) * inside.w / 1280),
+            inside.y + static_cast<int>((2L * y + 1) * inside.h / 800)};
+}
+
+// The screen's pixel for machine pixel x,y of the window's inside; null off screen.
 const std::uint8_t* machine_pixel(const RgbImage& screen, const host::media::Rect& inside, int x, int y) {
-    const int sx = inside.x + static_cast<int>((2L * x + 1) * inside.w / 1280);
-    const int sy = inside.y + static_cast<int>((2L * y + 1) * inside.h / 800);
+    const auto [sx, sy] = on_screen(inside, x, y);
     if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) return nullptr;
     return screen.at(sx, sy);
 }
@@ -52,8 +58,7 @@ bool shows(const RgbImage& screen, const host::media::Rect& inside, const host::
         for (int x = 0; x < 640; ++x) {
             const auto colour = shot.pixels[static_cast<std::size_t>(y * 640 + x)];
             if (colour == skip) continue;
-            const int sx = inside.x + static_cast<int>((2L * x + 1) * inside.w / 1280);
-            const int sy = inside.y + static_cast<int>((2L * y + 1) * inside.h / 800);
+            const auto [sx, sy] = on_screen(inside, x, y);
             // A window's border lies just outside what xwininfo calls its inside.
             if (!covered.empty() && sx >= covered.x - 4 && sx < covered.x + covered.w + 4 && sy >= covered.y - 4 &&
                 sy < covered.y + covered.h + 4) {
