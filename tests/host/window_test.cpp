@@ -233,9 +233,11 @@ TEST_P(FullScreen, ThePictureFillsTheHeightAndScaledBackIsTheHeadlessShot) {
     const Screen& screen = GetParam();
     if (!testing_support::can_open_screens()) GTEST_SKIP() << "no xvfb-run";
     GameDir dir;
-    std::vector<std::string> args = {"--seed=4711", "--fullscreen", "--until=3300", "--window-shot=2500:window.png"};
+    // The display is read once the window's shot is written; the run goes on
+    // long after it, so that a loaded machine still reads it while it shows.
+    std::vector<std::string> args = {"--seed=4711", "--fullscreen", "--until=8000", "--window-shot=2500:window.png"};
     if (screen.four_by_three) args.push_back("--aspect=4:3");
-    const auto run = testing_support::run_on_screen_in(dir, args, screen.size, 2.8,
+    const auto run = testing_support::run_on_screen_in(dir, args, screen.size, "window.png",
                                                        {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"});
     ASSERT_EQ(run.status, 0) << dir.read("stderr.txt");
     const auto headless =

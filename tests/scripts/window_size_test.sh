@@ -28,9 +28,16 @@ check() {
     if [ -z "$id" ]; then
         fail "$what: no window"
     else
-        sleep 0.3
-        read -r x y w h <<<"$(window_rect "$id")"
-        read -r left right top bottom <<<"$(window_frame "$id")"
+        # The window settles once mapped (the frame, the place, the size the
+        # program asks for): read it until two readings agree, within 30 s.
+        local last="" now i
+        for i in $(seq 150); do
+            now="$(window_rect "$id") $(window_frame "$id")"
+            [ "$now" = "$last" ] && break
+            last="$now"
+            sleep 0.2
+        done
+        read -r x y w h left right top bottom <<<"$now"
         [ "$x" -ge "$left" ] && [ "$y" -ge "$top" ] && [ $((x + w + right)) -le "$sw" ] &&
             [ $((y + h + bottom)) -le "$sh" ] || fail "$what: $w x $h at $x,$y (frame $left $right $top $bottom) is not wholly on screen"
         local room_w=$((sw - left - right)) room_h=$((sh - top - bottom))

@@ -162,6 +162,21 @@ bool Desktop::grab(RgbImage& img) const {
     return ok;
 }
 
+bool Desktop::grab_until(RgbImage& img, const std::function<bool(const RgbImage&)>& wanted, double limit_s) const {
+    return poll_until([&] { return grab(img) && wanted(img); }, limit_s);
+}
+
+bool poll_until(const std::function<bool()>& done, double limit_s) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
+    // The count bounds the loop should the clock misbehave.
+    for (int i = 0; i < 100000; ++i) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 bool read_rgb_png(const std::string& path, RgbImage& img) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

@@ -4,6 +4,7 @@
 // under one is tried by tests/scripts/window_size_test.sh), the program
 // started on it, and the window driven and read from outside (xdotool,
 // xwininfo, xwd). Every wait is bounded.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     host::media::Rect inside(const std::string& id) const;
     // The whole screen as it shows now.
     bool grab(RgbImage& img) const;
+    // The screen grabbed again until `wanted` holds of it, for at most
+    // `limit_s` seconds; whether it did. The limit is generous: a loaded
+    // machine makes a test slower, never wrong.
+    bool grab_until(RgbImage& img, const std::function<bool(const RgbImage&)>& wanted, double limit_s = 60) const;
     // A shell command with DISPLAY set; its standard output.
     std::string sh(const std::string& cmd) const;
 
@@ -52,6 +57,10 @@ private:
     std::string display_;
     int xvfb_ = -1;
 };
+
+// Asks `done` again every 50 ms until it holds, for at most `limit_s`
+// seconds; whether it held.
+bool poll_until(const std::function<bool()>& done, double limit_s = 60);
 
 // An RGB PNG (the window's own shots).
 bool read_rgb_png(const std::string& path, RgbImage& img);

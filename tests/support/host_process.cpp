@@ -153,17 +153,19 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
 bool can_open_screens() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string>& args, const std::string& screen,
-                               double grab_after_s, const std::vector<std::string>& env) {
+                               const std::string& grab_once, const std::vector<std::string>& env) {
     std::vector<std::string> window_env = env;
     const char* asan = std::getenv("ASAN_OPTIONS");
     window_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
     // What a window remembers stays in the test's folder.
     window_env.push_back("XDG_CONFIG_HOME=" + dir.path("config"));
     std::string game = command(dir, "", GLOOBIX_BINARY, args, window_env);
-    // The game in the background, the whole screen read while it runs.
+    // The game in the background, the whole screen read while it runs, once
+    // the file is there: the file's moment, not a guess of wall time.
     const std::string grab = "command -v xwd >/dev/null && xwd -root -silent >" + quote(dir.path("root.xwd"));
-    const std::string inner =
-        "(" + game + ") & pid=$!; sleep " + std::to_string(grab_after_s) + "; " + grab + "; wait $pid";
+    const std::string wait_file = "i=0; while [ ! -e " + quote(dir.path(grab_once)) +
+                                  " ] && [ $i -lt 1200 ] && kill -0 $pid 2>/dev/null; do sleep 0.05; i=$((i+1)); done";
+    const std::string inner = "(" + game + ") & pid=$!; " + wait_file + "; " + grab + "; wait $pid";
     std::string cmd = "xvfb-run -a -s " + quote("-screen 0 " + screen + "x24") + " sh -c " + quote(inner);
     return run_shell(cmd);
 }

@@ -67,11 +67,12 @@ ProcessResult run_windowed_in(const GameDir& dir, const std::vector<std::string>
                               const std::vector<std::string>& env = {});
 
 // The same on a virtual display of its own of `screen` ("1366x768") with no
-// window manager; `grab_after_s` seconds after the start the whole screen
-// is saved to dir/root.xwd (when xwd is there). False when xvfb-run is not.
+// window manager; once the run has written dir/`grab_once` (within a
+// minute; a loaded machine only makes it later) the whole screen is saved
+// to dir/root.xwd (when xwd is there). False when xvfb-run is not.
 bool can_open_screens();
 ProcessResult run_on_screen_in(const GameDir& dir, const std::vector<std::string>& args, const std::string& screen,
-                               double grab_after_s, const std::vector<std::string>& env = {});
+                               const std::string& grab_once, const std::vector<std::string>& env = {});
 
 }  // namespace testing_support
 

@@ -82,7 +82,9 @@ describe('pictures', () => {
 });
 
 describe('a turn played from the keyboard, paced', () => {
-    const until = 8000;
+    // Long enough that the turn's keys and sounds fall well within the run
+    // when a loaded machine is slow to press them.
+    const until = 12000;
     let page;
     let run;
     let dir;
