@@ -2,7 +2,6 @@
 // headless: what the window shows, what the recording replays, what the
 // sound card and the WAV file get.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,27 +12,15 @@
 #include "host/media/png.h"
 #include "host/media/scaled_picture.h"
 #include "host/media/wav_writer.h"
+#include "tests/support/desktop.h"
 #include "tests/support/host_process.h"
 
 namespace {
 
 using testing_support::GameDir;
-
-struct RgbImage {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-bool read_rgb_png(const std::string& path, RgbImage& img) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    img.width = static_cast<int>(image.width);
-    img.height = static_cast<int>(image.height);
-    img.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, img.rgb.data(), 0, nullptr) != 0;
-}
+using testing_support::read_rgb_png;
+using testing_support::read_xwd;
+using testing_support::RgbImage;
 
 std::vector<std::int16_t> without_zeros(const std::vector<std::int16_t>& s) {
     std::vector<std::int16_t> out;
@@ -165,37 +152,6 @@ void check_sound(const GameDir& dir) {
     // The card may still have been playing the last few samples when the run ended.
     ASSERT_GE(heard.size() + 48 * 50, sound.size());
     EXPECT_TRUE(std::equal(heard.begin(), heard.end(), sound.begin()));
-}
-
-// A whole screen saved by xwd (ZPixmap, 32 bits a pixel, either byte order).
-bool read_xwd(const std::string& path, RgbImage& img) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (d.size() < 100) return false;
-    auto word = [&d](std::size_t i) {
-        const auto* b = reinterpret_cast<const unsigned char*>(d.data() + i * 4);
-        return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-    };
-    const std::uint32_t header = word(0), width = word(4), height = word(5), byte_order = word(7), bits = word(11),
-                        line = word(12), colours = word(19);
-    if (bits != 32) return false;
-    const std::size_t off = header + std::size_t{colours} * 12;
-    if (d.size() < off + std::size_t{line} * height) return false;
-    img.width = static_cast<int>(width);
-    img.height = static_cast<int>(height);
-    img.rgb.resize(std::size_t{width} * height * 3);
-    for (std::size_t y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(d.data() + off + y * line + x * 4);
-            std::uint8_t* o = &img.rgb[(y * width + x) * 3];
-            if (byte_order == 0) {  // least significant byte first: B G R x
-                o[0] = p[2], o[1] = p[1], o[2] = p[0];
-            } else {
-                o[0] = p[1], o[1] = p[2], o[2] = p[3];
-            }
-        }
-    }
-    return true;
 }
 
 // Each machine pixel of the shot against the output pixel at its centre;

@@ -33,6 +33,8 @@ void stop(int& pid) {
     pid = -1;
 }
 
+}  // namespace
+
 bool read_xwd(const std::string& path, RgbImage& img) {
     std::ifstream in(path, std::ios::binary);
     const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -64,28 +66,9 @@ bool read_xwd(const std::string& path, RgbImage& img) {
     return true;
 }
 
-}  // namespace
-
 Desktop::Desktop(const std::string& size) {
     if (!have("Xvfb") || !have("xdotool") || !have("xwininfo") || !have("xwd")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = size + "x24";
-        if (std::FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    xvfb_ = start_xvfb(size + "x24", display_);
 }
 
 Desktop::~Desktop() { stop(xvfb_); }

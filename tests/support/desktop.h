@@ -19,6 +19,10 @@ struct RgbImage {
     const std::uint8_t* at(int x, int y) const { return &rgb[static_cast<std::size_t>((y * width + x) * 3)]; }
 };
 
+// A whole screen saved by xwd (ZPixmap, 24 or 32 bits a pixel, either byte
+// order); whether it could be read.
+bool read_xwd(const std::string& path, RgbImage& img);
+
 class Desktop {
 public:
     // `size` as "1366x768".

@@ -186,14 +186,18 @@ VirtualDisplay::VirtualDisplay(bool own) {
         return;
     }
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+    pid_ = start_xvfb("1920x1080x24", name_);
+}
+
+int start_xvfb(const std::string& screen, std::string& display) {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    if (pipe(fds) != 0) return -1;
+    const int pid = fork();
+    if (pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         if (std::FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -203,7 +207,8 @@ VirtualDisplay::VirtualDisplay(bool own) {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
+    if (!number.empty()) display = ":" + number;
+    return pid;
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -80,6 +80,11 @@ namespace testing_support {
 
 // A display for windows: the one there is, or an Xvfb started (and ended)
 // by this object. Empty name when neither can be had.
+// Starts an Xvfb with one screen of `screen` ("1920x1080x24") that takes
+// no TCP clients; its pid (-1 when it could not be started), `display` set
+// to its name once it accepts clients.
+int start_xvfb(const std::string& screen, std::string& display);
+
 class VirtualDisplay {
 public:
     // `own`: always an Xvfb of its own, so that the test may end it.
