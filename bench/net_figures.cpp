@@ -3,7 +3,7 @@
 // relay to a follower, how long an old leader holds at a turn change, the
 // bytes a peer sends while idle, and the rooms one relay thread serves with
 // four idle peers each.
-//   gloobix-net-figures [ROOMS]
+//   gloobix-net-figures [--rooms-only] [ROOMS]
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -186,39 +186,47 @@ pid_t start_relay(int& port) {
     return pid;
 }
 
-// Rooms of four idle peers each: every host a hold a frame, every peer a
-// hash and a ping a second, for ten seconds; the relay program's share of
-// a core from its own CPU time.
-void rooms_on_one_relay(int rooms) {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
-    int port = 0;
-    const pid_t relay = start_relay(port);
+constexpr double kLoadSeconds = 10;
+// Rooms a load process drives: each of its links is polled in turn, so
+// the process must stay well ahead of its frames.
+constexpr int kRoomsPerProcess = 100;
+
+// Idle rooms in a process of their own, started together with the others
+// at `start` (steady clock, shared across processes): every host a hold a
+// frame, every peer a hash and a ping a second, each room at its own
+// phase of the frame. Writes "SENT RECEIVED" to `report`.
+void drive_rooms(int port, int rooms, int ready, int go, int report) {
     std::vector<Room> all;
     for (int i = 0; i < rooms; ++i) all.push_back(open_room(port, 4));
+    if (write(ready, "r", 1) != 1) _exit(1);
+    double start = 0;
+    if (read(go, &start, sizeof start) != static_cast<ssize_t>(sizeof start)) _exit(1);
+    std::vector<double> next(all.size());
+    std::vector<std::uint64_t> t(all.size(), 1000);
+    std::vector<int> frames(all.size(), 0);
+    for (std::size_t i = 0; i < all.size(); ++i) next[i] = start + kFrameMs * static_cast<double>(i) / rooms;
+    std::uint64_t sent = 0, received = 0;
     std::vector<std::string> lines;
-    const double start = now_ms();
-    const double cpu_start = cpu_seconds_of(relay);
-    std::uint64_t t = 1000;
-    std::uint64_t second = 1;
-    int frames = 0;
-    std::uint64_t sent = 0;
-    std::uint64_t received = 0;
-    while (now_ms() < start + 10'000) {
-        const double frame_start = now_ms();
-        for (Room& r : all) r.peers[0]->send("# held " + std::to_string(t));
-        sent += all.size();
-        if (frames % 56 == 0) {
-            for (Room& r : all) {
+    while (now_ms() < start) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    const double end = start + kLoadSeconds * 1000;
+    while (now_ms() < end) {
+        const double now = now_ms();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (now < next[i]) continue;
+            Room& r = all[i];
+            r.peers[0]->send("# held " + std::to_string(t[i]));
+            ++sent;
+            if (frames[i] % 56 == 0) {
                 for (auto& p : r.peers) {
-                    p->send("# hash " + std::to_string(second * 1000) + " 0123456789abcdef");
+                    p->send("# hash " + std::to_string((1 + static_cast<std::uint64_t>(frames[i]) / 56) * 1000) +
+                            " 0123456789abcdef");
                     p->send("# ping 1");
                     sent += 2;
                 }
             }
-            ++second;
+            ++frames[i];
+            t[i] += 18;
+            next[i] += kFrameMs;
         }
         for (Room& r : all) {
             for (auto& p : r.peers) {
@@ -227,17 +235,99 @@ void rooms_on_one_relay(int rooms) {
                 received += lines.size();
             }
         }
-        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string out = std::to_string(sent) + " " + std::to_string(received) + "\n";
+    if (write(report, out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(1);
+    _exit(0);
+}
+
+// Rooms of four idle peers each, driven by processes of their own, and one
+// more room watched closely here: how long its holds take to reach its
+// followers while the relay serves the others; the relay program's share
+// of a core from its own CPU time.
+void rooms_on_one_relay(int rooms) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    int port = 0;
+    const pid_t relay = start_relay(port);
+    struct Driver {
+        pid_t pid;
+        int ready, go, report;
+    };
+    std::vector<Driver> drivers;
+    for (int first = 0; first < rooms; first += kRoomsPerProcess) {
+        const int n = std::min(kRoomsPerProcess, rooms - first);
+        int ready[2], go[2], report[2];
+        if (pipe(ready) != 0 || pipe(go) != 0 || pipe(report) != 0) std::exit(1);
+        const pid_t pid = fork();
+        if (pid == 0) drive_rooms(port, n, ready[1], go[0], report[1]);
+        close(ready[1]);
+        close(go[0]);
+        close(report[1]);
+        drivers.push_back({pid, ready[0], go[1], report[0]});
+    }
+    for (const Driver& d : drivers) {
+        char c;
+        if (read(d.ready, &c, 1) != 1) std::exit(1);
+    }
+    Room probe = open_room(port, 4);
+    const double start = now_ms() + 200;
+    for (const Driver& d : drivers) {
+        if (write(d.go, &start, sizeof start) != static_cast<ssize_t>(sizeof start)) std::exit(1);
+    }
+    while (now_ms() < start) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    const double cpu_start = cpu_seconds_of(relay);
+    std::vector<double> delays;
+    std::vector<std::string> lines;
+    std::uint64_t t = 1000;
+    const double end = start + kLoadSeconds * 1000;
+    while (now_ms() < end) {
+        const double sent = now_ms();
+        probe.peers[0]->send("# held " + std::to_string(t));
+        // Each follower's delay to the hold.
+        std::vector<bool> got(probe.peers.size(), false);
+        std::size_t waiting = probe.peers.size() - 1;
+        while (waiting > 0 && now_ms() < sent + 1000) {
+            for (std::size_t p = 0; p < probe.peers.size(); ++p) {
+                lines.clear();
+                probe.peers[p]->poll(lines);
+                if (p == 0 || got[p]) continue;
+                // A later hold may stand for it, sent in its place.
+                const bool covered = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                    return l.rfind("# held ", 0) == 0 && std::strtoull(l.c_str() + 7, nullptr, 10) >= t;
+                });
+                if (!covered) continue;
+                got[p] = true;
+                --waiting;
+                delays.push_back(now_ms() - sent);
+            }
+            if (waiting > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        for (std::size_t i = 0; i < waiting; ++i) delays.push_back(1000);
         t += 18;
-        while (now_ms() < frame_start + kFrameMs) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (now_ms() < sent + kFrameMs) probe.peers[0]->wait(1);
     }
     const double wall = (now_ms() - start) / 1000.0;
     const double cpu = cpu_seconds_of(relay) - cpu_start;
+    std::uint64_t sent = 0, received = 0;
+    for (const Driver& d : drivers) {
+        char buf[128] = {};
+        const ssize_t n = read(d.report, buf, sizeof buf - 1);
+        unsigned long long s = 0, r = 0;
+        if (n > 0 && std::sscanf(buf, "%llu %llu", &s, &r) == 2) {
+            sent += s;
+            received += r;
+        }
+        waitpid(d.pid, nullptr, 0);
+    }
     std::printf(
-        "%d rooms of 4 idle peers, %.1f s: %.0f lines a second in, %.0f out; the relay used %.1f %% of a "
-        "core\n",
-        rooms, wall, static_cast<double>(sent) / wall, static_cast<double>(received) / wall, 100.0 * cpu / wall);
-    all.clear();
+        "%d rooms of 4 idle peers, %.1f s: %.0f lines a second in, %.0f out; the relay used %.1f %% of a core; a "
+        "hold reached the followers of one more room in median %.2f ms, 99th percentile %.2f ms\n",
+        rooms, wall, static_cast<double>(sent) / kLoadSeconds, static_cast<double>(received) / kLoadSeconds,
+        100.0 * cpu / wall, percentile(delays, 0.5), percentile(delays, 0.99));
     kill(relay, SIGTERM);
     waitpid(relay, nullptr, 0);
 }
@@ -245,7 +335,14 @@ void rooms_on_one_relay(int rooms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    figures_through_one_relay();
+    // --rooms-only: the relay's load alone.
+    const bool rooms_only = argc > 1 && std::strcmp(argv[1], "--rooms-only") == 0;
+    if (rooms_only) {
+        --argc;
+        ++argv;
+    } else {
+        figures_through_one_relay();
+    }
     const int rooms = argc > 1 ? std::atoi(argv[1]) : 100;
     rooms_on_one_relay(std::max(1, rooms));
     return 0;

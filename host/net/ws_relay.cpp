@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <ev.h>
 #include <libwebsockets.h>
 #include <random>
 
@@ -35,13 +36,31 @@ const lws_protocols kProtocols[] = {
 // A connection silent this long gets a ping; one that stays silent is hung up.
 const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 5, 15, 0};
 
+// What one write may carry: the lines waiting for a connection leave
+// together, a long log in pieces of this size.
+constexpr std::size_t kMaxWriteBytes = 64 * 1024;
+
+bool is_held(const std::string& line) { return line.rfind("# held ", 0) == 0; }
+
+// A line as a WebSocket text message from a server (unmasked, final).
+void append_frame(std::vector<unsigned char>& out, const std::string& line) {
+    out.push_back(0x81);
+    if (line.size() < 126) {
+        out.push_back(static_cast<unsigned char>(line.size()));
+    } else {
+        out.push_back(126);
+        out.push_back(static_cast<unsigned char>(line.size() >> 8));
+        out.push_back(static_cast<unsigned char>(line.size() & 0xff));
+    }
+    out.insert(out.end(), line.begin(), line.end());
+}
+
 }  // namespace
 
 struct WsRelay::Conn {
     lws* wsi = nullptr;
     std::string in;
-    bool in_too_long = false;
-    std::deque<std::string> out;
+    std::deque<SharedLine> out;
     std::size_t queued = 0;
     bool closing = false;
     std::string reason;
@@ -62,6 +81,7 @@ WsRelay::WsRelay() : rooms_(std::random_device{}() ^ steady_ms()) {}
 
 WsRelay::~WsRelay() {
     if (context_) lws_context_destroy(context_);
+    if (loop_) ev_loop_destroy(loop_);
 }
 
 std::string WsRelay::listen(const std::string& address, int port) {
@@ -74,7 +94,23 @@ std::string WsRelay::listen(const std::string& address, int port) {
     info.user = this;
     info.retry_and_idle_policy = &kIdlePolicy;
     info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
-    context_ = lws_create_context(&info);
+    // epoll through libev: a wake-up then costs the same with ten
+    // connections or ten thousand. Where the library's plugin for it is
+    // missing, its own poll serves.
+    loop_ = ev_loop_new(EVBACKEND_EPOLL);
+    if (loop_) {
+        void* loops[] = {loop_};
+        info.foreign_loops = loops;
+        info.options |= LWS_SERVER_OPTION_LIBEV;
+        context_ = lws_create_context(&info);
+        info.foreign_loops = nullptr;
+        info.options &= ~static_cast<std::uint64_t>(LWS_SERVER_OPTION_LIBEV);
+        if (!context_) {
+            ev_loop_destroy(loop_);
+            loop_ = nullptr;
+        }
+    }
+    if (!context_) context_ = lws_create_context(&info);
     if (!context_) return "cannot listen on " + address + ":" + std::to_string(port);
     lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
     port_ = vhost ? lws_get_vhost_listen_port(vhost) : port;
@@ -90,7 +126,11 @@ void WsRelay::run() {
     while (!stopping_.load()) {
         // Wakes for traffic, for stop() and at least every second for the
         // rooms' grace periods.
-        lws_service(context_, 0);
+        if (loop_) {
+            ev_run(loop_, EVRUN_ONCE);
+        } else {
+            lws_service(context_, 0);
+        }
         tick();
         const std::uint64_t idle_stop = idle_stop_at_.load();
         if (idle_stop && (conns_.empty() || steady_ms() >= idle_stop)) break;
@@ -116,22 +156,49 @@ void WsRelay::tick() {
     carry_out(fx);
 }
 
+void WsRelay::queue(Conn& c, const SharedLine& line) {
+    const std::size_t size = line.text().size();
+    if (c.queued + size > kMaxQueuedBytes) {
+        // It does not read; no reason can reach it either.
+        c.out.clear();
+        c.queued = 0;
+        c.closing = true;
+        c.reason = "too slow to read";
+        lws_callback_on_writable(c.wsi);
+        return;
+    }
+    if (!c.out.empty() && is_held(c.out.back().text()) && is_held(line.text())) {
+        // A hold not sent yet says less than the one after it.
+        c.queued -= c.out.back().text().size();
+        c.out.back() = line;
+    } else {
+        c.out.push_back(line);
+    }
+    c.queued += size;
+    lws_callback_on_writable(c.wsi);
+}
+
+int WsRelay::write_queued(lws* wsi, Conn& c) {
+    scratch_.assign(LWS_PRE, 0);
+    while (!c.out.empty() && scratch_.size() < LWS_PRE + kMaxWriteBytes) {
+        const std::string& line = c.out.front().text();
+        append_frame(scratch_, line);
+        c.queued -= std::min(c.queued, line.size());
+        c.out.pop_front();
+    }
+    const std::size_t n = scratch_.size() - LWS_PRE;
+    // Whole frames, written as they are; what the socket does not take now
+    // the library keeps and sends before anything else.
+    if (lws_write(wsi, scratch_.data() + LWS_PRE, n, LWS_WRITE_HTTP) < static_cast<int>(n)) return -1;
+    if (!c.out.empty() || c.closing) lws_callback_on_writable(wsi);
+    return 0;
+}
+
 void WsRelay::carry_out(const ConnEffects& fx) {
     for (const auto& s : fx.sends) {
         auto it = conns_.find(s.conn);
         if (it == conns_.end() || it->second->closing) continue;
-        Conn& c = *it->second;
-        if (c.queued + s.line.size() > kMaxQueuedBytes) {
-            // It does not read; no reason can reach it either.
-            c.out.clear();
-            c.closing = true;
-            c.reason = "too slow to read";
-            lws_callback_on_writable(c.wsi);
-            continue;
-        }
-        c.queued += s.line.size();
-        c.out.push_back(s.line);
-        lws_callback_on_writable(c.wsi);
+        queue(*it->second, s.line);
     }
     for (const auto& cl : fx.closes) {
         auto it = conns_.find(cl.conn);
@@ -153,6 +220,7 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
             c->wsi = wsi;
             conns_[*id] = std::move(c);
             connections_.store(conns_.size());
+            rooms_.connected(*id, steady_ms());
             return 0;
         }
         case LWS_CALLBACK_RECEIVE: {
@@ -181,16 +249,7 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
                                  std::min<std::size_t>(c.reason.size(), 120));
                 return -1;
             }
-            std::string& line = c.out.front();
-            std::vector<unsigned char> buf(LWS_PRE + line.size());
-            std::memcpy(buf.data() + LWS_PRE, line.data(), line.size());
-            if (lws_write(wsi, buf.data() + LWS_PRE, line.size(), LWS_WRITE_TEXT) < static_cast<int>(line.size())) {
-                return -1;
-            }
-            c.queued -= std::min(c.queued, line.size());
-            c.out.pop_front();
-            if (!c.out.empty() || c.closing) lws_callback_on_writable(wsi);
-            return 0;
+            return write_queued(wsi, c);
         }
         case LWS_CALLBACK_CLOSED: {
             auto it = conns_.find(*id);

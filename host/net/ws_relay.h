@@ -4,14 +4,17 @@
 // thread runs it; stop() may come from another.
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/net/relay_rooms.h"
 
 struct lws;
 struct lws_context;
+struct ev_loop;
 
 namespace host::net {
 
@@ -41,16 +44,22 @@ private:
     struct Conn;
     struct Timer;
     void carry_out(const ConnEffects& fx);
+    void queue(Conn& c, const SharedLine& line);
+    int write_queued(lws* wsi, Conn& c);
     void tick();
 
     lws_context* context_ = nullptr;
+    // The event loop when the library's epoll one could be had; else its
+    // own poll, whose cost grows with every connection open.
+    ev_loop* loop_ = nullptr;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> idle_stop_at_{0};
     std::atomic<std::size_t> connections_{0};
     std::uint64_t next_conn_ = 1;
-    std::map<std::uint64_t, std::unique_ptr<Conn>> conns_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     RelayRooms rooms_;
+    std::vector<unsigned char> scratch_;
     std::uint64_t last_tick_ms_ = 0;
     std::unique_ptr<Timer> timer_;
 };

@@ -70,7 +70,8 @@ TEST_F(RoomTest, TheMatchBeginsWhenTheOfferedSeatsAreTaken) {
     EXPECT_EQ(lines[lines.size() - 2], "# begin");
     EXPECT_EQ(lines.back(), "seed 77");
     EXPECT_EQ(sent_to(1).back(), "seed 77");
-    EXPECT_EQ(room.log(), (std::vector<std::string>{"seed 77"}));
+    ASSERT_EQ(room.log().size(), 1u);
+    EXPECT_EQ(room.log()[0].text(), "seed 77");
 }
 
 TEST_F(RoomTest, AStartedRoomGivesTheOpenSeatsToComputers) {
@@ -94,8 +95,8 @@ TEST_F(RoomTest, TheLeaderLogsAndTheLeadPasses) {
     // The log keeps the latest hold between two other lines only.
     send(2, "# held 230");
     send(2, "# held 240");
-    EXPECT_EQ(room.log().back(), "# held 240");
-    EXPECT_EQ(room.log()[room.log().size() - 2], "220 up kp5");
+    EXPECT_EQ(room.log().back().text(), "# held 240");
+    EXPECT_EQ(room.log()[room.log().size() - 2].text(), "220 up kp5");
 }
 
 TEST_F(RoomTest, APeerThatBreaksTheRulesIsClosedAndTheRoomGoesOn) {
