@@ -172,7 +172,9 @@ pid_t start_relay(int& port) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execl(GLOOBIX_BUILD_DIR "/gloobix-relay", "gloobix-relay", "--listen=127.0.0.1:0", static_cast<char*>(nullptr));
+        // Every room of the load comes from loopback.
+        execl(GLOOBIX_BUILD_DIR "/gloobix-relay", "gloobix-relay", "--listen=127.0.0.1:0", "--per-address=0",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

@@ -59,6 +59,7 @@ void append_frame(std::vector<unsigned char>& out, const std::string& line) {
 
 struct WsRelay::Conn {
     lws* wsi = nullptr;
+    std::string address;
     std::string in;
     std::deque<SharedLine> out;
     std::size_t queued = 0;
@@ -218,8 +219,22 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
             *id = next_conn_++;
             auto c = std::make_unique<Conn>();
             c->wsi = wsi;
+            char address[64] = {};
+            lws_get_peer_simple(wsi, address, sizeof address);
+            c->address = address;
+            const std::size_t from_there = ++per_address_[c->address];
+            Conn& conn = *c;
             conns_[*id] = std::move(c);
             connections_.store(conns_.size());
+            if (max_per_address_ && from_there > max_per_address_) {
+                // Said and closed before it is anybody's peer.
+                conn.out.push_back("# error more than " + std::to_string(max_per_address_) +
+                                   " connections from one address");
+                conn.closing = true;
+                conn.reason = "too many connections";
+                lws_callback_on_writable(wsi);
+                return 0;
+            }
             rooms_.connected(*id, steady_ms());
             return 0;
         }
@@ -254,6 +269,8 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
         case LWS_CALLBACK_CLOSED: {
             auto it = conns_.find(*id);
             if (it == conns_.end()) return 0;
+            auto from = per_address_.find(it->second->address);
+            if (from != per_address_.end() && --from->second == 0) per_address_.erase(from);
             conns_.erase(it);
             connections_.store(conns_.size());
             ConnEffects fx;

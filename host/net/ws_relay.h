@@ -18,6 +18,10 @@ struct ev_loop;
 
 namespace host::net {
 
+// Connections from one address: rooms for a household behind one router,
+// not for one machine that opens connections until the relay runs out.
+constexpr std::size_t kMaxPerAddress = 64;
+
 class WsRelay {
 public:
     WsRelay();
@@ -36,6 +40,9 @@ public:
     std::size_t connections() const { return connections_.load(); }
     // Stops once no connection is left, or after `ms` at the latest.
     void stop_when_idle(std::uint64_t ms);
+    // The most connections one address may hold open (0: no bound); set
+    // before run().
+    void set_max_per_address(std::size_t n) { max_per_address_ = n; }
 
     // For the callbacks of the WebSocket library.
     int event(lws* wsi, int reason, void* user, void* in, std::size_t len);
@@ -60,6 +67,8 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     RelayRooms rooms_;
     std::vector<unsigned char> scratch_;
+    std::size_t max_per_address_ = kMaxPerAddress;
+    std::unordered_map<std::string, std::size_t> per_address_;
     std::uint64_t last_tick_ms_ = 0;
     std::unique_ptr<Timer> timer_;
 };
