@@ -4,6 +4,11 @@
 // bytes a peer sends while idle, and the rooms one relay thread serves with
 // four idle peers each.
 //   gloobix-net-figures [--rooms-only] [ROOMS]
+// and the two ends of a link through a relay elsewhere, for
+// bench/lossy_link_figures.sh (times on the steady clock, which every
+// network namespace of one machine shares):
+//   gloobix-net-figures --lead=HOST:PORT     prints "room CODE", "sent T MS", "turn MS"
+//   gloobix-net-figures --follow=HOST:PORT/CODE   prints "got T MS"
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -32,8 +37,8 @@ double now_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string await(WsLink& link, const std::string& prefix, std::vector<std::string>& pending) {
-    const double until = now_ms() + 5000;
+std::string await(WsLink& link, const std::string& prefix, std::vector<std::string>& pending, double ms = 5000) {
+    const double until = now_ms() + ms;
     while (now_ms() < until) {
         link.poll(pending);
         for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -334,9 +339,91 @@ void rooms_on_one_relay(int rooms) {
     waitpid(relay, nullptr, 0);
 }
 
+// The leader's end over a link: holds at a frame's pace, then turn changes
+// to the follower and back.
+int lead_over_link(const std::string& address) {
+    std::string host;
+    int port = 0;
+    if (!host::net::split_address(address, host, port)) return 2;
+    WsLink link;
+    if (std::string why = link.connect(host, port, 10000); !why.empty()) {
+        std::fprintf(stderr, "net figures: %s\n", why.c_str());
+        return 1;
+    }
+    std::vector<std::string> pending;
+    link.send("# open 1 o - - bench 0000000000000000 0000000000000000 1 /P2");
+    const std::string room = await(link, "# room", pending, 10000);
+    std::printf("room %s\n", room.substr(7, room.find(' ', 7) - 7).c_str());
+    std::fflush(stdout);
+    await(link, "seed", pending, 60000);
+    std::uint64_t t = 1000;
+    for (int i = 0; i < 600; ++i, t += 18) {
+        const double sent = now_ms();
+        link.send("# held " + std::to_string(t));
+        link.flush(1000);
+        std::printf("sent %llu %.3f\n", static_cast<unsigned long long>(t), sent);
+        while (now_ms() < sent + kFrameMs) {
+            link.poll(pending);
+            pending.clear();
+            link.wait(1);
+        }
+    }
+    for (int i = 0; i < 100; ++i) {
+        t += 20;
+        const double sent = now_ms();
+        link.send("# lead 2 " + std::to_string(t));
+        link.flush(1000);
+        await(link, "# held " + std::to_string(t + 1), pending, 10000);
+        std::printf("turn %.3f\n", now_ms() - sent);
+        await(link, "# lead 1", pending, 10000);
+        t += 1;
+    }
+    link.send("# held 86400000");
+    link.flush(5000);
+    return 0;
+}
+
+// The follower's end: says when each hold came, and gives the lead back
+// at once when it gets it.
+int follow_over_link(const std::string& join) {
+    const std::size_t slash = join.rfind('/');
+    std::string host;
+    int port = 0;
+    if (slash == std::string::npos || !host::net::split_address(join.substr(0, slash), host, port)) return 2;
+    WsLink link;
+    if (std::string why = link.connect(host, port, 10000); !why.empty()) {
+        std::fprintf(stderr, "net figures: %s\n", why.c_str());
+        return 1;
+    }
+    link.send("# join " + join.substr(slash + 1));
+    link.send("# take 2");
+    std::vector<std::string> lines;
+    const double until = now_ms() + 180'000;
+    while (now_ms() < until) {
+        lines.clear();
+        if (!link.poll(lines)) return 1;
+        const double at = now_ms();
+        for (const std::string& l : lines) {
+            if (l.rfind("# held ", 0) == 0) {
+                const unsigned long long t = std::strtoull(l.c_str() + 7, nullptr, 10);
+                if (t >= 86400000ull) return 0;
+                std::printf("got %llu %.3f\n", t, at);
+            } else if (l.rfind("# lead 2 ", 0) == 0) {
+                const unsigned long long t = std::strtoull(l.c_str() + 9, nullptr, 10);
+                link.send("# held " + std::to_string(t + 1));
+                link.send("# lead 1 " + std::to_string(t + 1));
+            }
+        }
+        link.wait(1);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strncmp(argv[1], "--lead=", 7) == 0) return lead_over_link(argv[1] + 7);
+    if (argc > 1 && std::strncmp(argv[1], "--follow=", 9) == 0) return follow_over_link(argv[1] + 9);
     // --rooms-only: the relay's load alone.
     const bool rooms_only = argc > 1 && std::strcmp(argv[1], "--rooms-only") == 0;
     if (rooms_only) {
