@@ -18,19 +18,19 @@ work="$(mktemp -d)"
 relay_pid=""
 cleanup() {
     set +e
-    [ -z "$relay_pid" ] || kill "$relay_pid" 2>/dev/null
+    [ -z "$relay_pid" ] || { kill "$relay_pid" 2>/dev/null; wait "$relay_pid" 2>/dev/null; }
     drop_bad_link
     [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 set -e
 make_bad_link "gxf$$" "$work"
-in_host() { ip netns exec "$ns_host" "$@"; }
-
-in_host timeout 300 "$build/gloobix-relay" --listen=10.231.0.1:7300 >"$work/relay.out" 2>&1 &
+# Started straight from here, so each pid is the program's (timeout's,
+# which passes a signal on).
+ip netns exec "$ns_host" timeout 300 "$build/gloobix-relay" --listen=10.231.0.1:7300 >"$work/relay.out" 2>&1 &
 relay_pid=$!
 for _ in $(seq 50); do grep -q listening "$work/relay.out" && break; sleep 0.1; done
-in_host timeout 240 "$figures" --lead=10.231.0.1:7300 >"$work/lead.txt" 2>"$work/lead.err" &
+ip netns exec "$ns_host" timeout 240 "$figures" --lead=10.231.0.1:7300 >"$work/lead.txt" 2>"$work/lead.err" &
 lead_pid=$!
 code=""
 for _ in $(seq 100); do

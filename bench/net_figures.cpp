@@ -17,6 +17,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -194,9 +200,8 @@ pid_t start_relay(int& port) {
 }
 
 constexpr double kLoadSeconds = 10;
-// Rooms a load process drives: each of its links is polled in turn, so
-// the process must stay well ahead of its frames.
-constexpr int kRoomsPerProcess = 100;
+// Rooms a load process drives; it must stay well ahead of its frames.
+constexpr int kRoomsPerProcess = 50;
 
 // Idle rooms in a process of their own, started together with the others
 // at `start` (steady clock, shared across processes): every host a hold a
@@ -214,8 +219,22 @@ void drive_rooms(int port, int rooms, int ready, int go, int report) {
     for (std::size_t i = 0; i < all.size(); ++i) next[i] = start + kFrameMs * static_cast<double>(i) / rooms;
     std::uint64_t sent = 0, received = 0;
     std::vector<std::string> lines;
+    // Only the links with something to read are served: the process keeps
+    // far ahead of its frames, whatever the number of its links.
+    const int ep = epoll_create1(0);
+    std::vector<WsLink*> links;
+    for (Room& r : all) {
+        for (auto& p : r.peers) {
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.u64 = links.size();
+            epoll_ctl(ep, EPOLL_CTL_ADD, p->socket_fd(), &e);
+            links.push_back(p.get());
+        }
+    }
     while (now_ms() < start) std::this_thread::sleep_for(std::chrono::microseconds(500));
     const double end = start + kLoadSeconds * 1000;
+    std::vector<epoll_event> events(links.size());
     while (now_ms() < end) {
         const double now = now_ms();
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -223,7 +242,8 @@ void drive_rooms(int port, int rooms, int ready, int go, int report) {
             Room& r = all[i];
             r.peers[0]->send("# held " + std::to_string(t[i]));
             ++sent;
-            if (frames[i] % 56 == 0) {
+            const bool second = frames[i] % 56 == 0;
+            if (second) {
                 for (auto& p : r.peers) {
                     p->send("# hash " + std::to_string((1 + static_cast<std::uint64_t>(frames[i]) / 56) * 1000) +
                             " 0123456789abcdef");
@@ -231,22 +251,68 @@ void drive_rooms(int port, int rooms, int ready, int go, int report) {
                     sent += 2;
                 }
             }
+            // Written now, not when the link next has something to read.
+            for (std::size_t p = 0; p < (second ? r.peers.size() : 1); ++p) r.peers[p]->flush(100);
             ++frames[i];
             t[i] += 18;
             next[i] += kFrameMs;
         }
-        for (Room& r : all) {
-            for (auto& p : r.peers) {
-                lines.clear();
-                p->poll(lines);
-                received += lines.size();
-            }
+        const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 1);
+        for (int k = 0; k < n; ++k) {
+            lines.clear();
+            links[events[static_cast<std::size_t>(k)].data.u64]->poll(lines);
+            received += lines.size();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const std::string out = std::to_string(sent) + " " + std::to_string(received) + "\n";
     if (write(report, out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(1);
     _exit(0);
+}
+
+// What the kernel alone asks for one line on loopback here: the CPU time
+// of a send() of a hold's size to one of many connected sockets, their
+// reading side drained apart. No relay can send a line for less.
+double bare_send_us() {
+    constexpr int kSockets = 500;
+    constexpr int kRounds = 40;
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, kSockets) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        return 0;
+    std::vector<int> senders, readers;
+    for (int i = 0; i < kSockets; ++i) {
+        const int c = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) break;
+        const int s = accept(listener, nullptr, nullptr);
+        const int one = 1;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        fcntl(c, F_SETFL, O_NONBLOCK);
+        senders.push_back(s);
+        readers.push_back(c);
+    }
+    const char line[] = "# held 12345678";
+    char buf[4096];
+    double cpu = 0;
+    std::uint64_t sends = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+        for (int s : senders) sends += send(s, line, sizeof line - 1, MSG_NOSIGNAL) > 0 ? 1 : 0;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+        cpu += static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e6 + static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e3;
+        for (int c : readers) {
+            while (recv(c, buf, sizeof buf, 0) > 0) {
+            }
+        }
+    }
+    for (int fd : senders) close(fd);
+    for (int fd : readers) close(fd);
+    close(listener);
+    return sends ? cpu / static_cast<double>(sends) : 0;
 }
 
 // Rooms of four idle peers each, driven by processes of their own, and one
@@ -335,6 +401,12 @@ void rooms_on_one_relay(int rooms) {
         "hold reached the followers of one more room in median %.2f ms, 99th percentile %.2f ms\n",
         rooms, wall, static_cast<double>(sent) / kLoadSeconds, static_cast<double>(received) / kLoadSeconds,
         100.0 * cpu / wall, percentile(delays, 0.5), percentile(delays, 0.99));
+    const double send_us = bare_send_us();
+    std::printf(
+        "a bare send of a hold on loopback costs %.1f us of CPU here: the relay's %.0f lines out a second need %.0f "
+        "%% of a core for their sends alone\n",
+        send_us, static_cast<double>(received) / kLoadSeconds,
+        send_us * static_cast<double>(received) / kLoadSeconds / 1e4);
     kill(relay, SIGTERM);
     waitpid(relay, nullptr, 0);
 }

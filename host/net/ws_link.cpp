@@ -82,6 +82,8 @@ void WsLink::send(const std::string& line) {
     if (wsi_ && open_) lws_callback_on_writable(wsi_);
 }
 
+int WsLink::socket_fd() const { return wsi_ && !closed_ ? lws_get_socket_fd(wsi_) : -1; }
+
 bool WsLink::poll(std::vector<std::string>& in) {
     wait(0);
     for (std::string& l : in_) in.push_back(std::move(l));
