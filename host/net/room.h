@@ -24,10 +24,11 @@ constexpr std::size_t kMaxLogBytes = 8u * 1024 * 1024;
 // goes to, however many.
 class SharedLine {
 public:
-    SharedLine(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT: implicit by design
-    SharedLine(const char* text) : SharedLine(std::string(text)) {}                                 // NOLINT: implicit by design
+    // Implicit, so a line is written where a room sends it as before.
+    SharedLine(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SharedLine(const char* text) : SharedLine(std::string(text)) {}
     const std::string& text() const { return *text_; }
-    operator const std::string&() const { return *text_; }  // NOLINT: implicit by design
+    operator const std::string&() const { return *text_; }
 
 private:
     std::shared_ptr<const std::string> text_;

@@ -34,6 +34,7 @@ make_bad_link() {
     ip -n "$ns_peer" addr add 10.231.0.2/24 dev "${tag}b0"
     ip -n "$ns_host" link set "${tag}a0" up
     ip -n "$ns_peer" link set "${tag}b0" up
+    # shellcheck disable=SC2016  # expanded in the wire's shell
     ip netns exec "$ns_wire" sh -e -c '
         ip tuntap add tapa mode tap
         ip tuntap add tapb mode tap
