@@ -1,11 +1,13 @@
 #include "host/net/ws_relay.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <ev.h>
 #include <libwebsockets.h>
 #include <random>
+#include <sys/socket.h>
 
 namespace host::net {
 
@@ -63,6 +65,7 @@ struct WsRelay::Conn {
     std::string in;
     std::deque<SharedLine> out;
     std::size_t queued = 0;
+    bool ready = false;  // in ready_
     bool closing = false;
     std::string reason;
 };
@@ -132,7 +135,9 @@ void WsRelay::run() {
         } else {
             lws_service(context_, 0);
         }
+        write_now();
         tick();
+        write_now();
         const std::uint64_t idle_stop = idle_stop_at_.load();
         if (idle_stop && (conns_.empty() || steady_ms() >= idle_stop)) break;
     }
@@ -157,7 +162,7 @@ void WsRelay::tick() {
     carry_out(fx);
 }
 
-void WsRelay::queue(Conn& c, const SharedLine& line) {
+void WsRelay::queue(std::uint64_t id, Conn& c, const SharedLine& line) {
     const std::size_t size = line.text().size();
     if (c.queued + size > kMaxQueuedBytes) {
         // It does not read; no reason can reach it either.
@@ -176,10 +181,13 @@ void WsRelay::queue(Conn& c, const SharedLine& line) {
         c.out.push_back(line);
     }
     c.queued += size;
-    lws_callback_on_writable(c.wsi);
+    if (!c.ready) {
+        c.ready = true;
+        ready_.push_back(id);
+    }
 }
 
-int WsRelay::write_queued(lws* wsi, Conn& c) {
+void WsRelay::frame_queued(Conn& c) {
     scratch_.assign(LWS_PRE, 0);
     while (!c.out.empty() && scratch_.size() < LWS_PRE + kMaxWriteBytes) {
         const std::string& line = c.out.front().text();
@@ -187,6 +195,10 @@ int WsRelay::write_queued(lws* wsi, Conn& c) {
         c.queued -= std::min(c.queued, line.size());
         c.out.pop_front();
     }
+}
+
+int WsRelay::write_queued(lws* wsi, Conn& c) {
+    frame_queued(c);
     const std::size_t n = scratch_.size() - LWS_PRE;
     // Whole frames, written as they are; what the socket does not take now
     // the library keeps and sends before anything else.
@@ -195,11 +207,47 @@ int WsRelay::write_queued(lws* wsi, Conn& c) {
     return 0;
 }
 
+// What the turn of the loop queued, written at once where the socket is
+// free: asking the library to wait for writability would cost two changes
+// of the connection's poll interest and a turn of the loop for each line.
+// Whatever the socket does not take goes to the library, which sends it
+// before anything of its own; while it holds some, lines wait for its call.
+void WsRelay::write_now() {
+    std::vector<std::uint64_t> ready;
+    ready.swap(ready_);
+    for (std::uint64_t id : ready) {
+        auto it = conns_.find(id);
+        if (it == conns_.end()) continue;
+        Conn& c = *it->second;
+        c.ready = false;
+        if (c.out.empty()) continue;
+        const int fd = lws_get_socket_fd(c.wsi);
+        if (c.closing || fd < 0 || lws_partial_buffered(c.wsi)) {
+            lws_callback_on_writable(c.wsi);
+            continue;
+        }
+        frame_queued(c);
+        const std::size_t n = scratch_.size() - LWS_PRE;
+        const ssize_t sent = ::send(fd, scratch_.data() + LWS_PRE, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            lws_set_timeout(c.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+            continue;
+        }
+        const std::size_t done = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+        if (done < n &&
+            lws_write(c.wsi, scratch_.data() + LWS_PRE + done, n - done, LWS_WRITE_HTTP) < static_cast<int>(n - done)) {
+            lws_set_timeout(c.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+            continue;
+        }
+        if (!c.out.empty()) lws_callback_on_writable(c.wsi);
+    }
+}
+
 void WsRelay::carry_out(const ConnEffects& fx) {
     for (const auto& s : fx.sends) {
         auto it = conns_.find(s.conn);
         if (it == conns_.end() || it->second->closing) continue;
-        queue(*it->second, s.line);
+        queue(s.conn, *it->second, s.line);
     }
     for (const auto& cl : fx.closes) {
         auto it = conns_.find(cl.conn);

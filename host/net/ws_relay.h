@@ -51,8 +51,10 @@ private:
     struct Conn;
     struct Timer;
     void carry_out(const ConnEffects& fx);
-    void queue(Conn& c, const SharedLine& line);
+    void queue(std::uint64_t id, Conn& c, const SharedLine& line);
+    void frame_queued(Conn& c);
     int write_queued(lws* wsi, Conn& c);
+    void write_now();
     void tick();
 
     lws_context* context_ = nullptr;
@@ -67,6 +69,8 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<Conn>> conns_;
     RelayRooms rooms_;
     std::vector<unsigned char> scratch_;
+    // Connections with lines queued since the last turn of the loop.
+    std::vector<std::uint64_t> ready_;
     std::size_t max_per_address_ = kMaxPerAddress;
     std::unordered_map<std::string, std::size_t> per_address_;
     std::uint64_t last_tick_ms_ = 0;
