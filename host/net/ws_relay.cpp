@@ -9,6 +9,8 @@
 #include <random>
 #include <sys/socket.h>
 
+#include "host/net/line_queue.h"
+
 namespace host::net {
 
 namespace {
@@ -42,8 +44,6 @@ const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 5, 15, 0};
 // together, a long log in pieces of this size.
 constexpr std::size_t kMaxWriteBytes = 64 * 1024;
 
-bool is_held(const std::string& line) { return line.rfind("# held ", 0) == 0; }
-
 // A line as a WebSocket text message from a server (unmasked, final).
 void append_frame(std::vector<unsigned char>& out, const std::string& line) {
     out.push_back(0x81);
@@ -63,8 +63,7 @@ struct WsRelay::Conn {
     lws* wsi = nullptr;
     std::string address;
     std::string in;
-    std::deque<SharedLine> out;
-    std::size_t queued = 0;
+    LineQueue out{kMaxQueuedBytes};
     bool ready = false;  // in ready_
     bool closing = false;
     std::string reason;
@@ -163,24 +162,14 @@ void WsRelay::tick() {
 }
 
 void WsRelay::queue(std::uint64_t id, Conn& c, const SharedLine& line) {
-    const std::size_t size = line.text().size();
-    if (c.queued + size > kMaxQueuedBytes) {
+    if (!c.out.push(line)) {
         // It does not read; no reason can reach it either.
         c.out.clear();
-        c.queued = 0;
         c.closing = true;
         c.reason = "too slow to read";
         lws_callback_on_writable(c.wsi);
         return;
     }
-    if (!c.out.empty() && is_held(c.out.back().text()) && is_held(line.text())) {
-        // A hold not sent yet says less than the one after it.
-        c.queued -= c.out.back().text().size();
-        c.out.back() = line;
-    } else {
-        c.out.push_back(line);
-    }
-    c.queued += size;
     if (!c.ready) {
         c.ready = true;
         ready_.push_back(id);
@@ -190,10 +179,8 @@ void WsRelay::queue(std::uint64_t id, Conn& c, const SharedLine& line) {
 void WsRelay::frame_queued(Conn& c) {
     scratch_.assign(LWS_PRE, 0);
     while (!c.out.empty() && scratch_.size() < LWS_PRE + kMaxWriteBytes) {
-        const std::string& line = c.out.front().text();
-        append_frame(scratch_, line);
-        c.queued -= std::min(c.queued, line.size());
-        c.out.pop_front();
+        append_frame(scratch_, c.out.front().text());
+        c.out.pop();
     }
 }
 
@@ -253,7 +240,12 @@ void WsRelay::carry_out(const ConnEffects& fx) {
         auto it = conns_.find(cl.conn);
         if (it == conns_.end()) continue;
         Conn& c = *it->second;
-        c.out.push_back("# error " + cl.reason);
+        // The reason is the last thing it gets, past the bound too.
+        const SharedLine error = "# error " + cl.reason;
+        if (!c.out.push(error)) {
+            c.out.clear();
+            c.out.push(error);
+        }
         c.closing = true;
         c.reason = cl.reason;
         lws_callback_on_writable(c.wsi);
@@ -276,8 +268,8 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
             connections_.store(conns_.size());
             if (max_per_address_ && from_there > max_per_address_) {
                 // Said and closed before it is anybody's peer.
-                conn.out.push_back("# error more than " + std::to_string(max_per_address_) +
-                                   " connections from one address");
+                conn.out.push("# error more than " + std::to_string(max_per_address_) +
+                              " connections from one address");
                 conn.closing = true;
                 conn.reason = "too many connections";
                 lws_callback_on_writable(wsi);
