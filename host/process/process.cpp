@@ -43,9 +43,10 @@ bool given(const std::vector<std::string>& args, const std::string& option) {
 
 // A window run without any switch of the match's own starts at the set-up
 // screen: the desktop's menu entry, or the program typed bare. A run that
-// is scripted (keys from a file, a stop time) has nobody to ask.
+// is scripted (keys from a file, a stop time) has nobody to ask, and one
+// that joins a room plays the room's match.
 bool asks_for_setup(const std::vector<std::string>& args, const HostOptions& o) {
-    if (o.headless || !o.cpu.empty() || !o.input.empty() || o.until) return false;
+    if (o.headless || !o.cpu.empty() || !o.input.empty() || o.until || !o.join.empty()) return false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0 && (a[0] == '/' || a[0] == '-')) return false;
