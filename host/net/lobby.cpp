@@ -203,8 +203,8 @@ Meeting::~Meeting() { close(); }
 
 std::unique_ptr<input::KeySource> Meeting::peer() { return std::make_unique<NetPeer>(*link, peer_settings); }
 
-std::string Meeting::meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
-                          const NoteSink& notes, Frontend* shown) {
+std::string Meeting::meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files, const NoteSink& notes,
+                          Frontend* shown) {
     if (std::string err = net::meet(o, args, files, notes, *this, shown); !err.empty()) return err;
     o = run_options;
     args = run_args;

@@ -78,17 +78,17 @@ enum class Kind {
 
 struct Message {
     Kind kind = Kind::note;
-    std::uint64_t ms = 0;      // key, held, lead, hash, mismatch
-    input::KeyEvent key{};     // key
-    int seat = 0;              // lead: 1-4
-    std::uint64_t number = 0;  // seed, hash value, ping/pong, you, mismatch's peer
-    std::string code;          // join, room
-    std::string text;          // error, note
-    SeatMap seats{};           // open, room, seats
-    std::vector<int> taken;    // take: seats 1-4, ascending
-    Agreement agreement;       // open, room
+    std::uint64_t ms = 0;                        // key, held, lead, hash, mismatch
+    input::KeyEvent key{};                       // key
+    int seat = 0;                                // lead: 1-4
+    std::uint64_t number = 0;                    // seed, hash value, ping/pong, you, mismatch's peer
+    std::string code;                            // join, room
+    std::string text;                            // error, note
+    SeatMap seats{};                             // open, room, seats
+    std::vector<int> taken;                      // take: seats 1-4, ascending
+    Agreement agreement;                         // open, room
     std::optional<std::uint64_t> round_trip_ms;  // ping
-    std::vector<PeerTrip> peers;                  // pong: ascending, at most kMaxPeers
+    std::vector<PeerTrip> peers;                 // pong: ascending, at most kMaxPeers
 };
 
 struct ReadResult {

@@ -5,7 +5,8 @@
 namespace host {
 
 bool RoomView::plays(std::uint32_t id) const {
-    return std::any_of(seats.begin(), seats.end(), [id](const Seat& s) { return s.who == Seat::taken && s.peer == id; });
+    return std::any_of(seats.begin(), seats.end(),
+                       [id](const Seat& s) { return s.who == Seat::taken && s.peer == id; });
 }
 
 bool RoomView::has_open_seat() const {

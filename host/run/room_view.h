@@ -24,8 +24,8 @@ struct RoomView {
         bool operator==(const Peer&) const = default;
     };
 
-    std::string code;     // the room's code
-    std::string address;  // HOST:PORT of the relay
+    std::string code;      // the room's code
+    std::string address;   // HOST:PORT of the relay
     std::uint32_t me = 0;  // this machine's peer number (the host is 1)
     bool begun = false;    // the match began
     std::array<Seat, 4> seats{};

@@ -47,12 +47,12 @@ void draw_waiting_screen(const RoomView& room, media::ShownPage& page, const med
         y += kSeatRow;
     }
     if (room.hosting()) {
-        page_text_centred(page, font, media::kFrameHeight - 44,
-                          room.has_open_seat() ? "Enter starts now: the computer plays the open seats" : "Enter starts now",
-                          kPageText);
+        page_text_centred(
+            page, font, media::kFrameHeight - 44,
+            room.has_open_seat() ? "Enter starts now: the computer plays the open seats" : "Enter starts now",
+            kPageText);
     } else {
-        page_text_centred(page, font, media::kFrameHeight - 44, "The match begins when the host starts it",
-                          kPageText);
+        page_text_centred(page, font, media::kFrameHeight - 44, "The match begins when the host starts it", kPageText);
     }
     page_text_centred(page, font, media::kFrameHeight - 28, "Closing the window leaves the room", kPageDim);
 }

@@ -78,9 +78,9 @@ std::string window_title(const std::string& cpu) {
 // The title during a shared match: the room's peers and round trips beside
 // the computer's seats.
 std::string shared_title(const std::string& cpu, const RoomView& room) {
-    const std::string base = window_title(cpu);
-    if (room.code.empty()) return base;
-    return base + " - " + room_words(room);
+    std::string title = window_title(cpu);
+    if (!room.code.empty()) title += " - " + room_words(room);
+    return title;
 }
 
 // Pad host keys past the buttons: the left stick's up, down, left, right.
@@ -606,7 +606,7 @@ private:
     std::int64_t note_until_ = 0;
     std::vector<std::string> shown_;
     bool redraw_ = true;
-    RoomView room_;                   // a shared match's room, for the title
+    RoomView room_;                    // a shared match's room, for the title
     std::optional<RoomView> waiting_;  // the waiting screen as drawn
     std::int64_t next_held_show_ = 0;
 };

@@ -4,14 +4,14 @@
 // match does; a held follower's window still answering a close request.
 // Every wait is bounded and waits for what is shown or written.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "host/media/host_font.h"
 #include "host/media/png.h"
@@ -131,29 +131,34 @@ TEST(WindowShared, TheWaitingRoomShowsTheRoomAndItsPeersAndEnterStartsTheMatch) 
     room.code = code;
     room.address = address;
     room.me = 1;
-    room.seats = {{{host::RoomView::Seat::computer, 0}, {host::RoomView::Seat::open, 0}, {host::RoomView::Seat::open, 0},
+    room.seats = {{{host::RoomView::Seat::computer, 0},
+                   {host::RoomView::Seat::open, 0},
+                   {host::RoomView::Seat::open, 0},
                    {host::RoomView::Seat::absent, 0}}};
     room.peers = {{1, 0}};
     RgbImage screen;
     EXPECT_TRUE(desktop.grab_until(screen, [&](const RgbImage& s) { return shows_waiting(s, inside, room); }))
         << "the waiting room with its code, join lines and open seats";
 
-    const auto peer = start_headless(dir, "peer", {"--join=" + address + "/" + code, "--seats=2", "--cpu=2",
-                                                   "--record=peer.rec", "--shot-at-exit=peer.png"});
+    const auto peer = start_headless(
+        dir, "peer",
+        {"--join=" + address + "/" + code, "--seats=2", "--cpu=2", "--record=peer.rec", "--shot-at-exit=peer.png"});
     room.seats[1] = {host::RoomView::Seat::taken, 2};
     room.peers = {{1, 0}, {2, 0}};
     EXPECT_TRUE(desktop.grab_until(screen, [&](const RgbImage& s) { return shows_waiting(s, inside, room); }))
         << "peer 2 in seat 2";
     EXPECT_TRUE(poll_until([&] {
-        return std::regex_search(desktop.window_name(id), std::regex("room " + code + ": you [0-9]+ ms, peer 2 [0-9]+ ms"));
-    })) << "the title names the peers and their round trips: " << desktop.window_name(id);
+        return std::regex_search(desktop.window_name(id),
+                                 std::regex("room " + code + ": you [0-9]+ ms, peer 2 [0-9]+ ms"));
+    })) << "the title names the peers and their round trips: "
+        << desktop.window_name(id);
 
     desktop.keys(id, "Return");
     EXPECT_TRUE(poll_until([&] {
-        return std::regex_search(desktop.window_name(id),
-                                 std::regex("^Gloobix - computer: 1 normal, 3 normal - room " + code +
-                                            ": you [0-9]+ ms, peer 2 [0-9]+ ms$"));
-    })) << "during the match the title names the computer's seats and the room: " << desktop.window_name(id);
+        return std::regex_search(desktop.window_name(id), std::regex("^Gloobix - computer: 1 normal, 3 normal - room " +
+                                                                     code + ": you [0-9]+ ms, peer 2 [0-9]+ ms$"));
+    })) << "during the match the title names the computer's seats and the room: "
+        << desktop.window_name(id);
     // A computer in a window leaves the winner screen's closing key to the
     // person; the screen stands still (nothing pulses on it), and a key
     // then ends the match on every machine, whichever leads.

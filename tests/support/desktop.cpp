@@ -1,8 +1,8 @@
 #include "tests/support/desktop.h"
 
-#include <X11/Xlib.h>
 #include <png.h>
 
+#include <X11/Xlib.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
