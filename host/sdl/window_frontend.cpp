@@ -234,8 +234,14 @@ public:
     void held() override {
         check_stop();
         if (!machine_) return;
+        // Only the window's own events: a close, an uncovering, a move. The
+        // keys wait in the queue for the frame that takes them at the
+        // virtual moment they came, as they would without the hold.
+        SDL_PumpEvents();
         SDL_Event ev;
-        for (int n = 0; n < kMostWaits && SDL_PollEvent(&ev); ++n) handle(ev);
+        for (int n = 0; n < kMostWaits && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_QUIT, SDL_WINDOWEVENT) == 1; ++n) {
+            take(ev);
+        }
         // Shown at the pace of frames, and at once when uncovered.
         const std::int64_t wall = WallPacer::wall_now();
         if (!redraw_ && wall < next_held_show_) return;

@@ -188,13 +188,13 @@ TEST(WindowShared, TheWaitingRoomShowsTheRoomAndItsPeersAndEnterStartsTheMatch) 
 
 // A follower in a window is held while its leader is stopped: the host, in
 // a window of its own so that its computer plays at the wall clock's pace,
-// gets SIGSTOP (its relay with it). Asked to close meanwhile, the
-// follower's window ends the run at once as a closed window does, with its
-// recording written, and nothing said, rather than when the link gives
-// up on the quiet room.
-TEST(WindowShared, AHeldFollowersWindowClosesAtOnce) {
+// gets SIGSTOP (its relay with it). Meanwhile the follower's window is
+// drawn again when uncovered, and asked to close it ends the run at once as
+// a closed window does, with its recording written and nothing said,
+// rather than when the link gives up on the quiet room.
+TEST(WindowShared, AHeldFollowersWindowIsRedrawnAndClosesAtOnce) {
     Desktop desktop("1366x768");
-    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
+    if (!desktop.ok() || desktop.sh("command -v xclock").empty()) GTEST_SKIP() << "no Xvfb, xdotool or xclock";
     GameDir dir;
     const auto host = desktop.start_game(dir, {"--host=127.0.0.1:0", "--cpu=1", "--seed=5", "/P2", "/D2"});
     std::string address, code;
@@ -206,7 +206,23 @@ TEST(WindowShared, AHeldFollowersWindowClosesAtOnce) {
     ASSERT_NE(id, "") << dir.read("follower.err");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     host.signal(SIGSTOP);
+    // Within a frame the follower reaches the end of the log and holds.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Another window over it and gone again: the held window draws itself
+    // anew (a window nobody draws keeps the hole). All within the 15 s
+    // after which the link hangs up on the quiet relay.
+    RgbImage before, now;
+    ASSERT_TRUE(desktop.grab(before));
+    const host::media::Rect inside = desktop.inside(id);
+    const std::string clock = desktop.sh("xclock -geometry 300x200+" + std::to_string(inside.x + 100) + "+" +
+                                         std::to_string(inside.y + 100) + " >/dev/null 2>&1 & echo $!");
+    EXPECT_TRUE(desktop.grab_until(
+        now, [&](const RgbImage& s) { return s.rgb != before.rgb; }, 5))
+        << "covered";
+    desktop.sh("kill " + clock);
+    EXPECT_TRUE(desktop.grab_until(
+        now, [&](const RgbImage& s) { return s.rgb == before.rgb; }, 5))
+        << "the held window is drawn again where it was covered";
     ASSERT_TRUE(desktop.ask_to_close(id));
     int status = -1;
     // Well within the 120 s the room's silence would take.
