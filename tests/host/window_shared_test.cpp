@@ -80,6 +80,8 @@ testing_support::Started start_peer(const GameDir& dir, const std::string& name,
             setenv("DISPLAY", display.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("XDG_CONFIG_HOME", dir.path("config-" + name).c_str(), 1);
+            // The display libraries keep a little memory to the end.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         }
         if (std::FILE* err = std::fopen(dir.path(name + ".err").c_str(), "w")) dup2(fileno(err), STDERR_FILENO);
         if (std::FILE* null = std::fopen("/dev/null", "r+")) {
