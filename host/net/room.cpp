@@ -40,6 +40,18 @@ bool Room::seated(std::uint32_t peer) const {
     return it != peers_.end() && it->second.role != Role::joining;
 }
 
+// The answer to a ping also tells who is in the room and their round
+// trips, so seeing them costs no line of its own.
+std::string Room::pong_line(std::uint64_t number) const {
+    Message m;
+    m.kind = Kind::pong;
+    m.number = number;
+    for (const auto& [id, p] : peers_) {
+        if (p.role != Role::joining) m.peers.push_back({id, p.round_trip_ms});
+    }
+    return write_line(m);
+}
+
 void Room::broadcast(const SharedLine& line, Effects& out, std::uint32_t except) const {
     for (const auto& [id, p] : peers_) {
         if (p.role != Role::joining && id != except) out.sends.push_back({id, line});
@@ -247,7 +259,10 @@ void Room::receive(std::uint32_t from, const Message& m, std::uint64_t now_ms, E
             hash(from, m, now_ms, out);
             return;
         }
-        case Kind::ping: out.sends.push_back({from, "# pong " + std::to_string(m.number)}); return;
+        case Kind::ping:
+            if (m.round_trip_ms) found->second.round_trip_ms = m.round_trip_ms;
+            out.sends.push_back({from, pong_line(m.number)});
+            return;
         case Kind::pong: return;
         case Kind::start:
             if (from != kHost) return close(from, "only the host starts the match", now_ms, out);

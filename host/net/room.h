@@ -15,8 +15,6 @@ namespace host::net {
 // How long a room holds for a player who dropped out before a computer
 // player takes the seats over.
 constexpr std::uint64_t kGraceMs = 30'000;
-// The most peers a room takes, watchers included.
-constexpr std::size_t kMaxPeers = 16;
 // The log a room keeps (a day of play is far less).
 constexpr std::size_t kMaxLogBytes = 8u * 1024 * 1024;
 
@@ -82,6 +80,7 @@ private:
         bool diverged = false;
         std::uint64_t last_hash_ms = 0;
         bool hashed = false;
+        std::optional<std::uint64_t> round_trip_ms;  // as the peer last told it
     };
     struct Hold {
         std::uint32_t peer;
@@ -98,6 +97,7 @@ private:
     void hash(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out);
     std::uint32_t owner_of(int seat) const;
     std::string room_line() const;
+    std::string pong_line(std::uint64_t number) const;
 
     std::string code_;
     Agreement agreement_;

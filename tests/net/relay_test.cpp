@@ -94,8 +94,9 @@ TEST(Relay, AMatchIsOpenedJoinedAndPlayed) {
     guest.send("160 up kp5");
     EXPECT_EQ(host.await("160"), "160 up kp5");
 
-    guest.send("# ping 42");
-    EXPECT_EQ(guest.await("# pong"), "# pong 42");
+    // The answer names who is in the room, with the round trips they told.
+    guest.send("# ping 42 7");
+    EXPECT_EQ(guest.await("# pong"), "# pong 42 1:- 2:7");
 }
 
 TEST(Relay, ABadPeerIsClosedWithItsReasonAndTheRoomGoesOn) {

@@ -81,6 +81,28 @@ TEST_F(RoomTest, AStartedRoomGivesTheOpenSeatsToComputers) {
     EXPECT_EQ(room.seats()[2].kind, host::net::SeatOwner::computer);
 }
 
+// Who is in the room comes with the answer to each ping: players and
+// watchers with the round trip each told last, not a peer still joining,
+// not one that left.
+TEST_F(RoomTest, APongNamesThePeersInTheRoomWithTheirRoundTrips) {
+    const std::uint32_t two = join_and_take("# take 2");
+    const std::uint32_t watcher = room.join(fx);
+    send(watcher, "# watch");
+    const std::uint32_t joining = room.join(fx);
+    send(two, "# ping 5 12");
+    send(watcher, "# ping 6 40");
+    send(watcher, "# ping 7");
+    fx = {};
+    send(1, "# ping 8 0");
+    const std::string w = std::to_string(watcher);
+    EXPECT_EQ(sent_to(1), (std::vector<std::string>{"# pong 8 1:0 2:12 " + w + ":40"}))
+        << "a ping without a round trip leaves the last one told; peer " << joining << " is still joining";
+    room.leave(two, now, fx);
+    fx = {};
+    send(watcher, "# ping 9");
+    EXPECT_EQ(sent_to(watcher), (std::vector<std::string>{"# pong 9 1:0 " + w + ":40"}));
+}
+
 TEST_F(RoomTest, TheLeaderLogsAndTheLeadPasses) {
     begin();
     send(1, "# held 100");
