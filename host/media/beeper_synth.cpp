@@ -80,6 +80,15 @@ void BeeperSynth::render(const std::vector<pc98::Beeper::Change>& changes, pc98:
     if (i > 0) apply(changes[i - 1]);
     for (pc98::Nanos t = start; t < until; t = sample_time(++next_sample_)) {
         while (i < changes.size() && changes[i].at <= t) apply(changes[i++]);
+        if (!gate_ && envelope_ == 0.0 && last_in_ == 0.0 && last_out_ == 0.0) {
+            // Closed and settled: next_value() would give 0 and only move the wave on.
+            if (increment_ > 0.0) {
+                phase_ += increment_;
+                if (phase_ >= 1.0) phase_ -= 1.0;
+            }
+            out.push_back(0);
+            continue;
+        }
         const double v = std::clamp(next_value() * 32767.0, -32768.0, 32767.0);
         out.push_back(static_cast<std::int16_t>(std::lround(v)));
     }

@@ -116,6 +116,11 @@ private:
     }
 
     void hand_over_sound() {
+        if (fast_ && !sound_.wav.is_open()) {
+            // Unpaced nothing is played: only a --wav file needs the samples.
+            machine_->beeper.drop_changes_before(machine_->clock.now());
+            return;
+        }
         const std::vector<std::int16_t>& block = sound_.pump(*machine_);
         if (fast_ || block.empty()) return;
         // The volume is the sound card's only, as in the window; the WAV file stays full scale.
