@@ -31,10 +31,10 @@ private:
     Rect relight(const media::ShownPage::Rows& rows, const media::XrgbPalette& lut);
 
     bool taken_ = false;
-    media::ShownPage page_;                     // as last seen
-    std::vector<std::uint8_t> colour_numbers_;  // of each pixel of that page
+    media::ShownPage page_;                                     // as last seen
+    std::vector<std::uint8_t> colour_numbers_;                  // of each pixel of that page
     std::array<std::uint16_t, media::kFrameHeight> colours_{};  // the colour numbers in each row, a bit each
-    media::XrgbPalette lut_{};                  // colour number to RGBA, as last drawn
+    media::XrgbPalette lut_{};                                  // colour number to RGBA, as last drawn
     std::vector<media::Xrgb> rgba_;
 };
 
