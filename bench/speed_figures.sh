@@ -9,7 +9,8 @@
 # bench/plan_stall_bench (wall time of the planning calls themselves), peak
 # memory from /usr/bin/time. SOAK_MATCHES (default 200) sets the
 # soak's length; WINDOW=1 adds the window's CPU share at an idle aiming
-# screen (scale 2, under Xvfb, SDL's software renderer, 10 s of wall time).
+# screen (scale 2, under Xvfb, SDL's software renderer, 10 s of wall time,
+# whole and without the start).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -129,6 +130,20 @@ if [ "${WINDOW:-0}" = 1 ]; then
     }
     printf '%-44s ' "window idle aiming, scale 2, CPU %"
     for _ in $(seq "$runs"); do window_cpu; done | stats
+    # The same from 2 s to 12 s of the run only, the aiming screen shown
+    # and the start (libraries, the window, the first picture: about
+    # 0.1 s of CPU) left out: the kernel's count of the process's run time.
+    window_steady() {
+        xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_RENDER_DRIVER=software bash -c '
+            ./gloobix --no-settings --scale=2 --seed=3 --until=13000 >/dev/null 2>&1 &
+            pid=$!
+            ran() { cat /proc/$pid/task/*/schedstat 2>/dev/null | awk "{ s += \$1 } END { print s }"; }
+            sleep 2; a=$(ran); sleep 10; b=$(ran)
+            wait $pid
+            awk -v a="$a" -v b="$b" "BEGIN { printf \"%.2f\\n\", (b - a) / 1e9 * 10 }"'
+    }
+    printf '%-44s ' "window idle aiming, 2-12 s only, CPU %"
+    for _ in $(seq "$runs"); do window_steady; done | stats
     # How late keys reach the machine (bench/key_latency.py), 50 taps.
     if command -v xdotool >/dev/null; then
         printf '%-44s ' "window, keys later than the earliest"

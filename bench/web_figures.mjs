@@ -13,6 +13,8 @@
 //   all of Chromium, from /proc over 10 s);
 // - headless speed: one computer match in the page (headless, unpaced)
 //   against the same match in the native program, virtual time over wall time.
+//   `node bench/web_figures.mjs RUNS --speed` takes only this one, RUNS times
+//   (each page run beside a native one), with the ratios' min / median / max.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -21,13 +23,14 @@ import zlib from 'node:zlib';
 import { newPage, openBrowser, root, waitForRun } from '../tests/web/support.mjs';
 
 const runs = Number(process.argv[2] || 10);
+const speedOnly = process.argv.includes('--speed');
 const pageDir = path.join(root, 'build-web');
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const b = await openBrowser();
 
 // ---- load to first frame
-for (const slowdown of [1, 4]) {
+for (const slowdown of speedOnly ? [] : [1, 4]) {
     const firstFrames = [];
     for (let i = 0; i < runs; ++i) {
         const context = await b.browser.createBrowserContext();
@@ -43,28 +46,30 @@ for (const slowdown of [1, 4]) {
 }
 
 // ---- sizes
-let raw = 0;
-let packed = 0;
-for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
-    'touch.js', 'layout.js', 'settings.js', 'gamepad.js']) {
-    const bytes = fs.readFileSync(path.join(pageDir, f));
-    raw += bytes.length;
-    packed += zlib.gzipSync(bytes, { level: 9 }).length;
-    console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
-}
-console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
-{
-    const worker = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
-    const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './'), 'sw.js'];
-    let all = 0;
-    let allPacked = 0;
-    for (const f of files) {
+if (!speedOnly) {
+    let raw = 0;
+    let packed = 0;
+    for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
+        'touch.js', 'layout.js', 'settings.js', 'gamepad.js']) {
         const bytes = fs.readFileSync(path.join(pageDir, f));
-        all += bytes.length;
-        allPacked += zlib.gzipSync(bytes, { level: 9 }).length;
+        raw += bytes.length;
+        packed += zlib.gzipSync(bytes, { level: 9 }).length;
+        console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
     }
-    console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
-        `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
+    console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
+    {
+        const worker = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
+        const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './'), 'sw.js'];
+        let all = 0;
+        let allPacked = 0;
+        for (const f of files) {
+            const bytes = fs.readFileSync(path.join(pageDir, f));
+            all += bytes.length;
+            allPacked += zlib.gzipSync(bytes, { level: 9 }).length;
+        }
+        console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
+            `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
+    }
 }
 
 // ---- idle CPU at the aiming screen
@@ -82,7 +87,7 @@ function chromiumPids(browserPid) {
     }
     return rows.filter((r) => family.has(r.pid));
 }
-for (const [where, viewport] of [
+for (const [where, viewport] of speedOnly ? [] : [
     ['desktop 1366 x 768', { width: 1366, height: 768 }],
     ['phone 390 x 844, 3 device pixels a pixel, touch', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
 ]) {
@@ -124,20 +129,28 @@ for (const [where, viewport] of [
 // ---- headless speed, page against native
 {
     const args = '--headless --seed=7 /P4 /D8 --cpu=all:full';
-    const t0 = process.hrtime.bigint();
-    execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
-    const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
-    const page = await newPage(b);
-    await page.goto(b.url(`?args=${encodeURIComponent(args)}`));
-    await page.waitForFunction(() => window.gloobix.running);
-    const start = await page.evaluate(() => performance.now());
-    const run = await waitForRun(page, 1, 600000);
-    const end = await page.evaluate(() => performance.now());
-    const pageMs = end - start;
-    console.log(`headless match of ${(run.virtualMs / 1000).toFixed(1)} s of machine time: native ${nativeMs.toFixed(0)} ms, ` +
-        `page ${pageMs.toFixed(0)} ms (${(run.virtualMs / nativeMs).toFixed(0)}x and ${(run.virtualMs / pageMs).toFixed(0)}x real time; ` +
-        `the page takes ${(pageMs / nativeMs).toFixed(2)} times as long)`);
-    await page.close();
+    const ratios = [];
+    for (let i = 0; i < (speedOnly ? runs : 1); ++i) {
+        const t0 = process.hrtime.bigint();
+        execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
+        const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
+        const page = await newPage(b);
+        await page.goto(b.url(`?args=${encodeURIComponent(args)}`));
+        await page.waitForFunction(() => window.gloobix.running);
+        const start = await page.evaluate(() => performance.now());
+        const run = await waitForRun(page, 1, 600000);
+        const end = await page.evaluate(() => performance.now());
+        const pageMs = end - start;
+        ratios.push(pageMs / nativeMs);
+        console.log(`headless match of ${(run.virtualMs / 1000).toFixed(1)} s of machine time: native ${nativeMs.toFixed(0)} ms, ` +
+            `page ${pageMs.toFixed(0)} ms (${(run.virtualMs / nativeMs).toFixed(0)}x and ${(run.virtualMs / pageMs).toFixed(0)}x real time; ` +
+            `the page takes ${(pageMs / nativeMs).toFixed(2)} times as long)`);
+        await page.close();
+    }
+    if (ratios.length > 1) {
+        console.log(`page / native over ${ratios.length} runs: ${Math.min(...ratios).toFixed(2)} / ` +
+            `${median(ratios).toFixed(2)} / ${Math.max(...ratios).toFixed(2)} (min / median / max)`);
+    }
 }
 
 await b.close();

@@ -41,6 +41,12 @@ pc98::Nanos BeeperSynth::sample_time(std::uint64_t n) const {
     return n * 1000000000ull / static_cast<std::uint64_t>(sample_rate_);
 }
 
+std::uint64_t BeeperSynth::first_sample_at(pc98::Nanos t) const {
+    // The first n with sample_time(n) >= t: n * 1e9 / rate >= t, rounded up.
+    const auto rate = static_cast<std::uint64_t>(sample_rate_);
+    return (t * rate + 999999999ull) / 1000000000ull;
+}
+
 void BeeperSynth::apply(const pc98::Beeper::Change& c) {
     const double counts = c.divisor == 0 ? 65536.0 : c.divisor;
     const double inc = counter_clock_ / counts / sample_rate_;
@@ -80,6 +86,21 @@ void BeeperSynth::render(const std::vector<pc98::Beeper::Change>& changes, pc98:
     if (i > 0) apply(changes[i - 1]);
     for (pc98::Nanos t = start; t < until; t = sample_time(++next_sample_)) {
         while (i < changes.size() && changes[i].at <= t) apply(changes[i++]);
+        if (!gate_ && envelope_ == 0.0 && last_in_ == 0.0 && last_out_ == 0.0) {
+            // Closed and settled: next_value() would give zeros up to the next
+            // change and only move the wave on, so only the wave is moved.
+            const pc98::Nanos limit = i < changes.size() ? std::min(until, changes[i].at) : until;
+            const std::uint64_t end = first_sample_at(limit);
+            if (end > next_sample_) {
+                for (std::uint64_t n = next_sample_; increment_ > 0.0 && n < end; ++n) {
+                    phase_ += increment_;
+                    if (phase_ >= 1.0) phase_ -= 1.0;
+                }
+                out.resize(out.size() + static_cast<std::size_t>(end - next_sample_), 0);
+                next_sample_ = end - 1;
+                continue;
+            }
+        }
         const double v = std::clamp(next_value() * 32767.0, -32768.0, 32767.0);
         out.push_back(static_cast<std::int16_t>(std::lround(v)));
     }

@@ -30,6 +30,7 @@ public:
 
 private:
     pc98::Nanos sample_time(std::uint64_t n) const;
+    std::uint64_t first_sample_at(pc98::Nanos t) const;
     void apply(const pc98::Beeper::Change& c);
     double next_value();
 

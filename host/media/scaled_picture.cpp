@@ -93,12 +93,14 @@ void ScaledPicture::set_output(int width, int height, Rect picture) {
 
 const std::vector<Rect>& ScaledPicture::update(const pc98::Machine& m) {
     const ShownPage::Rows& rows = page_.refresh(m);
-    for (int y = 0; y < kFrameHeight; ++y) {
+    const bool any = rows.any();
+    for (int y = 0; any && y < kFrameHeight; ++y) {
         const bool changed = rows[static_cast<std::size_t>(y)];
         if (changed) index_row(y);
         dirty_[static_cast<std::size_t>(y)] = changed;
     }
-    return draw(page_.palette(), page_.graphics_shown());
+    if (!any) std::fill(dirty_.begin(), dirty_.end(), false);
+    return draw(page_.palette(), page_.graphics_shown(), any);
 }
 
 const std::vector<Rect>& ScaledPicture::update(const ShownPage& page) {
@@ -116,7 +118,7 @@ const std::vector<Rect>& ScaledPicture::update(const ShownPage& page) {
         dirty_[static_cast<std::size_t>(y)] = changed;
     }
     page_.forget_refresh();
-    return draw(page.palette(), page.graphics_shown());
+    return draw(page.palette(), page.graphics_shown(), true);
 }
 
 void ScaledPicture::index_row(int y) {
@@ -127,7 +129,7 @@ void ScaledPicture::index_row(int y) {
     colours_[static_cast<std::size_t>(y)] = present;
 }
 
-const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, bool shown) {
+const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, bool shown, bool rows_changed) {
     spans_.clear();
     // While the graphics are off the monitor shows black: every entry black.
     XrgbPalette lut = palette_xrgb(entries);
@@ -137,6 +139,8 @@ const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, 
         if (lut[i] != lut_[i]) changed_colours = static_cast<std::uint16_t>(changed_colours | 1u << i);
     }
     lut_ = lut;
+    // Most frames of an idle screen change nothing at all.
+    if (!all_ && !rows_changed && changed_colours == 0) return spans_;
     for (int y = 0; y < kFrameHeight; ++y) {
         if (colours_[static_cast<std::size_t>(y)] & changed_colours) dirty_[y] = true;
     }

@@ -56,7 +56,7 @@ public:
     const std::vector<Xrgb>& pixels() const { return out_; }
 
 private:
-    const std::vector<Rect>& draw(const ShownPage::Entries& entries, bool shown);
+    const std::vector<Rect>& draw(const ShownPage::Entries& entries, bool shown, bool rows_changed);
     void index_row(int y);
     void draw_row(int o);
 

@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_loader.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,7 @@ GLOOBIX_SDL(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (windo
 GLOOBIX_SDL(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title))
 GLOOBIX_SDL(void, SDL_ShowWindow, (SDL_Window * window), (window))
 GLOOBIX_SDL(void, SDL_PumpEvents, (void), ())
+GLOOBIX_SDL(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info), (window, info))
 GLOOBIX_SDL(void, SDL_free, (void* mem), (mem))
 GLOOBIX_SDL(void, SDL_Delay, (Uint32 ms), (ms))
 GLOOBIX_SDL(int, SDL_GetWindowBordersSize, (SDL_Window * window, int* top, int* left, int* bottom, int* right),

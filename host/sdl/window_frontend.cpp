@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <poll.h>
 
 #include "bot/seats.h"
 #include "host/input/person_keys.h"
@@ -22,6 +23,7 @@
 #include "host/run/frontend.h"
 #include "host/run/waiting_screen.h"
 #include "host/sdl/audio.h"
+#include "host/sdl/display_connection.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/sdl/video.h"
@@ -112,6 +114,7 @@ public:
             return err;
         }
         if (!video_.opening_note().empty()) note("gloobix: " + video_.opening_note());
+        display_fd_ = display_connection(video_.window());
         if (std::string err = open_run(o); !err.empty()) {
             shut();
             return err;
@@ -433,17 +436,31 @@ private:
 
     // Sleeps until wall time reaches virtual time `t` (or up to a millisecond
     // past it), in the event wait, so an event is taken the moment it comes.
-    // With pads open SDL would read them every millisecond in its wait, so
-    // then the pacer sleeps a few milliseconds at a time and the events are
-    // read in between.
+    // On X the wait is on the display's connection itself: SDL's own wait
+    // reads its event sources twice before it sleeps, which was most of an
+    // idle window's cost. With pads open SDL would read them every
+    // millisecond in its wait, so then the pacer sleeps a few milliseconds at
+    // a time and the events are read in between.
     void sleep_until(pc98::Nanos t) {
         constexpr auto kMs = static_cast<std::int64_t>(pc98::kMilli);
         for (int waits = 0; waits < kMostWaits; ++waits) {
             const std::int64_t ahead = -pacer_.lateness(t);
             if (ahead <= 0) break;
             SDL_Event ev;
+            const int ms = static_cast<int>((ahead + kMs - 1) / kMs);
+            if (pads_.empty() && display_fd_ >= 0) {
+                // Everything SDL has read is taken before the sleep, so
+                // nothing waits unseen in its queue.
+                if (SDL_PollEvent(&ev) == 1) {
+                    take(ev);
+                    continue;
+                }
+                pollfd connection{display_fd_, POLLIN, 0};
+                poll(&connection, 1, ms);
+                continue;
+            }
             if (pads_.empty()) {
-                if (SDL_WaitEventTimeout(&ev, static_cast<int>((ahead + kMs - 1) / kMs)) == 1) take(ev);
+                if (SDL_WaitEventTimeout(&ev, ms) == 1) take(ev);
                 continue;
             }
             const pc98::Nanos step = std::min<pc98::Nanos>(static_cast<pc98::Nanos>(ahead), kPadPoll);
@@ -610,6 +627,7 @@ private:
     bool blurred_ = false;
     std::string note_;
     std::int64_t note_until_ = 0;
+    int display_fd_ = -1;  // the X connection, or -1 (display_connection.h)
     std::vector<std::string> shown_;
     bool redraw_ = true;
     RoomView room_;                    // a shared match's room, for the title

@@ -28,14 +28,13 @@ public:
     const std::uint8_t* rgba() const { return reinterpret_cast<const std::uint8_t*>(rgba_.data()); }
 
 private:
-    void find_colours();
-    Rect relight(const Rect& area, const media::XrgbPalette& lut);
+    Rect relight(const media::ShownPage::Rows& rows, const media::XrgbPalette& lut);
 
     bool taken_ = false;
-    media::ShownPage page_;                     // as last seen
-    std::vector<std::uint8_t> colour_numbers_;  // of each pixel of that page
-    std::array<Rect, 16> where_{};              // where each colour number stands on the page
-    media::XrgbPalette lut_{};                  // colour number to RGBA, as last drawn
+    media::ShownPage page_;                                     // as last seen
+    std::vector<std::uint8_t> colour_numbers_;                  // of each pixel of that page
+    std::array<std::uint16_t, media::kFrameHeight> colours_{};  // the colour numbers in each row, a bit each
+    media::XrgbPalette lut_{};                                  // colour number to RGBA, as last drawn
     std::vector<media::Xrgb> rgba_;
 };
 

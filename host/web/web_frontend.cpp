@@ -21,8 +21,11 @@ constexpr pc98::Nanos kTick = 4 * pc98::kMilli;
 constexpr double kResyncMs = 250.0;
 // The longest a slice may hold the page, whatever the machine still owes.
 constexpr double kLongestSliceMs = 40.0;
-// A headless slice's share of the page's time before the browser's turn.
-constexpr double kFastSliceMs = 12.0;
+// A headless slice's share of the page's time before the browser's turn:
+// long enough that a slice's end (the stack put aside and taken up again,
+// the picture drawn) is a small part of it, short enough for the page's
+// buttons to answer at once.
+constexpr double kFastSliceMs = 30.0;
 // How much machine time passes between two looks at the wall clock, unpaced.
 constexpr pc98::Nanos kFastPace = 16 * pc98::kMilli;
 // What the page's key queue holds besides keys (page_calls.h). The page's
@@ -116,6 +119,11 @@ private:
     }
 
     void hand_over_sound() {
+        if (fast_ && !sound_.wav.is_open()) {
+            // Unpaced nothing is played: only a --wav file needs the samples.
+            machine_->beeper.drop_changes_before(machine_->clock.now());
+            return;
+        }
         const std::vector<std::int16_t>& block = sound_.pump(*machine_);
         if (fast_ || block.empty()) return;
         // The volume is the sound card's only, as in the window; the WAV file stays full scale.

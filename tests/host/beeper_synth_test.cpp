@@ -147,8 +147,12 @@ TEST(BeeperSynth, GateChangesDoNotClick) {
 // The sound card's stream renders in slices as the clock goes, with the
 // change log trimmed behind it; the samples must not depend on the slicing.
 TEST(BeeperSynth, SlicedRenderingGivesTheSameSamples) {
-    const std::vector<Change> changes = play({{5585}, {2792}, {0}, {11170}, {9950}}, 10, 7 * kMilli + 1);
-    const pc98::Nanos end = 100 * kMilli;
+    // The long rest lets the sound settle to true zeros before the last note.
+    std::vector<Pair> pairs = {{5585}, {2792}, {0}, {11170}, {9950}};
+    pairs.insert(pairs.end(), 60, Pair{0});
+    pairs.push_back({3000});
+    const std::vector<Change> changes = play(pairs, 10, 7 * kMilli + 1);
+    const pc98::Nanos end = 700 * kMilli;
     const auto whole = render(changes, end);
     for (const pc98::Nanos slice : {pc98::Nanos{17 * pc98::kMicro}, kMilli, pc98::Nanos{17723200}}) {
         host::media::BeeperSynth synth(kClock, 1229);
