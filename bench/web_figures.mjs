@@ -12,22 +12,29 @@
 // - CPU of the page at an idle aiming screen (the tab's renderer process and
 //   all of Chromium, from /proc over 10 s);
 // - headless speed: one computer match in the page (headless, unpaced)
-//   against the same match in the native program, virtual time over wall time.
-import { execFileSync } from 'node:child_process';
+//   against the same match in the native program, virtual time over wall time;
+// - catch-up: a page (paced, as a person opens a ?join= link) watching a
+//   room whose long match has been played: the log replayed, virtual time
+//   over wall time.
+// SECTIONs (load, sizes, idle, speed, catch-up) pick some; all by default.
+//   node bench/web_figures.mjs [RUNS] [SECTION...]
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { newPage, openBrowser, root, waitForRun } from '../tests/web/support.mjs';
+import { newPage, openBrowser, root, startNativeHost, tempDir, waitForRun } from '../tests/web/support.mjs';
 
 const runs = Number(process.argv[2] || 10);
+const sections = process.argv.slice(3);
+const wanted = (name) => sections.length === 0 || sections.includes(name);
 const pageDir = path.join(root, 'build-web');
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const b = await openBrowser();
 
 // ---- load to first frame
-for (const slowdown of [1, 4]) {
+for (const slowdown of wanted('load') ? [1, 4] : []) {
     const firstFrames = [];
     for (let i = 0; i < runs; ++i) {
         const context = await b.browser.createBrowserContext();
@@ -43,6 +50,7 @@ for (const slowdown of [1, 4]) {
 }
 
 // ---- sizes
+if (wanted('sizes')) {
 let raw = 0;
 let packed = 0;
 for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
@@ -66,6 +74,7 @@ console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixe
     console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
         `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
 }
+}
 
 // ---- idle CPU at the aiming screen
 function cpuTicks(pid) {
@@ -82,10 +91,10 @@ function chromiumPids(browserPid) {
     }
     return rows.filter((r) => family.has(r.pid));
 }
-for (const [where, viewport] of [
+for (const [where, viewport] of wanted('idle') ? [
     ['desktop 1366 x 768', { width: 1366, height: 768 }],
     ['phone 390 x 844, 3 device pixels a pixel, touch', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
-]) {
+] : []) {
     console.log(where);
     const page = await newPage(b);
     await page.setViewport(viewport);
@@ -122,7 +131,7 @@ for (const [where, viewport] of [
 }
 
 // ---- headless speed, page against native
-{
+if (wanted('speed')) {
     const args = '--headless --seed=7 /P4 /D8 --cpu=all:full';
     const t0 = process.hrtime.bigint();
     execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
@@ -138,6 +147,41 @@ for (const [where, viewport] of [
         `page ${pageMs.toFixed(0)} ms (${(run.virtualMs / nativeMs).toFixed(0)}x and ${(run.virtualMs / pageMs).toFixed(0)}x real time; ` +
         `the page takes ${(pageMs / nativeMs).toFixed(2)} times as long)`);
     await page.close();
+}
+
+// ---- catch-up: a page joins a long match
+// The match (a recording of a 4-player computer match) is played by a native
+// host and a native peer, unpaced; a native watcher, stopped as soon as it
+// has joined, keeps the host's relay and its room's log after the match. The
+// page then watches: it replays the log to the match's end.
+if (wanted('catch-up')) {
+    const dir = tempDir();
+    const ref = path.join(dir, 'ref.rec');
+    const switches = ['/P4', '/D16', '--seed=7'];
+    const game = path.join(root, 'build/gloobix');
+    const cwd = path.join(root, 'build');
+    execFileSync(game, ['--headless', '--cpu=all', ...switches, `--record=${ref}`], { cwd, stdio: 'ignore' });
+    const host = await startNativeHost([...switches, `--input=${ref}`, '--seats=1,2,3']);
+    const join = `--join=${host.join}`;
+    const watcher = spawn(game, ['--headless', join, '--seats=watch'], { cwd, stdio: 'ignore' });
+    await new Promise((r) => setTimeout(r, 1000));
+    watcher.kill('SIGSTOP');
+    const t0 = process.hrtime.bigint();
+    execFileSync(game, ['--headless', join, '--seats=4', `--input=${ref}`], { cwd, stdio: 'ignore', timeout: 60000 });
+    const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
+    const page = await newPage(b);
+    await page.goto(b.url(`?join=${host.join}&args=--seats=watch`));
+    await page.waitForFunction(() => window.gloobix.running);
+    const start = await page.evaluate(() => performance.now());
+    const run = await waitForRun(page, 1, 600000);
+    const end = await page.evaluate(() => performance.now());
+    const pageMs = end - start;
+    console.log(`catch-up, joining a ${(run.virtualMs / 1000).toFixed(0)} s match as it ended (status ${run.status}): ` +
+        `the page (paced, watching) replayed it in ${pageMs.toFixed(0)} ms, ${(run.virtualMs / pageMs).toFixed(0)}x real time; ` +
+        `the native host and peer played it in ${nativeMs.toFixed(0)} ms`);
+    await page.close();
+    watcher.kill('SIGKILL');
+    await host.ended;
 }
 
 await b.close();

@@ -13,9 +13,7 @@ void RoomView::heard(std::string_view line, std::uint64_t wall_ms) {
     switch (m.kind) {
         case Kind::key:
         case Kind::lead: covered_ms_ = std::max(covered_ms_, m.ms); return;
-        case Kind::held:
-            if (m.ms < input::kMaxMs) covered_ms_ = std::max(covered_ms_, m.ms);
-            return;
+        case Kind::held: covered_ms_ = std::max(covered_ms_, m.ms); return;
         case Kind::room:
             code_ = m.code;
             seats_ = m.seats;
@@ -63,6 +61,11 @@ std::string RoomView::text() const {
         }
     }
     if (rtt_ms_ >= 0) s += "rtt " + std::to_string(rtt_ms_) + "\n";
+    if (covered_ms_ >= input::kMaxMs) {
+        s += "log complete\n";
+    } else if (covered_ms_ > 0) {
+        s += "log " + std::to_string(covered_ms_) + "\n";
+    }
     if (!note_.empty()) s += "note " + note_ + "\n";
     return s;
 }

@@ -19,13 +19,15 @@ public:
     void heard(std::string_view line, std::uint64_t wall_ms);
     // A line this peer sent: a host's opening makes it peer 1.
     void sent(std::string_view line);
-    // The latest moment before which the log's keys are known (a finished
-    // log's end mark left out): 0 before the match.
+    // The latest moment before which the log's keys are known: 0 before the
+    // match, input::kMaxMs once the log is complete (the match played to
+    // its end, which a follower may then reach at full speed).
     std::uint64_t covered_ms() const { return covered_ms_; }
     bool begun() const { return begun_; }
     // One fact a line: "room CODE", "at HOST:PORT", "you ID", "begun",
     // "seat S OWNER" (OWNER a peer's number, "computer", "open"), "rtt MS",
-    // "note TEXT"; only what is known.
+    // "log MS" (covered_ms) or "log complete", "note TEXT"; only what is
+    // known.
     std::string text() const;
 
 private:

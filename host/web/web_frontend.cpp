@@ -113,10 +113,12 @@ private:
     void begin_slice(pc98::Nanos now) {
         slice_wall_ = gx_page_now();
         if (fast_) return;
+        const bool was_catching_up = catching_up_;
         catching_up_ = covered_ms_ && ms_of(now) + kCatchUpMs < static_cast<double>(covered_ms_());
+        // Paced again from wherever the catching up ends, not from where the
+        // last unpaced slice began.
+        if (catching_up_ || was_catching_up) origin_ms_ = slice_wall_ - ms_of(now);
         if (catching_up_) {
-            // Paced again from wherever the catching up ends.
-            origin_ms_ = slice_wall_ - ms_of(now);
             target_ = std::numeric_limits<pc98::Nanos>::max();
             return;
         }
