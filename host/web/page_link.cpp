@@ -1,9 +1,8 @@
 #include "host/web/page_link.h"
 
+#include <deque>
 #include <emscripten/emscripten.h>
 #include <emscripten/websocket.h>
-
-#include <deque>
 #include <string>
 #include <vector>
 
