@@ -428,7 +428,7 @@ const netWake = () => net.wake?.();
 // (scripts/web.sh), or the one a link names (?relay=HOST:PORT).
 const relayAddress = () => params.get('relay') || location.host;
 
-// What the run's link has heard of its room (host/net/room_view.h).
+// What the run's link has heard of its room (host/net/heard_room.h).
 function roomFacts() {
     const f = { seats: [] };
     for (const line of mod.UTF8ToString(mod._gx_room()).split('\n')) {

@@ -86,7 +86,7 @@ EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args, int size) {
     host::web::PageNet net;
     net.shared_match = [] { return std::make_unique<host::net::Meeting>(host::web::make_page_reach()); };
     net.covered_ms = [] {
-        const host::net::RoomView* room = host::web::page_room();
+        const host::net::HeardRoom* room = host::web::page_room();
         return room ? room->covered_ms() : 0;
     };
     return host::web::run_page(std::move(args), net);
@@ -153,11 +153,11 @@ EMSCRIPTEN_KEEPALIVE int gx_screenshot() {
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_screenshot_bytes() { return shot_png.data(); }
 
-// What the run's link has heard of its shared match's room (room_view.h's
+// What the run's link has heard of its shared match's room (heard_room.h's
 // lines), for the page to show beside the canvas; empty outside one.
 EMSCRIPTEN_KEEPALIVE const char* gx_room() {
     static std::string text;
-    const host::net::RoomView* room = host::web::page_room();
+    const host::net::HeardRoom* room = host::web::page_room();
     text = room ? room->text() : "";
     return text.c_str();
 }

@@ -14,7 +14,7 @@ namespace host::web {
 
 namespace {
 
-net::RoomView* current_room = nullptr;
+net::HeardRoom* current_room = nullptr;
 
 class PageLink : public net::Link {
 public:
@@ -152,7 +152,7 @@ private:
     std::deque<std::string> out_;
     std::uint64_t bytes_sent_ = 0;
     std::uint64_t bytes_received_ = 0;
-    net::RoomView view_;
+    net::HeardRoom view_;
 };
 
 class PageReach : public net::Reach {
@@ -169,6 +169,6 @@ public:
 
 std::unique_ptr<net::Reach> make_page_reach() { return std::make_unique<PageReach>(); }
 
-const net::RoomView* page_room() { return current_room; }
+const net::HeardRoom* page_room() { return current_room; }
 
 }  // namespace host::web

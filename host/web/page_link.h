@@ -5,8 +5,8 @@
 // put aside, as between slices) until a line comes or the time is up.
 #include <memory>
 
+#include "host/net/heard_room.h"
 #include "host/net/reach.h"
-#include "host/net/room_view.h"
 
 namespace host::web {
 
@@ -14,6 +14,6 @@ namespace host::web {
 std::unique_ptr<net::Reach> make_page_reach();
 
 // What the run's link has heard of its room, or null outside a shared match.
-const net::RoomView* page_room();
+const net::HeardRoom* page_room();
 
 }  // namespace host::web

@@ -11,7 +11,7 @@
 
 namespace host::net {
 
-class RoomView {
+class HeardRoom {
 public:
     void set_address(std::string address) { address_ = std::move(address); }
     // A line from the relay, heard at `wall_ms` of the link's clock (the

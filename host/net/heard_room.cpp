@@ -1,4 +1,4 @@
-#include "host/net/room_view.h"
+#include "host/net/heard_room.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 namespace host::net {
 
-void RoomView::heard(std::string_view line, std::uint64_t wall_ms) {
+void HeardRoom::heard(std::string_view line, std::uint64_t wall_ms) {
     const ReadResult r = read_line(line);
     if (!r.ok()) return;
     const Message& m = r.message;
@@ -41,11 +41,11 @@ void RoomView::heard(std::string_view line, std::uint64_t wall_ms) {
     }
 }
 
-void RoomView::sent(std::string_view line) {
+void HeardRoom::sent(std::string_view line) {
     if (line.rfind("# open ", 0) == 0) me_ = 1;
 }
 
-std::string RoomView::text() const {
+std::string HeardRoom::text() const {
     std::string s;
     if (!code_.empty()) s += "room " + code_ + "\n";
     if (!address_.empty()) s += "at " + address_ + "\n";

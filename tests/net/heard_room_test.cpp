@@ -1,6 +1,6 @@
 // What a peer's link makes of its room's lines for showing beside the game,
 // and how far it takes the log to reach.
-#include "host/net/room_view.h"
+#include "host/net/heard_room.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using host::net::RoomView;
+using host::net::HeardRoom;
 
 struct Case {
     const char* name;
@@ -21,7 +21,7 @@ struct Case {
     std::uint64_t covered;
 };
 
-TEST(NetRoomView, SaysWhatTheLinesToldAndHowFarTheLogReaches) {
+TEST(NetHeardRoom, SaysWhatTheLinesToldAndHowFarTheLogReaches) {
     const Case cases[] = {
         {"a host's room before anybody joined",
          {"# open 1 o - - 1.0.0 cbf29ce484222325 0000000000000000 7 /P2"},
@@ -53,7 +53,7 @@ TEST(NetRoomView, SaysWhatTheLinesToldAndHowFarTheLogReaches) {
         {"what is not a line changes nothing", {}, {"# held x", "junk", "\x01"}, "", 0},
     };
     for (const Case& c : cases) {
-        RoomView v;
+        HeardRoom v;
         for (const char* line : c.sent) v.sent(line);
         for (const char* line : c.heard) v.heard(line, 1000);
         EXPECT_EQ(v.text(), c.text) << c.name;
