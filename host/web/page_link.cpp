@@ -71,8 +71,10 @@ public:
         return !closed_;
     }
 
+    // Lines not yet polled do not cut a wait short: a caller waiting for
+    // time (a peer keeping to its rate of lines) must get it.
     void wait(int ms) override {
-        if (!in_.empty() || closed_ || ms <= 0) return;
+        if (closed_ || ms <= 0) return;
         gx_page_wait(ms);
     }
 
