@@ -474,6 +474,7 @@ function showRoom() {
         const link = joinLink(f);
         if ($('join-link').href !== link) $('join-link').href = $('join-link').textContent = link;
         $('waiting-for').textContent = f.you === '1' ? 'Waiting for players. Send them this link:' : 'Waiting for the match to begin. Others join with:';
+        $('start-now').hidden = f.you !== '1';
     }
 }
 
@@ -793,6 +794,7 @@ async function boot() {
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('shot').addEventListener('click', screenshot);
     $('again').addEventListener('click', () => run(lastArgs, picked));
+    $('start-now').addEventListener('click', () => mod._gx_room_start());
     $('copy-link').addEventListener('click', () => navigator.clipboard?.writeText($('join-link').href).catch(() => {}));
     $('change').addEventListener('click', showForm);
     window.addEventListener('keydown', (e) => onKey(e, true));

@@ -24,6 +24,8 @@ public:
     // its end, which a follower may then reach at full speed).
     std::uint64_t covered_ms() const { return covered_ms_; }
     bool begun() const { return begun_; }
+    // Whether this peer opened the room (peer 1).
+    bool hosting() const { return me_ == 1; }
     // One fact a line: "room CODE", "at HOST:PORT", "you ID", "begun",
     // "seat S OWNER" (OWNER a peer's number, "computer", "open"), "rtt MS",
     // "log MS" (covered_ms) or "log complete", "note TEXT"; only what is

@@ -162,4 +162,7 @@ EMSCRIPTEN_KEEPALIVE const char* gx_room() {
     return text.c_str();
 }
 
+// The host's "Start now" while it waits for players: 1 when asked.
+EMSCRIPTEN_KEEPALIVE int gx_room_start() { return host::web::start_page_room() ? 1 : 0; }
+
 }  // extern "C"

@@ -14,12 +14,13 @@ namespace host::web {
 
 namespace {
 
-net::HeardRoom* current_room = nullptr;
+class PageLink;
+PageLink* current_link = nullptr;
 
 class PageLink : public net::Link {
 public:
     ~PageLink() override {
-        if (current_room == &view_) current_room = nullptr;
+        if (current_link == this) current_link = nullptr;
         if (socket_ > 0) {
             emscripten_websocket_close(socket_, 1000, "");
             emscripten_websocket_delete(socket_);
@@ -29,7 +30,7 @@ public:
     std::string connect(const std::string& host, int port, int timeout_ms) {
         const std::string where = net::address_text(host, port);
         view_.set_address(where);
-        current_room = &view_;
+        current_link = this;
         const bool secure = EM_ASM_INT({ return location.protocol == 'https:' ? 1 : 0; }) != 0;
         const std::string url = std::string(secure ? "wss://" : "ws://") + where + "/";
         EmscriptenWebSocketCreateAttributes attrs;
@@ -96,6 +97,8 @@ public:
     std::uint64_t bytes_sent() const override { return bytes_sent_; }
     std::uint64_t bytes_received() const override { return bytes_received_; }
     std::uint64_t wall_ms() const override { return static_cast<std::uint64_t>(gx_page_now()); }
+
+    const net::HeardRoom& view() const { return view_; }
 
 private:
     static constexpr const char* kGone = "the relay closed the connection";
@@ -171,6 +174,12 @@ public:
 
 std::unique_ptr<net::Reach> make_page_reach() { return std::make_unique<PageReach>(); }
 
-const net::HeardRoom* page_room() { return current_room; }
+const net::HeardRoom* page_room() { return current_link ? &current_link->view() : nullptr; }
+
+bool start_page_room() {
+    if (!current_link || !current_link->view().hosting() || current_link->view().begun()) return false;
+    current_link->send("# start");
+    return true;
+}
 
 }  // namespace host::web

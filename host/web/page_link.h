@@ -16,4 +16,9 @@ std::unique_ptr<net::Reach> make_page_reach();
 // What the run's link has heard of its room, or null outside a shared match.
 const net::HeardRoom* page_room();
 
+// Asks the relay to begin the match now, with the seats as they are (the
+// computer takes those still offered); only a host's link does, before the
+// match. False when there is nothing to start.
+bool start_page_room();
+
 }  // namespace host::web

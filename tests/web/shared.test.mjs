@@ -55,24 +55,31 @@ test('a page joins a native host and ends with its picture and its recording', {
     await page.close();
 });
 
-test('two tabs play one match through "Play with friends"', { timeout: 120000 }, async () => {
-    const dir = tempDir();
-    const first = await newPage(b);
-    await first.goto(b.url());
-    await first.evaluate(() => window.gloobix.ready);
-    await first.evaluate(() => {
+// A tab that opens a room through "Play with friends": /P2 /D1, seat 1 the
+// computer's, with `more` switches; resolves once the link to send is shown.
+async function openRoom(more) {
+    const page = await newPage(b);
+    await page.goto(b.url());
+    await page.evaluate(() => window.gloobix.ready);
+    await page.evaluate((switches) => {
         const f = document.getElementById('setup').elements;
         f.players.value = '2';
         f.players.dispatchEvent(new Event('change'));
         f.drops.value = '1';
         f.cpu1.checked = true;
         f.seed.value = '7';
-        // Paced computer players wait at the winner box for a person's key.
-        f.more.value = '--record=a.rec --until=12000';
-    });
-    await first.click('#friends');
-    await first.waitForFunction(() => /\?join=/.test(document.getElementById('join-link').href), { timeout: 20000 });
-    assert.equal(await first.evaluate(() => document.getElementById('waiting').hidden), false, 'the link is shown');
+        f.more.value = switches;
+    }, more);
+    await page.click('#friends');
+    await page.waitForFunction(() => /\?join=/.test(document.getElementById('join-link').href), { timeout: 20000 });
+    assert.equal(await page.evaluate(() => document.getElementById('waiting').hidden), false, 'the link is shown');
+    return page;
+}
+
+test('two tabs play one match through "Play with friends"', { timeout: 120000 }, async () => {
+    const dir = tempDir();
+    // Paced computer players wait at the winner box for a person's key.
+    const first = await openRoom('--record=a.rec --until=12000');
     const link = await first.evaluate(() => document.getElementById('join-link').href);
     const second = await newPage(b);
     await second.goto(`${link}&args=${encodeURIComponent('--cpu=2 --record=b.rec --until=12000')}`);
@@ -90,6 +97,20 @@ test('two tabs play one match through "Play with friends"', { timeout: 120000 },
     assert.deepEqual([...first.problems, ...second.problems], []);
     await first.close();
     await second.close();
+});
+
+test('"Start now" begins a host\'s match with the computer in the seat nobody took', { timeout: 60000 }, async () => {
+    const page = await openRoom('--until=3000');
+    await page.click('#start-now');
+    const run = await waitForRun(page, 1, 30000);
+    assert.equal(run.status, 0, run.errors.join('\n'));
+    assert.equal(run.virtualMs, 3000);
+    assert.deepEqual((await page.evaluate(() => window.gloobix.room)).seats, [
+        { seat: 1, owner: 'computer' },
+        { seat: 2, owner: 'computer' },
+    ]);
+    assert.deepEqual(page.problems, []);
+    await page.close();
 });
 
 // Each case: how the page is sent to the room, and the line it ends with.
