@@ -455,8 +455,8 @@ function showRoom() {
     api.room = f;
     const bar = $('room');
     if (!f.room) {
-        bar.hidden = true;
-        $('waiting').hidden = true;
+        // Outside a shared match nothing changes, so the page is left as it is.
+        if (lastRoomText !== '') hideRoom();
         return;
     }
     const owner = (o) => (o === f.you ? 'you' : o === 'computer' ? 'computer' : o === 'open' ? 'free' : o === '1' ? 'the host' : `peer ${o}`);
@@ -469,12 +469,14 @@ function showRoom() {
         bar.hidden = false;
     }
     const waiting = f.begun === undefined;
-    $('waiting').hidden = !waiting;
+    if ($('waiting').hidden === waiting) $('waiting').hidden = !waiting;
     if (waiting) {
         const link = joinLink(f);
         if ($('join-link').href !== link) $('join-link').href = $('join-link').textContent = link;
-        $('waiting-for').textContent = f.you === '1' ? 'Waiting for players. Send them this link:' : 'Waiting for the match to begin. Others join with:';
-        $('start-now').hidden = f.you !== '1';
+        const hosting = f.you === '1';
+        const words = hosting ? 'Waiting for players. Send them this link:' : 'Waiting for the match to begin. Others join with:';
+        if ($('waiting-for').textContent !== words) $('waiting-for').textContent = words;
+        if ($('start-now').hidden === hosting) $('start-now').hidden = !hosting;
     }
 }
 
