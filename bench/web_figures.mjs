@@ -12,25 +12,29 @@
 // - CPU of the page at an idle aiming screen (the tab's renderer process and
 //   all of Chromium, from /proc over 10 s);
 // - headless speed: one computer match in the page (headless, unpaced)
-//   against the same match in the native program, virtual time over wall time.
-//   `node bench/web_figures.mjs RUNS --speed` takes only this one, RUNS times
-//   (each page run beside a native one), with the ratios' min / median / max.
-import { execFileSync } from 'node:child_process';
+//   against the same match in the native program, virtual time over wall time;
+// - catch-up: a page (paced, as a person opens a ?join= link) watching a
+//   room whose long match has been played: the log replayed, virtual time
+//   over wall time.
+// SECTIONs (load, sizes, idle, speed, catch-up) pick some; all by default.
+//   node bench/web_figures.mjs [RUNS] [SECTION...]
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { newPage, openBrowser, root, waitForRun } from '../tests/web/support.mjs';
+import { newPage, openBrowser, root, startNativeHost, tempDir, waitForRun } from '../tests/web/support.mjs';
 
 const runs = Number(process.argv[2] || 10);
-const speedOnly = process.argv.includes('--speed');
+const sections = process.argv.slice(3);
+const wanted = (name) => sections.length === 0 || sections.includes(name);
 const pageDir = path.join(root, 'build-web');
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const b = await openBrowser();
 
 // ---- load to first frame
-for (const slowdown of speedOnly ? [] : [1, 4]) {
+for (const slowdown of wanted('load') ? [1, 4] : []) {
     const firstFrames = [];
     for (let i = 0; i < runs; ++i) {
         const context = await b.browser.createBrowserContext();
@@ -46,30 +50,30 @@ for (const slowdown of speedOnly ? [] : [1, 4]) {
 }
 
 // ---- sizes
-if (!speedOnly) {
-    let raw = 0;
-    let packed = 0;
-    for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
-        'touch.js', 'layout.js', 'settings.js', 'gamepad.js']) {
+if (wanted('sizes')) {
+let raw = 0;
+let packed = 0;
+for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
+    'touch.js', 'layout.js', 'settings.js', 'gamepad.js']) {
+    const bytes = fs.readFileSync(path.join(pageDir, f));
+    raw += bytes.length;
+    packed += zlib.gzipSync(bytes, { level: 9 }).length;
+    console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
+}
+console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
+{
+    const worker = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
+    const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './'), 'sw.js'];
+    let all = 0;
+    let allPacked = 0;
+    for (const f of files) {
         const bytes = fs.readFileSync(path.join(pageDir, f));
-        raw += bytes.length;
-        packed += zlib.gzipSync(bytes, { level: 9 }).length;
-        console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
+        all += bytes.length;
+        allPacked += zlib.gzipSync(bytes, { level: 9 }).length;
     }
-    console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
-    {
-        const worker = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
-        const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './'), 'sw.js'];
-        let all = 0;
-        let allPacked = 0;
-        for (const f of files) {
-            const bytes = fs.readFileSync(path.join(pageDir, f));
-            all += bytes.length;
-            allPacked += zlib.gzipSync(bytes, { level: 9 }).length;
-        }
-        console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
-            `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
-    }
+    console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
+        `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
+}
 }
 
 // ---- idle CPU at the aiming screen
@@ -87,10 +91,10 @@ function chromiumPids(browserPid) {
     }
     return rows.filter((r) => family.has(r.pid));
 }
-for (const [where, viewport] of speedOnly ? [] : [
+for (const [where, viewport] of wanted('idle') ? [
     ['desktop 1366 x 768', { width: 1366, height: 768 }],
     ['phone 390 x 844, 3 device pixels a pixel, touch', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
-]) {
+] : []) {
     console.log(where);
     const page = await newPage(b);
     await page.setViewport(viewport);
@@ -127,10 +131,12 @@ for (const [where, viewport] of speedOnly ? [] : [
 }
 
 // ---- headless speed, page against native
-{
+// Named alone (`speed`), it is run RUNS times, each page run beside a native
+// one, with the ratios' min / median / max.
+if (wanted('speed')) {
     const args = '--headless --seed=7 /P4 /D8 --cpu=all:full';
     const ratios = [];
-    for (let i = 0; i < (speedOnly ? runs : 1); ++i) {
+    for (let i = 0; i < (sections.length === 1 ? runs : 1); ++i) {
         const t0 = process.hrtime.bigint();
         execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
         const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
@@ -151,6 +157,41 @@ for (const [where, viewport] of speedOnly ? [] : [
         console.log(`page / native over ${ratios.length} runs: ${Math.min(...ratios).toFixed(2)} / ` +
             `${median(ratios).toFixed(2)} / ${Math.max(...ratios).toFixed(2)} (min / median / max)`);
     }
+}
+
+// ---- catch-up: a page joins a long match
+// The match (a recording of a 4-player computer match) is played by a native
+// host and a native peer, unpaced; a native watcher, stopped as soon as it
+// has joined, keeps the host's relay and its room's log after the match. The
+// page then watches: it replays the log to the match's end.
+if (wanted('catch-up')) {
+    const dir = tempDir();
+    const ref = path.join(dir, 'ref.rec');
+    const switches = ['/P4', '/D16', '--seed=7'];
+    const game = path.join(root, 'build/gloobix');
+    const cwd = path.join(root, 'build');
+    execFileSync(game, ['--headless', '--cpu=all', ...switches, `--record=${ref}`], { cwd, stdio: 'ignore' });
+    const host = await startNativeHost([...switches, `--input=${ref}`, '--seats=1,2,3']);
+    const join = `--join=${host.join}`;
+    const watcher = spawn(game, ['--headless', join, '--seats=watch'], { cwd, stdio: 'ignore' });
+    await new Promise((r) => setTimeout(r, 1000));
+    watcher.kill('SIGSTOP');
+    const t0 = process.hrtime.bigint();
+    execFileSync(game, ['--headless', join, '--seats=4', `--input=${ref}`], { cwd, stdio: 'ignore', timeout: 60000 });
+    const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
+    const page = await newPage(b);
+    await page.goto(b.url(`?join=${host.join}&args=--seats=watch`));
+    await page.waitForFunction(() => window.gloobix.running);
+    const start = await page.evaluate(() => performance.now());
+    const run = await waitForRun(page, 1, 600000);
+    const end = await page.evaluate(() => performance.now());
+    const pageMs = end - start;
+    console.log(`catch-up, joining a ${(run.virtualMs / 1000).toFixed(0)} s match as it ended (status ${run.status}): ` +
+        `the page (paced, watching) replayed it in ${pageMs.toFixed(0)} ms, ${(run.virtualMs / pageMs).toFixed(0)}x real time; ` +
+        `the native host and peer played it in ${nativeMs.toFixed(0)} ms`);
+    await page.close();
+    watcher.kill('SIGKILL');
+    await host.ended;
 }
 
 await b.close();

@@ -26,7 +26,7 @@ scripts/web.sh --build-only >/dev/null
 if [ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]; then
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
-node --test tests/web/layout.test.mjs tests/web/server.test.mjs tests/web/page.test.mjs tests/web/phone.test.mjs
+node --test tests/web/layout.test.mjs tests/web/server.test.mjs tests/web/page.test.mjs tests/web/phone.test.mjs tests/web/shared.test.mjs
 
 # Short fuzz runs over the committed seed corpora (FUZZ_SECONDS=600 for longer).
 fuzz/run_short.sh

@@ -2,8 +2,11 @@
 # Builds the web page into build-web/ and serves it on localhost:
 #   scripts/web.sh [--build-only] [--lan] [PORT]
 # --lan serves it on every address of this machine, for a phone on the same
-# network. The page's module comes from emscripten (build-web/cmake); its
-# font, rounds and icons from the native build's tools (build/).
+# network. The relay for the page's shared matches ("Play with friends")
+# runs on loopback beside it; the server passes the page's WebSockets on to
+# it, so a --lan page reaches it too. The page's module comes from emscripten
+# (build-web/cmake); its font, rounds, icons and the relay from the native
+# build (build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=0
@@ -21,7 +24,7 @@ scripts/ensure_packages.sh web
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target gloobix_font_file gloobix_rounds gloobix-icon
+cmake --build build --target gloobix_font_file gloobix_rounds gloobix-icon gloobix-relay
 emcmake cmake -S . -B build-web/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web/cmake
 
@@ -42,4 +45,4 @@ for size in 192 256 512; do build/tools/gloobix-icon "$size" "$out/icons/$size.p
 node scripts/web_offline.mjs "$out" >/dev/null
 echo "Built $out/index.html"
 [ "$build_only" -eq 1 ] && exit 0
-exec node scripts/web_server.mjs "$out" "$port" "${lan[@]}"
+exec node scripts/web_server.mjs "$out" "$port" "${lan[@]}" --relay=build/gloobix-relay

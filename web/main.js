@@ -389,6 +389,7 @@ document.addEventListener('visibilitychange', () => pacing.resume && schedulePac
 
 function sliceEnd(fast) {
     draw(false);
+    showRoom();
     pads?.poll();
     return new Promise((resolve) => {
         if (fast) {
@@ -399,6 +400,90 @@ function sliceEnd(fast) {
             schedulePaced();
         }
     });
+}
+
+// ---- shared matches -----------------------------------------------------------
+
+// A link's wait (a follower's hold, the room's answer): the page draws what
+// the machine shows and has its turn until a line comes or the time is up.
+const net = { wake: null };
+
+function netWait(ms) {
+    draw(false);
+    showRoom();
+    return new Promise((resolve) => {
+        const done = () => {
+            clearTimeout(timer);
+            net.wake = null;
+            resolve();
+        };
+        const timer = setTimeout(done, ms);
+        net.wake = done;
+    });
+}
+
+const netWake = () => net.wake?.();
+
+// Where the page opens rooms: the relay its own server passes WebSockets to
+// (scripts/web.sh), or the one a link names (?relay=HOST:PORT).
+const relayAddress = () => params.get('relay') || location.host;
+
+// What the run's link has heard of its room (host/net/heard_room.h).
+function roomFacts() {
+    const f = { seats: [] };
+    for (const line of mod.UTF8ToString(mod._gx_room()).split('\n')) {
+        const sp = line.indexOf(' ');
+        const [what, rest] = sp < 0 ? [line, ''] : [line.slice(0, sp), line.slice(sp + 1)];
+        if (what === 'seat') {
+            const [seat, owner] = rest.split(' ');
+            f.seats.push({ seat: Number(seat), owner });
+        } else if (what) {
+            f[what] = rest;
+        }
+    }
+    return f;
+}
+
+const joinLink = (f) => `${location.origin}${location.pathname}?join=${f.at}/${f.room}`;
+let lastRoomText = '';
+
+// The room beside the picture: its code, who holds each seat, the round
+// trip; before the match, a panel with the link to send.
+function showRoom() {
+    if (!mod || !api.running) return;
+    const f = roomFacts();
+    api.room = f;
+    const bar = $('room');
+    if (!f.room) {
+        // Outside a shared match nothing changes, so the page is left as it is.
+        if (lastRoomText !== '') hideRoom();
+        return;
+    }
+    const owner = (o) => (o === f.you ? 'you' : o === 'computer' ? 'computer' : o === 'open' ? 'free' : o === '1' ? 'the host' : `peer ${o}`);
+    const seats = f.seats.map((s) => `seat ${s.seat}: ${owner(s.owner)}`).join(', ');
+    const text = [`Room ${f.room}`, seats, f.rtt !== undefined ? `round trip ${f.rtt} ms` : '', f.note || '']
+        .filter(Boolean)
+        .join(' \u00b7 ');
+    if (text !== lastRoomText) {
+        bar.textContent = lastRoomText = text;
+        bar.hidden = false;
+    }
+    const waiting = f.begun === undefined;
+    if ($('waiting').hidden === waiting) $('waiting').hidden = !waiting;
+    if (waiting) {
+        const link = joinLink(f);
+        if ($('join-link').href !== link) $('join-link').href = $('join-link').textContent = link;
+        const hosting = f.you === '1';
+        const words = hosting ? 'Waiting for players. Send them this link:' : 'Waiting for the match to begin. Others join with:';
+        if ($('waiting-for').textContent !== words) $('waiting-for').textContent = words;
+        if ($('start-now').hidden === hosting) $('start-now').hidden = !hosting;
+    }
+}
+
+function hideRoom() {
+    $('room').hidden = true;
+    $('waiting').hidden = true;
+    lastRoomText = '';
 }
 
 // Each run gets a module of its own, as each native run is a process of its
@@ -437,6 +522,7 @@ async function run(args, round = null, form = false) {
     const status = await mod.ccall('gx_run', 'number', ['number', 'number'], [ptr, line.length], { async: true });
     mod._free(ptr);
     api.running = false;
+    hideRoom();
     setPaused(false);
     releaseAll();
     touch?.setPrompt(false);
@@ -524,8 +610,7 @@ function setupForm(rounds, choices) {
     restoreForm(form, loadSettings().form);
     enable();
     form.enable = enable;
-    form.addEventListener('submit', async (e) => {
-        e.preventDefault();
+    const play = async (friends) => {
         startSound();
         saveSettings({ form: formState(form) });
         const f = form.elements;
@@ -549,7 +634,17 @@ function setupForm(rounds, choices) {
         if (cpu.length) args.push(`--cpu=${cpu.join(',')}`);
         if (f.seed.value.trim() !== '') args.push(`--seed=${f.seed.value.trim()}`);
         args.push(...splitArgs(f.more.value));
+        // Seat 1 is played here, the others (less the computer's) are offered.
+        if (friends) args.push(`--host=${relayAddress()}`);
         run(args, round, true);
+    };
+    form.addEventListener('submit', (e) => {
+        e.preventDefault();
+        play(false);
+    });
+    $('friends').addEventListener('click', (e) => {
+        e.preventDefault();
+        play(true);
     });
 }
 
@@ -640,6 +735,8 @@ async function freshModule() {
     m.sliceEnd = sliceEnd;
     m.samples = takeSamples;
     m.nextKey = nextKey;
+    m.netWait = netWait;
+    m.netWake = netWake;
     for (const [name, bytes] of pageFiles) putFile(m, name, bytes);
     m.fresh = true;
     return m;
@@ -699,6 +796,8 @@ async function boot() {
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('shot').addEventListener('click', screenshot);
     $('again').addEventListener('click', () => run(lastArgs, picked));
+    $('start-now').addEventListener('click', () => mod._gx_room_start());
+    $('copy-link').addEventListener('click', () => navigator.clipboard?.writeText($('join-link').href).catch(() => {}));
     $('change').addEventListener('click', showForm);
     window.addEventListener('keydown', (e) => onKey(e, true));
     window.addEventListener('keyup', (e) => onKey(e, false));
@@ -710,8 +809,11 @@ async function boot() {
     layout();
     keepOffline();
 
-    // A link may carry the command line: index.html?args=--seed=7 /P3 /D5 --cpu=2
-    if (params.has('args')) {
+    // A link may carry the command line: index.html?args=--seed=7 /P3 /D5 --cpu=2,
+    // or a room to join (with more switches in args, if any).
+    if (params.has('join')) {
+        run([`--join=${params.get('join')}`, ...splitArgs(params.get('args') || '')]);
+    } else if (params.has('args')) {
         run(splitArgs(params.get('args')));
     } else {
         showForm();

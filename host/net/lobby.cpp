@@ -5,6 +5,7 @@
 #include "bot/seats.h"
 #include "host/input/excerpt.h"
 #include "host/input/key_script_file.h"
+#include "host/net/address.h"
 #include "host/input/limits.h"
 #include "host/run/game_switches.h"
 #include "host/run/version.h"
@@ -74,7 +75,7 @@ bool parse_seats(const std::string& text, std::vector<int>& seats) {
 
 // Waits for a line of the kind, keeping every line that came before it;
 // `pending` holds what came after it, for the next wait.
-std::optional<Message> await(WsLink& link, Kind kind, std::vector<std::string>& before, std::string& why,
+std::optional<Message> await(Link& link, Kind kind, std::vector<std::string>& before, std::string& why,
                              std::vector<std::string>& pending) {
     const std::uint64_t until = link.wall_ms() + kAnswerMs;
     for (;;) {
@@ -111,7 +112,7 @@ std::optional<Message> await(WsLink& link, Kind kind, std::vector<std::string>& 
 // starts with the seats as they are after kSeatWaitMs; a peer gives up.
 // Lines before the beginning are kept in `before`, those after it in
 // `pending`; notes are said as they come.
-std::string wait_for_begin(WsLink& link, RoomView& view, Frontend* shown, const Notes& notes,
+std::string wait_for_begin(Link& link, RoomView& view, Frontend* shown, const Notes& notes,
                            std::vector<std::string>& before, std::vector<std::string>& pending) {
     const std::uint64_t until = link.wall_ms() + kSeatWaitMs;
     std::uint64_t last_ping = 0;
@@ -167,10 +168,6 @@ std::string load_script(const HostOptions& o, input::KeyScript& script) {
     return o.input.empty() ? "" : input::read_key_script_file(o.input, script);
 }
 
-std::string address_text(const std::string& host, int port) {
-    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
 }  // namespace
 
 Agreement local_agreement(const std::vector<std::string>& args, pc98::FileStore& files, std::uint16_t seed) {
@@ -212,12 +209,12 @@ std::string Meeting::meet(HostOptions& o, std::vector<std::string>& args, pc98::
 }
 
 void Meeting::close() {
-    if (link && relay_ && begun_) {
+    if (link && own_relay_ && begun_) {
         // The others finish from the log; the host's relay serves them till
         // they are done, within a bound.
         const std::uint64_t until = link->wall_ms() + 60'000;
         std::vector<std::string> ignored;
-        while (relay_->connections() > 1 && link->wall_ms() < until) {
+        while (reach_->relay_connections() > 1 && link->wall_ms() < until) {
             link->poll(ignored);
             ignored.clear();
             link->wait(50);
@@ -227,11 +224,10 @@ void Meeting::close() {
         link->flush(2000);
         link.reset();
     }
-    if (relay_) {
+    if (own_relay_) {
         // The others finish from the log they have; a bound on the wait.
-        relay_->stop_when_idle(60'000);
-        relay_thread_.join();
-        relay_.reset();
+        reach_->stop_relay(60'000);
+        own_relay_ = false;
     }
 }
 
@@ -286,20 +282,23 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         if (open_line.size() > kMaxLineBytes || open.agreement.args.size() > kMaxArgs) {
             return option + ": too many game switches to share";
         }
-        out.relay_ = std::make_unique<WsRelay>();
-        if (std::string err = out.relay_->listen(address, port); !err.empty()) return option + ": " + err;
-        WsRelay* relay = out.relay_.get();
-        out.relay_thread_ = std::thread([relay] { relay->run(); });
-        out.link = std::make_unique<WsLink>();
-        if (std::string err =
-                out.link->connect(address == "0.0.0.0" ? "127.0.0.1" : address, out.relay_->port(), kConnectMs);
-            !err.empty()) {
-            return option + ": " + err;
+        // Where this driver cannot listen (a page), the room is opened on
+        // the relay the option names.
+        std::string relay_host = address;
+        if (out.reach_->can_listen()) {
+            if (std::string err = out.reach_->listen(address, port); !err.empty()) return option + ": " + err;
+            out.own_relay_ = true;
+            port = out.reach_->relay_port();
+            if (address == "0.0.0.0") relay_host = "127.0.0.1";
+        } else if (o.host_at->empty()) {
+            return "--host: this program cannot listen; name the relay to open the room on (--host=HOST:PORT)";
         }
+        out.link = out.reach_->connect(relay_host, port, kConnectMs, why);
+        if (!out.link) return option + ": " + why;
         out.link->send(open_line);
         auto room = await(*out.link, Kind::room, lines, why, after_begin);
         if (!room) return option + ": " + why;
-        const std::string join = address_text(address, out.relay_->port()) + "/" + room->code;
+        const std::string join = address_text(address, port) + "/" + room->code;
         notes("gloobix: room " + room->code + " is open; join it with: gloobix --join=" + join);
         notes("gloobix: or in the page: index.html?join=" + join);
         out.peer_settings.me = 1;
@@ -308,7 +307,7 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         out.run_options.seed = seed;
         RoomView& view = out.peer_settings.room;
         view.code = room->code;
-        view.address = address_text(address, out.relay_->port());
+        view.address = address_text(address, port);
         view.me = 1;
         fold_seats(view, room->seats);
         // Wait for the players; after a bound, computers take the seats left.
@@ -325,8 +324,8 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
             return option + ": expected HOST:PORT/CODE";
         }
         const std::string code = o.join.substr(slash + 1);
-        out.link = std::make_unique<WsLink>();
-        if (std::string err = out.link->connect(address, port, kConnectMs); !err.empty()) return option + ": " + err;
+        out.link = out.reach_->connect(address, port, kConnectMs, why);
+        if (!out.link) return option + ": " + why;
         out.link->send("# join " + code);
         auto room = await(*out.link, Kind::room, lines, why, after_begin);
         if (!room) return option + ": " + why;

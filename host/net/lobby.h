@@ -7,13 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/input/key_script.h"
+#include "host/net/link.h"
 #include "host/net/peer.h"
-#include "host/net/ws_link.h"
-#include "host/net/ws_relay.h"
+#include "host/net/reach.h"
 #include "host/run/options.h"
 #include "host/run/session.h"
 #include "machine/disk.h"
@@ -26,7 +25,7 @@ constexpr std::uint64_t kSeatWaitMs = 10ull * 60 * 1000;
 
 class Meeting : public SharedMatch {
 public:
-    Meeting() = default;
+    explicit Meeting(std::unique_ptr<Reach> reach) : reach_(std::move(reach)) {}
     ~Meeting() override;
     Meeting(const Meeting&) = delete;
     Meeting& operator=(const Meeting&) = delete;
@@ -35,7 +34,7 @@ public:
     std::vector<std::string> run_args;  // program name, host options, the room's switches
     PeerSettings peer_settings;
     input::KeyScript script;  // this machine's own scripted keys (--input)
-    std::unique_ptr<WsLink> link;
+    std::unique_ptr<Link> link;
 
     std::string meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files, const NoteSink& notes,
                      Frontend* shown) override;
@@ -48,9 +47,9 @@ public:
 private:
     friend std::string meet(const HostOptions&, const std::vector<std::string>&, pc98::FileStore&,
                             const std::function<void(const std::string&)>&, Meeting&, Frontend*);
-    std::unique_ptr<WsRelay> relay_;
+    std::unique_ptr<Reach> reach_;
+    bool own_relay_ = false;  // a host's relay in this process
     bool begun_ = false;
-    std::thread relay_thread_;
 };
 
 // Opens or joins the room the options ask for and waits until its match

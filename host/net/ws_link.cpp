@@ -4,7 +4,6 @@
 #include <cstring>
 #include <libwebsockets.h>
 
-#include "host/input/decimal.h"
 #include "host/net/protocol.h"
 
 namespace host::net {
@@ -166,25 +165,6 @@ int WsLink::event(lws* wsi, int reason, void* in, std::size_t len) {
             return 0;
         default: return lws_callback_http_dummy(wsi, static_cast<lws_callback_reasons>(reason), nullptr, in, len);
     }
-}
-
-bool split_address(const std::string& text, std::string& host, int& port) {
-    std::size_t colon;
-    if (!text.empty() && text[0] == '[') {
-        const std::size_t close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
-        host = text.substr(1, close - 1);
-        colon = close + 1;
-    } else {
-        colon = text.rfind(':');
-        if (colon == std::string::npos) return false;
-        host = text.substr(0, colon);
-        if (host.find(':') != std::string::npos) return false;
-    }
-    auto p = input::parse_decimal(text.substr(colon + 1), 65535);
-    if (host.empty() || !p) return false;
-    port = static_cast<int>(*p);
-    return true;
 }
 
 }  // namespace host::net

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/net/address.h"
 #include "host/net/link.h"
 
 struct lws;
@@ -54,9 +55,5 @@ private:
     std::uint64_t bytes_sent_ = 0;
     std::uint64_t bytes_received_ = 0;
 };
-
-// Splits "HOST:PORT" ("[::1]:7000" for an IPv6 address); false when
-// malformed.
-bool split_address(const std::string& text, std::string& host, int& port);
 
 }  // namespace host::net

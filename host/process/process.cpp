@@ -11,6 +11,7 @@
 #include "host/headless/headless_frontend.h"
 #include "host/media/gif_writer.h"
 #include "host/net/lobby.h"
+#include "host/net/ws_reach.h"
 #include "host/process/directory_files.h"
 #include "host/process/round_list.h"
 #include "host/process/settings.h"
@@ -256,7 +257,7 @@ int run(int argc, char** argv) {
     lent.read_from = [](const std::string& name) { return DirectoryFileStore(FilePlaces::standard()).find(name); };
     lent.make_recorder = [] { return std::make_unique<GifRecorder>(); };
     lent.stop_check = check_stop_signal;
-    lent.shared_match = [] { return std::make_unique<net::Meeting>(); };
+    lent.shared_match = [] { return std::make_unique<net::Meeting>(net::make_ws_reach()); };
     lent.frontend = [](const HostOptions& o) {
         return o.headless ? headless::make_headless_frontend() : sdl::make_window_frontend();
     };

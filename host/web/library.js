@@ -9,4 +9,8 @@ mergeInto(LibraryManager.library, {
   },
   gx_page_next_key: function () { return Module['nextKey'](); },
   gx_page_now: function () { return performance.now(); },
+  gx_page_wait: function (ms) {
+    return Asyncify.handleAsync(function () { return Module['netWait'](ms); });
+  },
+  gx_page_wake: function () { Module['netWake'](); },
 });

@@ -9,11 +9,13 @@
 
 #include "host/input/quit_prompt_watch.h"
 #include "host/media/shown_page.h"
+#include "host/net/lobby.h"
 #include "host/run/match_setup.h"
 #include "host/run/options.h"
 #include "host/run/session.h"
 #include "host/web/canvas_frame.h"
 #include "host/web/keymap.h"
+#include "host/web/page_link.h"
 #include "host/web/page_run.h"
 #include "host/web/png_encoder.h"
 #include "machine/machine.h"
@@ -81,7 +83,13 @@ EMSCRIPTEN_KEEPALIVE int gx_run(const char* joined_args, int size) {
     }
     std::vector<std::string> args = split_lines(joined);
     args.insert(args.begin(), "gloobix");
-    return host::web::run_page(std::move(args));
+    host::web::PageNet net;
+    net.shared_match = [] { return std::make_unique<host::net::Meeting>(host::web::make_page_reach()); };
+    net.covered_ms = [] {
+        const host::net::HeardRoom* room = host::web::page_room();
+        return room ? room->covered_ms() : 0;
+    };
+    return host::web::run_page(std::move(args), net);
 }
 
 // The host options for the form's list of switches, one a line as --help
@@ -144,5 +152,17 @@ EMSCRIPTEN_KEEPALIVE int gx_screenshot() {
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_screenshot_bytes() { return shot_png.data(); }
+
+// What the run's link has heard of its shared match's room (heard_room.h's
+// lines), for the page to show beside the canvas; empty outside one.
+EMSCRIPTEN_KEEPALIVE const char* gx_room() {
+    static std::string text;
+    const host::net::HeardRoom* room = host::web::page_room();
+    text = room ? room->text() : "";
+    return text.c_str();
+}
+
+// The host's "Start now" while it waits for players: 1 when asked.
+EMSCRIPTEN_KEEPALIVE int gx_room_start() { return host::web::start_page_room() ? 1 : 0; }
 
 }  // extern "C"

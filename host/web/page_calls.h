@@ -14,4 +14,10 @@ void gx_page_samples(const std::int16_t* samples, int count);
 int gx_page_next_key();
 // Wall time in milliseconds, for pacing.
 double gx_page_now();
+// A follower's hold and a link's waits: the page draws what the machine
+// shows and has its turn until gx_page_wake() or `ms` have passed; the
+// machine's stack is put aside meanwhile.
+void gx_page_wait(int ms);
+// Something came in for a wait (a line, the connection's end).
+void gx_page_wake();
 }

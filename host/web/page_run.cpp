@@ -18,14 +18,15 @@ std::string& page_console() {
     return text;
 }
 
-int run_page(std::vector<std::string> args) {
+int run_page(std::vector<std::string> args, const PageNet& net) {
     page_console().clear();
     Lent lent;
     lent.console = [](std::string_view text) { page_console().append(text); };
     // The page has no GIF library and no signals; its lines go to the
     // page's error stream.
     lent.files = [] { return LentFiles{page_files(), nullptr}; };
-    lent.frontend = [](const HostOptions&) { return make_web_frontend(); };
+    lent.frontend = [&net](const HostOptions&) { return make_web_frontend(net.covered_ms); };
+    lent.shared_match = net.shared_match;
     return run_session(std::move(args), lent).status;
 }
 

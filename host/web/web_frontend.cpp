@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "host/input/person_keys.h"
@@ -28,6 +29,8 @@ constexpr double kLongestSliceMs = 40.0;
 constexpr double kFastSliceMs = 30.0;
 // How much machine time passes between two looks at the wall clock, unpaced.
 constexpr pc98::Nanos kFastPace = 16 * pc98::kMilli;
+// A paced follower this far behind its room's log catches up unpaced.
+constexpr double kCatchUpMs = 1000.0;
 // What the page's key queue holds besides keys (page_calls.h). The page's
 // own volume (its slider, F8-F10) is applied by the page; --volume and
 // --mute are the run's, here.
@@ -35,6 +38,8 @@ constexpr int kReleaseAll = -1;
 
 class WebFrontend : public Frontend {
 public:
+    explicit WebFrontend(std::function<std::uint64_t()> covered_ms) : covered_ms_(std::move(covered_ms)) {}
+
     std::string open(const HostOptions& o) override {
         fast_ = o.headless;
         volume_ = o.volume;
@@ -98,19 +103,28 @@ private:
 
     bool slice_over(pc98::Nanos now) const {
         const double spent = gx_page_now() - slice_wall_;
-        if (fast_) return spent >= kFastSliceMs;
+        if (fast_ || catching_up_) return spent >= kFastSliceMs;
         return now >= target_ || spent >= kLongestSliceMs;
     }
 
     void end_slice() {
         hand_over_sound();
-        gx_page_slice_end(fast_ ? 1 : 0);
+        gx_page_slice_end(fast_ || catching_up_ ? 1 : 0);
     }
 
     // The slice runs the machine up to the present moment of wall time.
     void begin_slice(pc98::Nanos now) {
         slice_wall_ = gx_page_now();
         if (fast_) return;
+        const bool was_catching_up = catching_up_;
+        catching_up_ = covered_ms_ && ms_of(now) + kCatchUpMs < static_cast<double>(covered_ms_());
+        // Paced again from wherever the catching up ends, not from where the
+        // last unpaced slice began.
+        if (catching_up_ || was_catching_up) origin_ms_ = slice_wall_ - ms_of(now);
+        if (catching_up_) {
+            target_ = std::numeric_limits<pc98::Nanos>::max();
+            return;
+        }
         const double late = slice_wall_ - (origin_ms_ + ms_of(now));
         // Behind after a hidden tab or a stall: no rush to catch up.
         if (late > kResyncMs) origin_ms_ += late;
@@ -125,7 +139,7 @@ private:
             return;
         }
         const std::vector<std::int16_t>& block = sound_.pump(*machine_);
-        if (fast_ || block.empty()) return;
+        if (fast_ || catching_up_ || block.empty()) return;
         // The volume is the sound card's only, as in the window; the WAV file stays full scale.
         const int gain = muted_ ? 0 : std::clamp(volume_, 0, 100);
         card_.resize(block.size());
@@ -167,6 +181,8 @@ private:
     bool muted_ = false;
     std::vector<std::int16_t> card_;
     bool fast_ = false;
+    std::function<std::uint64_t()> covered_ms_;
+    bool catching_up_ = false;
     double origin_ms_ = 0;   // wall milliseconds at virtual time 0
     double slice_wall_ = 0;  // wall milliseconds when the slice began
     pc98::Nanos target_ = 0;
@@ -175,6 +191,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Frontend> make_web_frontend() { return std::make_unique<WebFrontend>(); }
+std::unique_ptr<Frontend> make_web_frontend(std::function<std::uint64_t()> covered_ms) {
+    return std::make_unique<WebFrontend>(std::move(covered_ms));
+}
 
 }  // namespace host::web

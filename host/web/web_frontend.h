@@ -5,12 +5,17 @@
 // animation frames, so its machine waits; on its return the clocks are tied
 // anew rather than the missed time rushed through. Headless (for tests and
 // figures) the slices follow each other as fast as the browser lets them.
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "host/run/frontend.h"
 
 namespace host::web {
 
-std::unique_ptr<Frontend> make_web_frontend();
+// `covered_ms` (may be unset) says how far a shared match's log reaches: a
+// paced machine far behind it (a page that joined late) runs unpaced and
+// silent until it is near, then ties the clocks anew.
+std::unique_ptr<Frontend> make_web_frontend(std::function<std::uint64_t()> covered_ms = {});
 
 }  // namespace host::web

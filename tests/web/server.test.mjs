@@ -26,6 +26,7 @@ test('the command line: loopback by default, every address with --lan', () => {
         { argv: ['out', '9000'], want: { root: 'out', port: 9000, host: LOOPBACK } },
         { argv: ['out', '--lan'], want: { root: 'out', port: 8000, host: ALL_ADDRESSES } },
         { argv: ['out', '--lan', '8080'], want: { root: 'out', port: 8080, host: ALL_ADDRESSES } },
+        { argv: ['out', '--relay=build/gloobix-relay', '--lan'], want: { root: 'out', port: 8000, host: ALL_ADDRESSES, relay: 'build/gloobix-relay' } },
     ];
     for (const c of cases) assert.deepEqual(serverArgs(c.argv), c.want, c.argv.join(' '));
     for (const bad of [['out', 'lan'], ['out', '70000'], ['out', '-1'], ['out', '0']]) {

@@ -2,7 +2,7 @@
 // Chromium, the native program run headless beside it, and readers for the
 // PNG and WAV files both write.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -11,7 +11,7 @@ import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
-import { serve } from '../../scripts/web_server.mjs';
+import { LOOPBACK, serve, startRelay } from '../../scripts/web_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
@@ -22,8 +22,10 @@ export function tempDir() {
     return fs.mkdtempSync(path.join(os.tmpdir(), 'gloobix-web-'));
 }
 
-// One browser and one server for a test file; `dir` serves another copy of the page.
-export async function openBrowser({ dir = pageDir } = {}) {
+// One browser and one server for a test file; `dir` serves another copy of
+// the page; `relay` starts the native relay beside the server, as
+// scripts/web.sh does, for the page's shared matches.
+export async function openBrowser({ dir = pageDir, relay = false } = {}) {
     const profile = tempDir();
     const args = [
         '--headless',
@@ -41,15 +43,19 @@ export async function openBrowser({ dir = pageDir } = {}) {
         headless: true,
         args,
     });
-    const server = await serve(dir);
+    const relayServer = relay ? await startRelay(path.join(nativeDir, 'gloobix-relay')) : null;
+    const server = await serve(dir, 0, LOOPBACK, { relayPort: relayServer?.port ?? 0 });
     return {
         browser,
+        relayPort: relayServer?.port,
+        stopRelay: () => relayServer?.close(),
         url: (query = '') => `http://localhost:${server.port}/index.html${query}`,
         // The server goes away; the browser stays, with what it kept.
         stopServer: () => server.close(),
         async close() {
             await browser.close();
             server.close();
+            relayServer?.close();
             fs.rmSync(profile, { recursive: true, force: true });
         },
     };
@@ -92,6 +98,36 @@ export function runNative(args) {
         if (typeof e.status !== 'number') throw e;
         return { status: e.status, stdout: e.stdout.toString('utf8'), stderr: e.stderr.toString('utf8') };
     }
+}
+
+// The native program opening a shared match (--host): resolves once it has
+// said its room, to { join, child, ended }, `ended` its exit status and
+// what it said; a host that says no room within the bound fails.
+export function startNativeHost(args, timeoutMs = 20000) {
+    const child = spawn(path.join(nativeDir, 'gloobix'), ['--headless', '--host=127.0.0.1:0', ...args], {
+        cwd: nativeDir,
+        stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let said = '';
+    const ended = new Promise((resolve) => child.on('exit', (status) => resolve({ status, said })));
+    return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => {
+            child.kill();
+            reject(new Error(`the native host said no room: ${said}`));
+        }, timeoutMs);
+        child.stderr.on('data', (d) => {
+            said += d;
+            const m = /index\.html\?join=(\S+)/.exec(said);
+            if (m) {
+                clearTimeout(timer);
+                resolve({ join: m[1], child, ended });
+            }
+        });
+        child.on('exit', () => {
+            clearTimeout(timer);
+            reject(new Error(`the native host ended: ${said}`));
+        });
+    });
 }
 
 // The page's picture against a native screenshot: the colour numbers and the
