@@ -5,8 +5,8 @@
 #include "bot/seats.h"
 #include "host/input/excerpt.h"
 #include "host/input/key_script_file.h"
-#include "host/net/address.h"
 #include "host/input/limits.h"
+#include "host/net/address.h"
 #include "host/run/game_switches.h"
 #include "host/run/version.h"
 
