@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bot/reach.h"
+
 namespace bot {
 
 namespace {
@@ -276,32 +278,9 @@ long ThreatKeeper::danger(Point p, int own) const {
 }
 
 std::vector<int> road_distance(const Field& f, int own) {
-    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
-    std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
-    std::vector<std::int32_t> queue;
-    queue.reserve(static_cast<std::size_t>((kFieldRight - kFieldLeft + 1) * (kFieldBottom - kFieldTop + 1)));
-    // Walls by pixel, read once: the road is walked a pixel at a time. Off
-    // the field counts as a wall; the field lies inside the screen, so every
-    // pixel of it has its four neighbours.
-    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 1);
-    for (int y = kFieldTop; y <= kFieldBottom; ++y)
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
-    for (const Point p : enemy_drops(f, own)) {
-        dist[index_of(p)] = 0;
-        queue.push_back(p.y * w + p.x);
-    }
-    int* d = dist.data();
-    const std::uint8_t* wl = wall.data();
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int at = queue[head];
-        const int next = d[at] + 1;
-        for (const int n : {at + 1, at - 1, at + w, at - w}) {
-            if (wl[n] || d[n] >= 0) continue;
-            d[n] = next;
-            queue.push_back(n);
-        }
-    }
-    return dist;
+    std::vector<std::int32_t> road, queue;
+    fill_road(f, own, road, queue);
+    return road;
 }
 
 }  // namespace bot

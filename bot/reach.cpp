@@ -1,0 +1,122 @@
+#include "bot/reach.h"
+
+#include <algorithm>
+
+namespace bot {
+
+namespace {
+constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
+constexpr std::size_t kPixels = std::size_t{kW} * kH;
+}  // namespace
+
+void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::vector<std::int32_t>& queue) {
+    // Pixels no move enters are marked below any reach until the search is
+    // done, so that one comparison tells a pixel worth entering.
+    constexpr std::int32_t shut = -1;
+    reach.resize(kPixels);
+    queue.clear();
+    queue.reserve(kPixels);
+    std::int32_t* r = reach.data();
+    std::vector<std::int32_t> between;  // pixels of the in-between colours: rare
+    for (int y = 0; y < kH; ++y) {
+        const std::uint8_t* row = f.row(y);
+        std::int32_t* out = r + y * kW;
+        for (int x = 0; x < kW; ++x) {
+            const int c = row[x];
+            out[x] = meets_colour(c) == Meets::wall ? shut : kFarReach;
+            if (meets_colour(c) == Meets::neither) between.push_back(y * kW + x);
+        }
+    }
+    for (const std::int32_t at : between) {
+        const int x = at % kW, y = at / kW;
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx)
+                if (r[ny * kW + nx] == shut) r[ny * kW + nx] = kFarReach;
+    }
+    for (int y = 0; y < kH; ++y) {
+        const std::uint8_t* row = f.row(y);
+        for (int x = 0; x < kW; ++x) {
+            if (is_drop(row[x]) && row[x] != own) {
+                r[y * kW + x] = 0;
+                queue.push_back(y * kW + x);
+            }
+        }
+    }
+    bool outside_reached = false;
+    auto relax = [&](std::int32_t i, std::int32_t nd) {
+        if (r[i] > nd) {
+            r[i] = nd;
+            queue.push_back(i);
+        }
+    };
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::int32_t at = queue[head];
+        const int x = at % kW, y = at / kW;
+        const std::int32_t nd = r[at] + 1;
+        if (x > 0 && x < kW - 1 && y > 0 && y < kH - 1) {
+            relax(at - kW - 1, nd);
+            relax(at - kW, nd);
+            relax(at - kW + 1, nd);
+            relax(at - 1, nd);
+            relax(at + 1, nd);
+            relax(at + kW - 1, nd);
+            relax(at + kW, nd);
+            relax(at + kW + 1, nd);
+            continue;
+        }
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx) relax(ny * kW + nx, nd);
+        if (!outside_reached) {
+            // Out and back in: two moves at the least, to every edge pixel.
+            outside_reached = true;
+            for (int ex = 0; ex < kW; ++ex) {
+                relax(ex, nd + 1);
+                relax((kH - 1) * kW + ex, nd + 1);
+            }
+            for (int ey = 0; ey < kH; ++ey) {
+                relax(ey * kW, nd + 1);
+                relax(ey * kW + kW - 1, nd + 1);
+            }
+        }
+    }
+    std::replace(reach.begin(), reach.end(), shut, kFarReach);
+}
+
+void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue) {
+    // Walls, and the ring around the field, are marked apart from the
+    // unvisited, so that one comparison tells a pixel worth entering; the
+    // field lies inside the screen, so the ring does too.
+    constexpr std::int32_t unvisited = -1, blocked = -2;
+    road.assign(kPixels, unvisited);
+    queue.clear();
+    std::int32_t* d = road.data();
+    for (int x = kFieldLeft - 1; x <= kFieldRight + 1; ++x) {
+        d[(kFieldTop - 1) * kW + x] = blocked;
+        d[(kFieldBottom + 1) * kW + x] = blocked;
+    }
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        d[y * kW + kFieldLeft - 1] = blocked;
+        d[y * kW + kFieldRight + 1] = blocked;
+        const std::uint8_t* row = f.row(y);
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            if (is_wall(row[x])) {
+                d[y * kW + x] = blocked;
+            } else if (is_drop(row[x]) && row[x] != own) {
+                d[y * kW + x] = 0;
+                queue.push_back(y * kW + x);
+            }
+        }
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::int32_t at = queue[head];
+        const std::int32_t next = d[at] + 1;
+        for (const std::int32_t n : {at + 1, at - 1, at + kW, at - kW}) {
+            if (d[n] != unvisited) continue;
+            d[n] = next;
+            queue.push_back(n);
+        }
+    }
+    std::replace(road.begin(), road.end(), blocked, unvisited);
+}
+
+}  // namespace bot
