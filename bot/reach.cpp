@@ -15,7 +15,6 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
     constexpr std::int32_t shut = -1;
     reach.resize(kPixels);
     queue.clear();
-    queue.reserve(kPixels);
     std::int32_t* r = reach.data();
     std::vector<std::int32_t> between;  // pixels of the in-between colours: rare
     for (int y = 0; y < kH; ++y) {
@@ -42,17 +41,28 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
             }
         }
     }
+    const std::size_t sources = queue.size();
     bool outside_reached = false;
-    auto relax = [&](std::int32_t i, std::int32_t nd) {
+    // Every pixel is entered about once: the queue never outgrows the
+    // screen by much, and is written through a pointer.
+    queue.resize(2 * kPixels);
+    std::int32_t* q = queue.data();
+    std::size_t tail = sources;
+    auto relax = [&](std::int32_t i, std::int32_t nd) __attribute__((always_inline)) {
         if (r[i] > nd) {
             r[i] = nd;
-            queue.push_back(i);
+            if (tail == queue.size()) {
+                queue.resize(2 * queue.size());
+                q = queue.data();
+            }
+            q[tail++] = i;
         }
     };
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::int32_t at = queue[head];
+    for (std::size_t head = 0; head < tail; ++head) {
+        const std::int32_t at = q[head];
         const int x = at % kW, y = at / kW;
         const std::int32_t nd = r[at] + 1;
+        if (nd > kReachHorizon) continue;
         if (x > 0 && x < kW - 1 && y > 0 && y < kH - 1) {
             relax(at - kW - 1, nd);
             relax(at - kW, nd);
@@ -66,7 +76,7 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
         }
         for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
             for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx) relax(ny * kW + nx, nd);
-        if (!outside_reached) {
+        if (!outside_reached && nd < kReachHorizon) {
             // Out and back in: two moves at the least, to every edge pixel.
             outside_reached = true;
             for (int ex = 0; ex < kW; ++ex) {

@@ -13,8 +13,9 @@ namespace bot {
 // wall unless a pixel of the in-between colours stands beside it. Off the
 // screen nothing stands; a flight that leaves it may come back at any other
 // edge, so every edge pixel is two moves from the first one reached. Pixels
-// none reaches hold kFarReach. `queue` is scratch.
-constexpr std::int32_t kFarReach = 1 << 20;
+// none reaches within kReachHorizon moves hold kFarReach: no shot goes
+// further. `queue` is scratch.
+constexpr std::int32_t kReachHorizon = 255, kFarReach = 1 << 20;
 void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::vector<std::int32_t>& queue);
 
 // Steps along open pixels of the field (four ways) from each pixel to the

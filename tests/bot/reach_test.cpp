@@ -59,7 +59,7 @@ std::vector<std::int32_t> plain_reach(const Field& f, int own) {
     }
     d.pop_back();
     for (std::int32_t& v : d)
-        if (v < 0) v = kFarReach;
+        if (v < 0 || v > kReachHorizon) v = kFarReach;
     return d;
 }
 
