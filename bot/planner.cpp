@@ -1,6 +1,7 @@
 #include "bot/planner.h"
 
 #include <algorithm>
+#include <array>
 
 #include "bot/reach.h"
 
@@ -106,13 +107,15 @@ constexpr std::uint8_t kEnemyBit = 4;
 
 void fill_cells(const Field& f, int own, std::vector<std::uint8_t>& cells) {
     constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    std::array<std::uint8_t, 256> by_colour{};
+    for (int c = 0; c < 256; ++c)
+        by_colour[static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
     cells.resize(static_cast<std::size_t>(w * h));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int c = f.at(x, y);
-            cells[static_cast<std::size_t>(y * w + x)] =
-                static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
-        }
+        const std::uint8_t* row = f.row(y);
+        std::uint8_t* out = cells.data() + static_cast<std::size_t>(y * w);
+        for (int x = 0; x < w; ++x) out[x] = by_colour[row[x]];
     }
 }
 

@@ -117,14 +117,24 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
             }
         }
     }
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::int32_t at = queue[head];
-        const std::int32_t next = d[at] + 1;
-        for (const std::int32_t n : {at + 1, at - 1, at + kW, at - kW}) {
-            if (d[n] != unvisited) continue;
+    // Each pixel of the field is entered once.
+    const std::size_t sources = queue.size();
+    queue.resize(std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1));
+    std::int32_t* q = queue.data();
+    std::size_t tail = sources;
+    auto enter = [&](std::int32_t n, std::int32_t next) __attribute__((always_inline)) {
+        if (d[n] == unvisited) {
             d[n] = next;
-            queue.push_back(n);
+            q[tail++] = n;
         }
+    };
+    for (std::size_t head = 0; head < tail; ++head) {
+        const std::int32_t at = q[head];
+        const std::int32_t next = d[at] + 1;
+        enter(at + 1, next);
+        enter(at - 1, next);
+        enter(at + kW, next);
+        enter(at - kW, next);
     }
     std::replace(road.begin(), road.end(), blocked, unvisited);
 }
