@@ -17,8 +17,9 @@ template <class Pick>
 std::vector<Point> drops_in(const Field& f, Pick pick) {
     std::vector<Point> out;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        const std::uint8_t* row = f.row(y);
         for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            if (pick(f.at(x, y))) out.push_back({x, y});
+            if (pick(row[x])) out.push_back({x, y});
         }
     }
     return out;
@@ -176,8 +177,9 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
     constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
     std::array<std::vector<std::size_t>, 4> now;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        const std::uint8_t* row = f.row(y);
         for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            const int c = f.at(x, y);
+            const int c = row[x];
             if (is_drop(c)) now[static_cast<std::size_t>(c - 1)].push_back(index_of({x, y}));
         }
     }
