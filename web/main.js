@@ -149,20 +149,26 @@ function startSound() {
     return sound.starting;
 }
 
+let samplesTaken = 0; // where the next block stands in the beeper's stream
+
 function takeSamples(int16) {
     if (api.pulledSamples) api.pulledSamples.push(Int16Array.from(int16));
+    const at = samplesTaken;
+    samplesTaken += int16.length;
     if (!sound.node) return;
     const f = new Float32Array(int16.length);
     const gain = sound.muted ? 0 : sound.volume / 100 / 32768;
     for (let i = 0; i < int16.length; ++i) f[i] = int16[i] * gain;
-    sound.node.port.postMessage({ type: 'samples', samples: f }, [f.buffer]);
+    sound.node.port.postMessage({ type: 'samples', samples: f, at }, [f.buffer]);
 }
 
-// The samples the sound card was given, as the queue played them (tests).
+// The samples the sound card played, each with its place in the beeper's
+// stream (-1 for the queue's own silence) (tests).
 api.playedSamples = () =>
     new Promise((resolve) => {
         if (!sound.node) return resolve(null);
-        sound.node.port.onmessage = (e) => resolve(Array.from(e.data.samples, (v) => Math.round(v * 32768)));
+        sound.node.port.onmessage = (e) =>
+            resolve({ samples: Array.from(e.data.samples, (v) => Math.round(v * 32768)), sources: Array.from(e.data.sources) });
         sound.node.port.postMessage({ type: 'capture' });
     });
 api.pulled = () => (api.pulledSamples ? api.pulledSamples.flatMap((b) => Array.from(b)) : null);

@@ -137,20 +137,33 @@ describe('a turn played from the keyboard, paced', () => {
         const pulled = await page.evaluate(() => window.gloobix.pulled());
         assert.equal(pulled.length, native.length);
         assert.ok(pulled.every((v, i) => v === native[i]), 'pulled samples equal the native WAV');
-        // ... and what the sound card played sounds as they do, only later.
-        const played = tones(await page.evaluate(() => window.gloobix.playedSamples()));
-        const want = tones(native);
-        const fired = want.filter((t) => t.at > 2500);
+        // ... and the sound card played them in order, leaving out only silence
+        // and adding only silence of its own (a page starved by a busy machine
+        // pads the queue: a pause in the sound, never a lost or changed sample).
+        const played = await page.evaluate(() => window.gloobix.playedSamples());
+        const beeper = [];
+        let next = played.sources.find((from) => from >= 0); // the card starts after the click
+        for (let i = 0; i < played.sources.length; ++i) {
+            const from = played.sources[i];
+            if (from < 0) {
+                assert.equal(played.samples[i], 0, `the queue's own sample ${i} is silence`);
+                continue;
+            }
+            assert.ok(from >= next, `played sample ${i} comes after the one before it`);
+            for (; next < from; ++next) assert.equal(pulled[next], 0, `only silence left out (sample ${next})`);
+            assert.equal(played.samples[i], pulled[from], `played sample ${i} is the beeper's ${from}`);
+            beeper.push(played.samples[i]);
+            next = from + 1;
+        }
+        // What the card played of the turn's sounds has their tones and lengths.
+        const heardTones = tones(beeper);
+        const fired = tones(native).filter((t) => t.at > 2500);
         assert.ok(fired.length > 0, 'the turn makes sounds');
-        const heard = played.slice(played.length - fired.length);
+        const heard = heardTones.slice(heardTones.length - fired.length);
         assert.equal(heard.length, fired.length);
         for (let i = 0; i < fired.length; ++i) {
             assert.ok(Math.abs(heard[i].ms - fired[i].ms) <= 1, `length of sound ${i}: ${heard[i].ms} vs ${fired[i].ms}`);
             assert.ok(Math.abs(heard[i].hz - fired[i].hz) <= fired[i].hz * 0.01, `pitch of sound ${i}`);
-            if (i > 0) {
-                const gap = heard[i].at - heard[i - 1].at - (fired[i].at - fired[i - 1].at);
-                assert.ok(Math.abs(gap) <= 40, `sound ${i} keeps its distance from the one before (${gap} ms off)`);
-            }
         }
     });
 });

@@ -441,7 +441,7 @@ test('the page\'s volume, kept, is the sound card\'s: the machine\'s sound stays
         await page.mouse.click(5, 5); // lets the page make sound
         await waitForRun(page, 1, 20000);
         const pulled = await page.evaluate(() => window.gloobix.pulled());
-        const played = await page.evaluate(() => window.gloobix.playedSamples());
+        const played = (await page.evaluate(() => window.gloobix.playedSamples())).samples;
         assert.ok(loudest(pulled) > 1000, 'the machine made its sounds');
         heard.push(loudest(played) / loudest(pulled));
         await page.close();
