@@ -1,6 +1,7 @@
 #include "bot/reach.h"
 
 #include <algorithm>
+#include <array>
 
 namespace bot {
 
@@ -13,17 +14,27 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
     // Pixels no move enters are marked below any reach until the search is
     // done, so that one comparison tells a pixel worth entering.
     constexpr std::int32_t shut = -1;
+    std::array<std::int32_t, 256> first{};
+    for (int c = 0; c < 256; ++c)
+        first[static_cast<std::size_t>(c)] = is_drop(c) && c != own           ? 0
+                                             : meets_colour(c) == Meets::wall ? shut
+                                                                              : kFarReach;
     reach.resize(kPixels);
-    queue.clear();
+    // Every pixel is entered about once: the queue never outgrows the
+    // screen by much, and is written through a pointer.
+    if (queue.size() < 2 * kPixels) queue.resize(2 * kPixels);
+    std::int32_t* q = queue.data();
+    std::size_t tail = 0;
     std::int32_t* r = reach.data();
     std::vector<std::int32_t> between;  // pixels of the in-between colours: rare
     for (int y = 0; y < kH; ++y) {
         const std::uint8_t* row = f.row(y);
         std::int32_t* out = r + y * kW;
         for (int x = 0; x < kW; ++x) {
-            const int c = row[x];
-            out[x] = meets_colour(c) == Meets::wall ? shut : kFarReach;
-            if (meets_colour(c) == Meets::neither) between.push_back(y * kW + x);
+            const std::int32_t v = first[row[x]];
+            out[x] = v;
+            if (v == 0) q[tail++] = y * kW + x;
+            if (meets_colour(row[x]) == Meets::neither) between.push_back(y * kW + x);
         }
     }
     for (const std::int32_t at : between) {
@@ -32,22 +43,7 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
             for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx)
                 if (r[ny * kW + nx] == shut) r[ny * kW + nx] = kFarReach;
     }
-    for (int y = 0; y < kH; ++y) {
-        const std::uint8_t* row = f.row(y);
-        for (int x = 0; x < kW; ++x) {
-            if (is_drop(row[x]) && row[x] != own) {
-                r[y * kW + x] = 0;
-                queue.push_back(y * kW + x);
-            }
-        }
-    }
-    const std::size_t sources = queue.size();
     bool outside_reached = false;
-    // Every pixel is entered about once: the queue never outgrows the
-    // screen by much, and is written through a pointer.
-    queue.resize(2 * kPixels);
-    std::int32_t* q = queue.data();
-    std::size_t tail = sources;
     auto relax = [&](std::int32_t i, std::int32_t nd) __attribute__((always_inline)) {
         if (r[i] > nd) {
             r[i] = nd;
@@ -89,7 +85,7 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
             }
         }
     }
-    std::replace(reach.begin(), reach.end(), shut, kFarReach);
+    for (std::size_t i = 0; i < kPixels; ++i) r[i] = r[i] == shut ? kFarReach : r[i];
 }
 
 void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue) {
@@ -98,7 +94,11 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
     // field lies inside the screen, so the ring does too.
     constexpr std::int32_t unvisited = -1, blocked = -2;
     road.assign(kPixels, unvisited);
-    queue.clear();
+    // Each pixel of the field is entered once.
+    constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
+    if (queue.size() < kField) queue.resize(kField);
+    std::int32_t* q = queue.data();
+    std::size_t tail = 0;
     std::int32_t* d = road.data();
     for (int x = kFieldLeft - 1; x <= kFieldRight + 1; ++x) {
         d[(kFieldTop - 1) * kW + x] = blocked;
@@ -113,15 +113,10 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
                 d[y * kW + x] = blocked;
             } else if (is_drop(row[x]) && row[x] != own) {
                 d[y * kW + x] = 0;
-                queue.push_back(y * kW + x);
+                q[tail++] = y * kW + x;
             }
         }
     }
-    // Each pixel of the field is entered once.
-    const std::size_t sources = queue.size();
-    queue.resize(std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1));
-    std::int32_t* q = queue.data();
-    std::size_t tail = sources;
     auto enter = [&](std::int32_t n, std::int32_t next) __attribute__((always_inline)) {
         if (d[n] == unvisited) {
             d[n] = next;
@@ -136,7 +131,7 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
         enter(at + kW, next);
         enter(at - kW, next);
     }
-    std::replace(road.begin(), road.end(), blocked, unvisited);
+    for (std::size_t i = 0; i < kPixels; ++i) d[i] = d[i] == blocked ? unvisited : d[i];
 }
 
 }  // namespace bot
