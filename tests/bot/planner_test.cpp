@@ -278,8 +278,8 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
         kept.update(f);
         for (int own = 1; own <= 4; ++own) {
             const std::vector<std::uint16_t> fresh = threat_map(f, own);
-            for (int y = 0; y < 400; y += 3) {
-                for (int x = 0; x < 640; x += 3) {
+            for (int y = 0; y < 400; ++y) {
+                for (int x = 0; x < 640; ++x) {
                     ASSERT_EQ(kept.danger({x, y}, own), fresh[static_cast<std::size_t>(y * 640 + x)])
                         << what << " own " << own << " at " << x << ", " << y;
                 }
@@ -296,6 +296,15 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
     same("a drop came");
     block(f, 208, 144, 215, 199);
     same("a wall came");
+    // A pocket open at one corner: flights bounce to and fro over their
+    // own legs, and some stay walled in.
+    block(f, 400, 280, 447, 287);
+    block(f, 400, 288, 407, 319);
+    block(f, 440, 296, 447, 319);
+    block(f, 408, 312, 439, 319);
+    f.set(420, 300, 1);
+    f.set(409, 289, 3);
+    same("drops in a pocket");
     f.set(500, 380, 6);  // outside the frame: no flight looks there
     same("a colour changed where no flight goes");
     for (int y = 0; y < kFieldTop; ++y)
