@@ -46,7 +46,8 @@ int first_step(int n, Holds&& holds) {
 // them, lies in lo..hi: one stretch, empty when first > last.
 template <class Value>
 std::pair<int, int> steps_between(int n, bool rising, int lo, int hi, Value&& v) {
-    if (rising) return {first_step(n, [&](int i) { return v(i) >= lo; }), first_step(n, [&](int i) { return v(i) > hi; }) - 1};
+    if (rising)
+        return {first_step(n, [&](int i) { return v(i) >= lo; }), first_step(n, [&](int i) { return v(i) > hi; }) - 1};
     return {first_step(n, [&](int i) { return v(i) <= hi; }), first_step(n, [&](int i) { return v(i) < lo; }) - 1};
 }
 
@@ -199,7 +200,8 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
             const int steps = leg.steps();
             // Where neither axis moves on, a step targets the pixel of the one before.
             Point last{-1, -1};
-            if (b.x0 >= kNearLeft && b.y0 >= kNearTop && b.x1 < kNearLeft + kNearWidth && b.y1 < kNearTop + kNearHeight) {
+            if (b.x0 >= kNearLeft && b.y0 >= kNearTop && b.x1 < kNearLeft + kNearWidth &&
+                b.y1 < kNearTop + kNearHeight) {
                 // Near the field all along: only the stretch in the shared
                 // box needs the stamps.
                 const auto [from, to] = stretch_in(leg, steps, u);
