@@ -131,7 +131,7 @@ inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
 // (0-359), or -1 when it meets none at a need up to `longest`: walk_flight
 // over the cells, from an open start, given up once no such hit is left
 // within the flight's reach. The start's cell must read open and no enemy.
-int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::int32_t* reach, Point from, int a,
+int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::uint8_t* reach, Point from, int a,
                  int longest) {
     std::size_t steps = 0;
     auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
@@ -173,7 +173,7 @@ int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std
 // one's own drop changes neither the walls nor the enemy, and the drop's
 // new pixel is open to its own flights.
 int openings_from(const Planning& pl, std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& clear,
-                  Point from, const std::vector<std::int32_t>& reach) {
+                  Point from, const std::vector<std::uint8_t>& reach) {
     int longest = 0;  // the largest need that opens
     for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
     std::uint8_t& start = cells[index_of(from)];
@@ -222,7 +222,7 @@ void offer_openings(Planning& pl) {
     std::vector<std::uint8_t>& clear = mem.clear;
     fill_clearance(cells, clear);
     // Moving one's own drop adds no enemy: the reach holds for every spot.
-    std::vector<std::int32_t>& reach = mem.reach;
+    std::vector<std::uint8_t>& reach = mem.reach;
     fill_reach(f, pl.own, reach, mem.queue);
     for (std::size_t k = 0; in_order(k); ++k) {
         const Shot& q = pl.quiet[order[k].second];

@@ -37,7 +37,7 @@ struct PlanMemory {
     Fan fan;         // the flights of a drop the threat counts did not fly
     NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
-    std::vector<std::int32_t> reach;                    // by pixel, how many moves an enemy drop is away at the least
+    std::vector<std::uint8_t> reach;                    // by pixel, how many moves an enemy drop is away at the least
     std::vector<std::int32_t> road;                     // by pixel, the steps along the open road to an enemy drop
     std::vector<std::int32_t> queue;                    // the searches' own
     std::vector<std::uint8_t> cells, clear;             // the field as the look-ahead meets it, and its clearance

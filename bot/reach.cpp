@@ -10,43 +10,47 @@ constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
 constexpr std::size_t kPixels = std::size_t{kW} * kH;
 }  // namespace
 
-void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::vector<std::int32_t>& queue) {
-    // Pixels no move enters are marked below any reach until the search is
-    // done, so that one comparison tells a pixel worth entering.
-    constexpr std::int32_t shut = -1;
-    std::array<std::int32_t, 256> first{};
-    for (int c = 0; c < 256; ++c)
-        first[static_cast<std::size_t>(c)] = is_drop(c) && c != own           ? 0
-                                             : meets_colour(c) == Meets::wall ? shut
-                                                                              : kFarReach;
+void fill_reach(const Field& f, int own, std::vector<std::uint8_t>& reach, std::vector<std::int32_t>& queue) {
+    // Pixels no move enters read 0 until the search is done, so that one
+    // comparison tells a pixel worth entering; only the drops searched from
+    // keep it.
+    constexpr std::uint8_t shut = 0, unreached = kReachHorizon;
+    std::array<std::uint8_t, 256> first{}, source{};
+    for (int c = 0; c < 256; ++c) {
+        source[static_cast<std::size_t>(c)] = is_drop(c) && c != own ? 1 : 0;
+        first[static_cast<std::size_t>(c)] = source[static_cast<std::size_t>(c)] ? 0
+                                             : meets_colour(c) == Meets::wall    ? shut
+                                                                                 : unreached;
+    }
     reach.resize(kPixels);
     // Every pixel is entered about once: the queue never outgrows the
     // screen by much, and is written through a pointer.
     if (queue.size() < 2 * kPixels) queue.resize(2 * kPixels);
     std::int32_t* q = queue.data();
     std::size_t tail = 0;
-    std::int32_t* r = reach.data();
+    std::uint8_t* r = reach.data();
     std::vector<std::int32_t> between;  // pixels of the in-between colours: rare
     for (int y = 0; y < kH; ++y) {
         const std::uint8_t* row = f.row(y);
-        std::int32_t* out = r + y * kW;
+        std::uint8_t* out = r + y * kW;
         for (int x = 0; x < kW; ++x) {
-            const std::int32_t v = first[row[x]];
-            out[x] = v;
-            if (v == 0) q[tail++] = y * kW + x;
+            out[x] = first[row[x]];
+            if (source[row[x]]) q[tail++] = y * kW + x;
             if (meets_colour(row[x]) == Meets::neither) between.push_back(y * kW + x);
         }
     }
     for (const std::int32_t at : between) {
         const int x = at % kW, y = at / kW;
         for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
-            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx)
-                if (r[ny * kW + nx] == shut) r[ny * kW + nx] = kFarReach;
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx) {
+                const int i = ny * kW + nx;
+                if (r[i] == shut && !source[f.row(ny)[nx]]) r[i] = unreached;
+            }
     }
     bool outside_reached = false;
-    auto relax = [&](std::int32_t i, std::int32_t nd) __attribute__((always_inline)) {
+    auto relax = [&](std::int32_t i, int nd) __attribute__((always_inline)) {
         if (r[i] > nd) {
-            r[i] = nd;
+            r[i] = static_cast<std::uint8_t>(nd);
             if (tail == queue.size()) {
                 queue.resize(2 * queue.size());
                 q = queue.data();
@@ -57,8 +61,8 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
     for (std::size_t head = 0; head < tail; ++head) {
         const std::int32_t at = q[head];
         const int x = at % kW, y = at / kW;
-        const std::int32_t nd = r[at] + 1;
-        if (nd > kReachHorizon) continue;
+        const int nd = r[at] + 1;
+        if (nd >= kReachHorizon) continue;
         if (x > 0 && x < kW - 1 && y > 0 && y < kH - 1) {
             relax(at - kW - 1, nd);
             relax(at - kW, nd);
@@ -72,7 +76,7 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
         }
         for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
             for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx) relax(ny * kW + nx, nd);
-        if (!outside_reached && nd < kReachHorizon) {
+        if (!outside_reached && nd + 1 < kReachHorizon) {
             // Out and back in: two moves at the least, to every edge pixel.
             outside_reached = true;
             for (int ex = 0; ex < kW; ++ex) {
@@ -85,7 +89,11 @@ void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach, std::
             }
         }
     }
-    for (std::size_t i = 0; i < kPixels; ++i) r[i] = r[i] == shut ? kFarReach : r[i];
+    for (int y = 0; y < kH; ++y) {
+        const std::uint8_t* row = f.row(y);
+        std::uint8_t* out = r + y * kW;
+        for (int x = 0; x < kW; ++x) out[x] = out[x] == shut && !source[row[x]] ? unreached : out[x];
+    }
 }
 
 void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue) {

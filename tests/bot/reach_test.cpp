@@ -20,8 +20,8 @@ constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
 
 // Moves between pixels (eight ways) into pixels that are no wall or stand
 // beside an in-between colour, and a node for the world off the screen,
-// one move from every edge pixel either way.
-std::vector<std::int32_t> plain_reach(const Field& f, int own) {
+// one move from every edge pixel either way; as far as the horizon.
+std::vector<std::uint8_t> plain_reach(const Field& f, int own) {
     auto passable = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
@@ -58,9 +58,10 @@ std::vector<std::int32_t> plain_reach(const Field& f, int own) {
         if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) enter(outside, at);
     }
     d.pop_back();
-    for (std::int32_t& v : d)
-        if (v < 0 || v > kReachHorizon) v = kFarReach;
-    return d;
+    std::vector<std::uint8_t> capped(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i)
+        capped[i] = static_cast<std::uint8_t>(d[i] < 0 || d[i] > kReachHorizon ? kReachHorizon : d[i]);
+    return capped;
 }
 
 // Steps four ways over the field's pixels that are no wall.
@@ -169,17 +170,19 @@ std::vector<Fixture> fixtures() {
 }
 
 // The first pixel where two maps differ, said; empty when none does.
-std::string first_difference(const std::vector<std::int32_t>& got, const std::vector<std::int32_t>& want) {
+template <class T>
+std::string first_difference(const std::vector<T>& got, const std::vector<T>& want) {
     if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
     for (std::size_t i = 0; i < got.size(); ++i)
         if (got[i] != want[i])
-            return "at (" + std::to_string(i % kW) + ", " + std::to_string(i / kW) + "): " + std::to_string(got[i]) +
-                   " where the plain search has " + std::to_string(want[i]);
+            return "at (" + std::to_string(i % kW) + ", " + std::to_string(i / kW) + "): " + std::to_string(+got[i]) +
+                   " where the plain search has " + std::to_string(+want[i]);
     return "";
 }
 
 TEST(CpuSearches, ReachAndRoadEqualThePlainSearches) {
-    std::vector<std::int32_t> reach, road, queue;
+    std::vector<std::uint8_t> reach;
+    std::vector<std::int32_t> road, queue;
     for (const Fixture& fx : fixtures()) {
         for (int own = 1; own <= 4; ++own) {
             SCOPED_TRACE(fx.name + ", own colour " + std::to_string(own));
