@@ -35,6 +35,15 @@ struct Planning {
     PlanMemory* memory;
 
     long danger(Point p) const { return threats->danger(p, own); }
+    // Whether no quiet shot of this plan landed on `p` before.
+    bool first_to(Point p) {
+        if (!on_screen(p))
+            return memory->landed_off.insert(std::uint64_t{std::uint32_t(p.x)} << 32 | std::uint32_t(p.y)).second;
+        std::uint32_t& last = memory->landed[index_of(p)];
+        if (last == memory->plan_no) return false;
+        last = memory->plan_no;
+        return true;
+    }
     void offer(const Shot& s) {
         ++result.candidates;
         if (!have || s.score > best.score) {
@@ -86,6 +95,9 @@ void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vec
             if (made > 0) at = l.target(made);
             if (made < l.moves) break;
         }
+        // A spot's worth is the spot's alone, and of equals the earliest is
+        // looked at first: only the first shot to land on a spot is kept.
+        if (!pl.first_to(at)) continue;
         Shot s;
         s.drop = d;
         s.angle = a;
@@ -227,7 +239,7 @@ void offer_openings(Planning& pl) {
     for (std::size_t k = 0; in_order(k); ++k) {
         const Shot& q = pl.quiet[order[k].second];
         if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
-        if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
+        // Each spot is there once.
         poll(pl.opt);
         looked.push_back(q.landing);
         const int openings = openings_from(pl, cells, clear, q.landing, reach);
@@ -248,6 +260,12 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     std::optional<PlanMemory> own_memory;
     PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
     mem.quiet.clear();
+    mem.landed.resize(std::size_t{pc98::kScreenWidth} * pc98::kScreenHeight);
+    if (++mem.plan_no == 0) {
+        std::fill(mem.landed.begin(), mem.landed.end(), 0);
+        mem.plan_no = 1;
+    }
+    mem.landed_off.clear();
     Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet, &mem};
     std::vector<Point> mine = own_drops(f, own);
     if (opt.only) mine.assign(1, *opt.only);

@@ -5,6 +5,7 @@
 // turn, is taken.
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,12 @@ struct PlanMemory {
     std::vector<std::int32_t> queue;                    // the searches' own
     std::vector<std::uint8_t> cells, clear;             // the field as the look-ahead meets it, and its clearance
     std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
-    std::vector<Shot> quiet;                            // the plan's shots that break nothing
+    std::vector<Shot> quiet;                            // the plan's shots that break nothing, one a spot
+    // By pixel, the plan that last kept a quiet shot landing there; off the
+    // screen, the spots of this plan's.
+    std::vector<std::uint32_t> landed;
+    std::uint32_t plan_no = 0;
+    std::unordered_set<std::uint64_t> landed_off;
 };
 
 struct PlanOptions {
