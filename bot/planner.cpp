@@ -39,7 +39,7 @@ struct Planning {
     bool first_to(Point p) {
         if (!on_screen(p))
             return memory->landed_off.insert(std::uint64_t{std::uint32_t(p.x)} << 32 | std::uint32_t(p.y)).second;
-        std::uint32_t& last = memory->landed[index_of(p)];
+        std::uint8_t& last = memory->landed[index_of(p)];
         if (last == memory->plan_no) return false;
         last = memory->plan_no;
         return true;

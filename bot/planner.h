@@ -46,8 +46,8 @@ struct PlanMemory {
     std::vector<Shot> quiet;                            // the plan's shots that break nothing, one a spot
     // By pixel, the plan that last kept a quiet shot landing there; off the
     // screen, the spots of this plan's.
-    std::vector<std::uint32_t> landed;
-    std::uint32_t plan_no = 0;
+    std::vector<std::uint8_t> landed;
+    std::uint8_t plan_no = 0;
     std::unordered_set<std::uint64_t> landed_off;
 };
 

@@ -23,9 +23,9 @@ void fill_reach(const Field& f, int own, std::vector<std::uint8_t>& reach, std::
                                                                                  : unreached;
     }
     reach.resize(kPixels);
-    // Every pixel is entered about once: the queue never outgrows the
-    // screen by much, and is written through a pointer.
-    if (queue.size() < 2 * kPixels) queue.resize(2 * kPixels);
+    // Every pixel is entered about once: the queue outgrows the screen only
+    // by the few entered again, and is written through a pointer.
+    if (queue.size() < kPixels) queue.resize(kPixels);
     std::int32_t* q = queue.data();
     std::size_t tail = 0;
     std::uint8_t* r = reach.data();

@@ -428,6 +428,23 @@ TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
         EXPECT_EQ(alone.shot.score, r.shot.score) << c.name;
         EXPECT_EQ(alone.candidates, r.candidates) << c.name;
     }
+    // The memory's count of plans wraps round, and the marks of the spots
+    // landed on start afresh: the spots of a plan 255 plans before, on
+    // another field, do not count.
+    PlanMemory kept;
+    PlanOptions quick;
+    quick.lookahead_spots = 2;
+    XorShift first(3);
+    const PlanResult fresh = plan_shot(cases[0].field, 1, first, quick);
+    quick.memory = &kept;
+    for (int n = 0; n <= 255; ++n) {
+        XorShift rng(3);
+        const bool spots = n % 255 == 0;
+        const PlanResult r = plan_shot(spots ? cases[0].field : cases.back().field, spots ? 1 : 2, rng, quick);
+        if (!spots) continue;
+        EXPECT_EQ(r.shot.score, fresh.shot.score) << "plan " << n;
+        EXPECT_EQ(r.shot.landing, fresh.shot.landing) << "plan " << n;
+    }
 }
 
 }  // namespace
