@@ -11,7 +11,7 @@ set -euo pipefail
 
 # Building the game, its font, round tool and rounds, and playing in a
 # window; installing it, or making its .deb (dpkg-dev).
-play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libinih-dev libwebsockets-dev dpkg-dev)
+play_packages=(cmake ninja-build g++ pkg-config libpng-dev libgif-dev libsdl2-dev libinih-dev libwebsockets-dev libev-dev dpkg-dev)
 
 # The test suite, the sanitizer and fuzz builds, the benchmarks, the style
 # checks, the windowed tests on a virtual display (xwd reads it back) and

@@ -5,6 +5,7 @@
 #include "bot/seats.h"
 #include "host/input/excerpt.h"
 #include "host/input/key_script_file.h"
+#include "host/input/limits.h"
 #include "host/run/game_switches.h"
 #include "host/run/version.h"
 
@@ -104,6 +105,64 @@ std::optional<Message> await(WsLink& link, Kind kind, std::vector<std::string>& 
     return std::nullopt;
 }
 
+// Until the match begins: the room's seats and peers as they change, a
+// ping a second so everyone's round trip is known, and the room shown on
+// the front end, whose person may start a host's match at once. A host
+// starts with the seats as they are after kSeatWaitMs; a peer gives up.
+// Lines before the beginning are kept in `before`, those after it in
+// `pending`; notes are said as they come.
+std::string wait_for_begin(WsLink& link, RoomView& view, Frontend* shown, const Notes& notes,
+                           std::vector<std::string>& before, std::vector<std::string>& pending) {
+    const std::uint64_t until = link.wall_ms() + kSeatWaitMs;
+    std::uint64_t last_ping = 0;
+    bool pinged = false, started = false;
+    std::optional<std::uint64_t> round_trip;
+    for (;;) {
+        const bool open = link.poll(pending);
+        while (!pending.empty()) {
+            const std::string line = pending.front();
+            pending.erase(pending.begin());
+            const ReadResult r = read_line(line);
+            if (!r.ok()) return "the relay sent a malformed line: " + r.error;
+            const Message& m = r.message;
+            if (m.kind == Kind::error) return m.text;
+            if (m.kind == Kind::begin) {
+                view.begun = true;
+                return "";
+            }
+            if (m.kind == Kind::note) {
+                notes("gloobix: " + m.text);
+                continue;
+            }
+            if (m.kind == Kind::seats) fold_seats(view, m.seats);
+            if (m.kind == Kind::pong) {
+                const std::uint64_t wall = link.wall_ms() % input::kMaxMs;
+                if (wall >= m.number) round_trip = wall - m.number;
+                fold_peers(view, m.peers);
+            }
+            before.push_back(line);
+        }
+        if (!open) return link.closed_reason();
+        const std::uint64_t wall = link.wall_ms();
+        if (!pinged || wall >= last_ping + 1000) {
+            pinged = true;
+            last_ping = wall;
+            Message ping;
+            ping.kind = Kind::ping;
+            ping.number = wall % input::kMaxMs;
+            ping.round_trip_ms = round_trip;
+            link.send(write_line(ping));
+        }
+        const WaitMove move = shown ? shown->show_waiting(view) : WaitMove::wait;
+        if (view.hosting() && !started && (move == WaitMove::start || wall >= until)) {
+            started = true;
+            link.send("# start");
+        }
+        if (!view.hosting() && wall >= until) return "the match did not begin";
+        link.wait(20);
+    }
+}
+
 std::string load_script(const HostOptions& o, input::KeyScript& script) {
     return o.input.empty() ? "" : input::read_key_script_file(o.input, script);
 }
@@ -144,16 +203,16 @@ Meeting::~Meeting() { close(); }
 
 std::unique_ptr<input::KeySource> Meeting::peer() { return std::make_unique<NetPeer>(*link, peer_settings); }
 
-std::string Meeting::meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
-                          const NoteSink& notes) {
-    if (std::string err = net::meet(o, args, files, notes, *this); !err.empty()) return err;
+std::string Meeting::meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files, const NoteSink& notes,
+                          Frontend* shown) {
+    if (std::string err = net::meet(o, args, files, notes, *this, shown); !err.empty()) return err;
     o = run_options;
     args = run_args;
     return "";
 }
 
 void Meeting::close() {
-    if (link && relay_) {
+    if (link && relay_ && begun_) {
         // The others finish from the log; the host's relay serves them till
         // they are done, within a bound.
         const std::uint64_t until = link->wall_ms() + 60'000;
@@ -177,7 +236,7 @@ void Meeting::close() {
 }
 
 std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc98::FileStore& files, const Notes& notes,
-                 Meeting& out) {
+                 Meeting& out, Frontend* shown) {
     const bool hosting = o.host_at.has_value();
     if (hosting && !o.join.empty()) return "--host and --join: one or the other";
     if (std::string err = load_script(o, out.script); !err.empty()) return err;
@@ -247,15 +306,14 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         out.peer_settings.host = true;
         out.peer_settings.seats = room->seats;
         out.run_options.seed = seed;
+        RoomView& view = out.peer_settings.room;
+        view.code = room->code;
+        view.address = address_text(address, out.relay_->port());
+        view.me = 1;
+        fold_seats(view, room->seats);
         // Wait for the players; after a bound, computers take the seats left.
-        const std::uint64_t until = out.link->wall_ms() + kSeatWaitMs;
-        std::optional<Message> begin;
-        while (!begin) {
-            std::string wait_why;
-            begin = await(*out.link, Kind::begin, lines, wait_why, after_begin);
-            if (begin) break;
-            if (wait_why != "no answer from the relay") return option + ": " + wait_why;
-            if (out.link->wall_ms() >= until) out.link->send("# start");
+        if (std::string err = wait_for_begin(*out.link, view, shown, notes, lines, after_begin); !err.empty()) {
+            return option + ": " + err;
         }
     } else {
         const std::string option = "--join=" + input::excerpt(o.join);
@@ -317,16 +375,22 @@ std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc9
         auto you = await(*out.link, Kind::you, lines, why, after_begin);
         if (!you) return option + ": " + why;
         out.peer_settings.me = static_cast<std::uint32_t>(you->number);
-        // The seats as they stand, then the match's beginning.
-        std::optional<Message> begin;
-        const std::uint64_t until = out.link->wall_ms() + kSeatWaitMs;
-        while (!begin && out.link->wall_ms() < until) {
-            std::string wait_why;
-            begin = await(*out.link, Kind::begin, lines, wait_why, after_begin);
-            if (!begin && wait_why != "no answer from the relay") return option + ": " + wait_why;
+        RoomView& view = out.peer_settings.room;
+        view.code = code;
+        view.address = o.join.substr(0, slash);
+        view.me = out.peer_settings.me;
+        fold_seats(view, room->seats);
+        for (const std::string& line : lines) {
+            const ReadResult r = read_line(line);
+            if (r.ok() && r.message.kind == Kind::seats) fold_seats(view, r.message.seats);
         }
-        if (!begin) return option + ": the match did not begin";
+        // The seats as they stand, then the match's beginning.
+        if (std::string err = wait_for_begin(*out.link, view, shown, notes, lines, after_begin); !err.empty()) {
+            return option + ": " + err;
+        }
     }
+    out.begun_ = true;
+    out.peer_settings.frontend = shown;
     if (out.run_args.empty()) out.run_args = args;
     // The seats said last before the match began are the seats it begins with.
     std::vector<std::string> backlog;

@@ -37,8 +37,8 @@ public:
     input::KeyScript script;  // this machine's own scripted keys (--input)
     std::unique_ptr<WsLink> link;
 
-    std::string meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
-                     const NoteSink& notes) override;
+    std::string meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files, const NoteSink& notes,
+                     Frontend* shown) override;
     // The peer for the run, playing through the link.
     std::unique_ptr<input::KeySource> peer() override;
     // After the run: the relay in this process (a host's) stays until the
@@ -47,16 +47,18 @@ public:
 
 private:
     friend std::string meet(const HostOptions&, const std::vector<std::string>&, pc98::FileStore&,
-                            const std::function<void(const std::string&)>&, Meeting&);
+                            const std::function<void(const std::string&)>&, Meeting&, Frontend*);
     std::unique_ptr<WsRelay> relay_;
+    bool begun_ = false;
     std::thread relay_thread_;
 };
 
 // Opens or joins the room the options ask for and waits until its match
 // begins; an empty string, or the one line that refuses the run (exit
-// status 2). `notes` says what happens meanwhile.
+// status 2). `notes` says what happens meanwhile; `shown` (may be null)
+// shows the room while it waits and may start it (a host's).
 std::string meet(const HostOptions& o, const std::vector<std::string>& args, pc98::FileStore& files,
-                 const std::function<void(const std::string&)>& notes, Meeting& out);
+                 const std::function<void(const std::string&)>& notes, Meeting& out, Frontend* shown = nullptr);
 
 // The agreement this machine would play with: `args` the whole command line.
 Agreement local_agreement(const std::vector<std::string>& args, pc98::FileStore& files, std::uint16_t seed);

@@ -16,6 +16,23 @@ std::uint64_t ceil_ms(pc98::Nanos t) { return (t + pc98::kMilli - 1) / pc98::kMi
 
 }  // namespace
 
+void fold_seats(RoomView& view, const SeatMap& seats) {
+    for (std::size_t i = 0; i < seats.size(); ++i) {
+        RoomView::Seat& v = view.seats[i];
+        switch (seats[i].kind) {
+            case SeatOwner::absent: v = {RoomView::Seat::absent, 0}; break;
+            case SeatOwner::open: v = {RoomView::Seat::open, 0}; break;
+            case SeatOwner::computer: v = {RoomView::Seat::computer, 0}; break;
+            case SeatOwner::peer: v = {RoomView::Seat::taken, seats[i].id}; break;
+        }
+    }
+}
+
+void fold_peers(RoomView& view, const std::vector<PeerTrip>& peers) {
+    view.peers.clear();
+    for (const PeerTrip& p : peers) view.peers.push_back({p.id, p.round_trip_ms});
+}
+
 NetPeer::NetPeer(Link& link, PeerSettings settings) : link_(link), settings_(std::move(settings)) {
     // The host leads from the start: the set-up takes no keys.
     leading_ = settings_.host;
@@ -23,6 +40,12 @@ NetPeer::NetPeer(Link& link, PeerSettings settings) : link_(link), settings_(std
 
 void NetPeer::note(const std::string& line) const {
     if (settings_.notes) settings_.notes(line);
+}
+
+void NetPeer::show_room() {
+    if (!settings_.frontend || settings_.room == shown_) return;
+    shown_ = settings_.room;
+    settings_.frontend->show_room(shown_);
 }
 
 void NetPeer::lost(const std::string& why) {
@@ -64,6 +87,8 @@ void NetPeer::attach(const input::SourceHookup& run) {
     settings_.backlog.clear();
     feed_->schedule(settings_.script);
     machine_->add_frame_listener([this](pc98::Machine& m) { frame(m); });
+    settings_.room.begun = true;
+    show_room();
     schedule_hash(1);
     schedule_hold();
 }
@@ -97,8 +122,10 @@ void NetPeer::service() {
         Message ping;
         ping.kind = Kind::ping;
         ping.number = wall % input::kMaxMs;
+        ping.round_trip_ms = rtt_ms_;
         send(ping, false);
     }
+    show_room();
 }
 
 void NetPeer::handle(const Message& m) {
@@ -131,6 +158,7 @@ void NetPeer::handle(const Message& m) {
                 if (was.kind == SeatOwner::peer && now.kind == SeatOwner::computer) taken_over.push_back(s);
             }
             settings_.seats = m.seats;
+            fold_seats(settings_.room, m.seats);
             if (settings_.host && !taken_over.empty()) {
                 bot::Settings b;
                 for (int s : taken_over) b.seats.level[static_cast<std::size_t>(s - 1)] = bot::Level::normal;
@@ -155,6 +183,7 @@ void NetPeer::handle(const Message& m) {
         case Kind::pong: {
             const std::uint64_t wall = link_.wall_ms() % input::kMaxMs;
             if (wall >= m.number) rtt_ms_ = wall - m.number;
+            fold_peers(settings_.room, m.peers);
             return;
         }
         default: return;
@@ -227,7 +256,13 @@ void NetPeer::hold() {
         if (link_.wall_ms() > last_heard_wall_ + kSilenceMs) {
             lost("nothing from the room for " + std::to_string(kSilenceMs / 1000) + " s");
         }
-        if (poll_stop_) poll_stop_();
+        // The front end stays live meanwhile: its window is shown, moved,
+        // closed (which ends the run as at any other moment).
+        if (settings_.frontend) {
+            settings_.frontend->held();
+        } else if (poll_stop_) {
+            poll_stop_();
+        }
         link_.wait(5);
     }
     schedule_hold();

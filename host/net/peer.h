@@ -17,6 +17,11 @@
 #include "host/net/link.h"
 #include "host/net/protocol.h"
 #include "host/net/relay_rooms.h"
+#include "host/run/room_view.h"
+
+namespace host {
+class Frontend;
+}
 
 namespace host::net {
 
@@ -39,7 +44,15 @@ struct PeerSettings {
     // Say at the end what went through the link (--report-time).
     bool report = false;
     std::function<void(const std::string&)> notes;
+    // The room as this machine sees it, and where it is shown (may be null):
+    // the front end also keeps its window live while this peer holds.
+    RoomView room;
+    Frontend* frontend = nullptr;
 };
+
+// The seats and the peers of the room's lines, into what a front end shows.
+void fold_seats(RoomView& view, const SeatMap& seats);
+void fold_peers(RoomView& view, const std::vector<PeerTrip>& peers);
 
 class NetPeer : public input::KeySource {
 public:
@@ -48,7 +61,8 @@ public:
     std::string finish() override;
 
     bool leading() const { return leading_; }
-    std::uint64_t round_trip_ms() const { return rtt_ms_; }
+    std::uint64_t round_trip_ms() const { return rtt_ms_.value_or(0); }
+    const RoomView& room() const { return settings_.room; }
 
 private:
     void service();
@@ -63,6 +77,7 @@ private:
     void send(const Message& m, bool may_wait);
     [[noreturn]] void lost(const std::string& why);
     void note(const std::string& line) const;
+    void show_room();
 
     Link& link_;
     PeerSettings settings_;
@@ -86,7 +101,8 @@ private:
     int last_aiming_ = 0;
     std::uint64_t last_heard_wall_ = 0;
     std::uint64_t last_ping_wall_ = 0;
-    std::uint64_t rtt_ms_ = 0;
+    std::optional<std::uint64_t> rtt_ms_;
+    RoomView shown_;  // the room as the front end shows it now
 };
 
 }  // namespace host::net

@@ -197,6 +197,48 @@ private:
         return out_;
     }
 
+    std::optional<std::uint64_t> round_trip(std::string_view w, bool& ok) {
+        if (w == "-") return std::nullopt;
+        auto v = number(w, kMaxRoundTripMs);
+        ok = v.has_value();
+        return v;
+    }
+
+    ReadResult ping() {
+        Message& m = out_.message;
+        m.kind = Kind::ping;
+        auto n = words_.size() >= 3 ? number(words_[2], input::kMaxMs) : std::nullopt;
+        if (!n || words_.size() > 4) return fail("expected: # ping N [RTT]");
+        m.number = *n;
+        if (words_.size() == 4) {
+            m.round_trip_ms = number(words_[3], kMaxRoundTripMs);
+            if (!m.round_trip_ms) return fail("a round trip is a number of milliseconds, at most 99999");
+        }
+        return out_;
+    }
+
+    ReadResult pong() {
+        Message& m = out_.message;
+        m.kind = Kind::pong;
+        auto n = words_.size() >= 3 ? number(words_[2], input::kMaxMs) : std::nullopt;
+        if (!n) return fail("expected: # pong N [ID:RTT...]");
+        if (words_.size() > 3 + kMaxPeers) return fail("more than 16 peers");
+        m.number = *n;
+        for (std::size_t i = 3; i < words_.size(); ++i) {
+            const std::string_view w = words_[i];
+            const std::size_t colon = w.find(':');
+            auto id = colon == std::string_view::npos ? std::nullopt : number(w.substr(0, colon), kMaxPeerId);
+            PeerTrip t;
+            bool ok = true;
+            if (id && *id > 0) t.round_trip_ms = round_trip(w.substr(colon + 1), ok);
+            if (!id || *id == 0 || !ok) return fail("a peer is ID:RTT or ID:- (RTT in ms, at most 99999)");
+            t.id = static_cast<std::uint32_t>(*id);
+            if (!m.peers.empty() && t.id <= m.peers.back().id) return fail("the peers must be ascending, each once");
+            m.peers.push_back(t);
+        }
+        return out_;
+    }
+
     ReadResult control() {
         Message& m = out_.message;
         const std::string_view w = words_[1];
@@ -261,8 +303,8 @@ private:
         }
         if (w == "start") return plain(Kind::start, "# start");
         if (w == "begin") return plain(Kind::begin, "# begin");
-        if (w == "ping") return numbered(Kind::ping, "# ping N", input::kMaxMs);
-        if (w == "pong") return numbered(Kind::pong, "# pong N", input::kMaxMs);
+        if (w == "ping") return ping();
+        if (w == "pong") return pong();
         if (w == "mismatch") {
             m.kind = Kind::mismatch;
             if (!count(4)) return fail("expected: # mismatch MS ID");
@@ -346,8 +388,18 @@ std::string write_line(const Message& m) {
         case Kind::seats: return "# seats" + seat_words(m.seats);
         case Kind::start: return "# start";
         case Kind::begin: return "# begin";
-        case Kind::ping: return "# ping " + std::to_string(m.number);
-        case Kind::pong: return "# pong " + std::to_string(m.number);
+        case Kind::ping:
+            return "# ping " + std::to_string(m.number) +
+                   (m.round_trip_ms ? " " + std::to_string(std::min(*m.round_trip_ms, kMaxRoundTripMs)) : "");
+        case Kind::pong: {
+            std::string s = "# pong " + std::to_string(m.number);
+            for (std::size_t i = 0; i < m.peers.size() && i < kMaxPeers; ++i) {
+                const PeerTrip& t = m.peers[i];
+                s += " " + std::to_string(t.id) + ":" +
+                     (t.round_trip_ms ? std::to_string(std::min(*t.round_trip_ms, kMaxRoundTripMs)) : "-");
+            }
+            return s;
+        }
         case Kind::mismatch: return "# mismatch " + ms + " " + std::to_string(m.number);
         case Kind::error: return "# error " + line_text(m.text);
         case Kind::note: return "# note " + line_text(m.text);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ constexpr std::size_t kMaxLineBytes = 256;
 constexpr std::size_t kMaxWordBytes = 40;
 constexpr std::size_t kMaxArgs = 16;
 constexpr int kSeats = 4;
+// The most peers a room takes, watchers included.
+constexpr std::size_t kMaxPeers = 16;
 
 // Who owns each seat of a room: not in the match, offered and not taken
 // yet, a computer player (on the host's peer), or a peer's number.
@@ -29,6 +32,17 @@ struct SeatOwner {
     bool operator==(const SeatOwner&) const = default;
 };
 using SeatMap = std::array<SeatOwner, kSeats>;
+
+// The longest round trip a line tells; a longer one is told as this.
+constexpr std::uint64_t kMaxRoundTripMs = 99'999;
+
+// A peer of the room and its latest round trip to the relay, as the peer
+// told it; none before it has measured one.
+struct PeerTrip {
+    std::uint32_t id = 0;
+    std::optional<std::uint64_t> round_trip_ms;
+    bool operator==(const PeerTrip&) const = default;
+};
 
 // What every peer of a room must share to play the same match.
 struct Agreement {
@@ -55,8 +69,8 @@ enum class Kind {
     seats,     // # seats SEATS           who owns each seat now
     start,     // # start                 the host starts with the seats as they are
     begin,     // # begin                 the match begins; the log follows
-    ping,      // # ping N
-    pong,      // # pong N
+    ping,      // # ping N [RTT]          RTT: the sender's latest round trip in ms
+    pong,      // # pong N [ID:RTT|ID:-...]  the room's peers and their round trips
     mismatch,  // # mismatch MS ID        peer ID's state differs first at second MS
     error,     // # error TEXT            why the sender is closing the connection
     note,      // # note TEXT             news for the people in the room
@@ -64,15 +78,17 @@ enum class Kind {
 
 struct Message {
     Kind kind = Kind::note;
-    std::uint64_t ms = 0;      // key, held, lead, hash, mismatch
-    input::KeyEvent key{};     // key
-    int seat = 0;              // lead: 1-4
-    std::uint64_t number = 0;  // seed, hash value, ping/pong, you, mismatch's peer
-    std::string code;          // join, room
-    std::string text;          // error, note
-    SeatMap seats{};           // open, room, seats
-    std::vector<int> taken;    // take: seats 1-4, ascending
-    Agreement agreement;       // open, room
+    std::uint64_t ms = 0;                        // key, held, lead, hash, mismatch
+    input::KeyEvent key{};                       // key
+    int seat = 0;                                // lead: 1-4
+    std::uint64_t number = 0;                    // seed, hash value, ping/pong, you, mismatch's peer
+    std::string code;                            // join, room
+    std::string text;                            // error, note
+    SeatMap seats{};                             // open, room, seats
+    std::vector<int> taken;                      // take: seats 1-4, ascending
+    Agreement agreement;                         // open, room
+    std::optional<std::uint64_t> round_trip_ms;  // ping
+    std::vector<PeerTrip> peers;                 // pong: ascending, at most kMaxPeers
 };
 
 struct ReadResult {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/net/room.h"
@@ -24,6 +25,10 @@ constexpr double kPeerLinesPerSecond = 250;
 constexpr double kPeerLineBurst = 250;
 constexpr double kLineBurst = 800;
 constexpr std::size_t kMaxRooms = 4096;
+// How long a connection may take to join a room and take a seat (or
+// watch): a peer does both at once, so whatever takes longer only holds a
+// connection open.
+constexpr std::uint64_t kJoinMs = 5000;
 
 class LineRate {
 public:
@@ -44,7 +49,7 @@ private:
 struct ConnEffects {
     struct Send {
         std::uint64_t conn;
-        std::string line;
+        SharedLine line;
     };
     struct Close {
         std::uint64_t conn;
@@ -58,6 +63,8 @@ class RelayRooms {
 public:
     explicit RelayRooms(std::uint64_t code_seed);
 
+    // A new connection: it has kJoinMs to join a room and take its seats.
+    void connected(std::uint64_t conn, std::uint64_t now_ms);
     void received(std::uint64_t conn, std::string_view line, std::uint64_t now_ms, ConnEffects& out);
     // The connection is gone, whoever closed it.
     void disconnected(std::uint64_t conn, std::uint64_t now_ms, ConnEffects& out);
@@ -71,16 +78,22 @@ private:
         std::string room;
         std::uint32_t peer = 0;
         LineRate rate;
+        std::uint64_t since_ms = 0;
+        bool seated = false;
+    };
+    struct Entry {
+        Room room;
+        // Each peer's connection.
+        std::map<std::uint32_t, std::uint64_t> peers;
     };
 
     void first_line(std::uint64_t conn, Conn& c, const Message& m, ConnEffects& out);
-    void carry_out(const std::string& code, const host::net::Effects& fx, std::uint64_t now_ms, ConnEffects& out);
+    void refuse(std::uint64_t conn, Conn& c, const std::string& why, std::uint64_t now_ms, ConnEffects& out);
+    void carry_out(const std::string& code, const host::net::Effects& fx, ConnEffects& out);
     std::string new_code();
 
-    std::map<std::uint64_t, Conn> conns_;
-    std::map<std::string, Room> rooms_;
-    // Per room: each peer's connection.
-    std::map<std::string, std::map<std::uint32_t, std::uint64_t>> peers_;
+    std::unordered_map<std::uint64_t, Conn> conns_;
+    std::map<std::string, Entry> rooms_;
     std::mt19937_64 codes_;
 };
 

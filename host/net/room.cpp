@@ -35,7 +35,24 @@ std::string Room::room_line() const {
     return write_line(m);
 }
 
-void Room::broadcast(const std::string& line, Effects& out, std::uint32_t except) const {
+bool Room::seated(std::uint32_t peer) const {
+    auto it = peers_.find(peer);
+    return it != peers_.end() && it->second.role != Role::joining;
+}
+
+// The answer to a ping also tells who is in the room and their round
+// trips, so seeing them costs no line of its own.
+std::string Room::pong_line(std::uint64_t number) const {
+    Message m;
+    m.kind = Kind::pong;
+    m.number = number;
+    for (const auto& [id, p] : peers_) {
+        if (p.role != Role::joining) m.peers.push_back({id, p.round_trip_ms});
+    }
+    return write_line(m);
+}
+
+void Room::broadcast(const SharedLine& line, Effects& out, std::uint32_t except) const {
     for (const auto& [id, p] : peers_) {
         if (p.role != Role::joining && id != except) out.sends.push_back({id, line});
     }
@@ -67,16 +84,16 @@ void Room::close(std::uint32_t peer, const std::string& reason, std::uint64_t no
 }
 
 void Room::append(const Message& m, Effects& out, std::uint32_t from) {
-    const std::string line = write_line(m);
+    const SharedLine line = write_line(m);
     // Between two key events only the latest hold matters to anyone who
     // joins later, so the log keeps that one.
     if (m.kind == Kind::held && last_is_held_) {
-        log_bytes_ -= log_.back().size();
+        log_bytes_ -= log_.back().text().size();
         log_.back() = line;
     } else {
         log_.push_back(line);
     }
-    log_bytes_ += line.size();
+    log_bytes_ += line.text().size();
     last_is_held_ = m.kind == Kind::held;
     if (m.kind != Kind::seed) last_ms_ = std::max(last_ms_, m.ms);
     // The sender has it already.
@@ -123,7 +140,7 @@ void Room::take(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effe
         // Catching up: the log so far, then the seats as they are now, so
         // the lead lines of the past are read as somebody else's.
         out.sends.push_back({from, "# begin"});
-        for (const std::string& line : log_) out.sends.push_back({from, line});
+        for (const SharedLine& line : log_) out.sends.push_back({from, line});
     }
     send_seats(out);
     for (std::uint32_t gone : back_from) {
@@ -214,7 +231,7 @@ void Room::receive(std::uint32_t from, const Message& m, std::uint64_t now_ms, E
             out.sends.push_back({from, "# you " + std::to_string(from)});
             if (begun_) {
                 out.sends.push_back({from, "# begin"});
-                for (const std::string& line : log_) out.sends.push_back({from, line});
+                for (const SharedLine& line : log_) out.sends.push_back({from, line});
             }
             send_seats(out);
         } else if (m.kind == Kind::error) {
@@ -242,7 +259,10 @@ void Room::receive(std::uint32_t from, const Message& m, std::uint64_t now_ms, E
             hash(from, m, now_ms, out);
             return;
         }
-        case Kind::ping: out.sends.push_back({from, "# pong " + std::to_string(m.number)}); return;
+        case Kind::ping:
+            if (m.round_trip_ms) found->second.round_trip_ms = m.round_trip_ms;
+            out.sends.push_back({from, pong_line(m.number)});
+            return;
         case Kind::pong: return;
         case Kind::start:
             if (from != kHost) return close(from, "only the host starts the match", now_ms, out);

@@ -4,6 +4,7 @@
 // peer's messages and the time, and carries out what it answers.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,27 @@ namespace host::net {
 // How long a room holds for a player who dropped out before a computer
 // player takes the seats over.
 constexpr std::uint64_t kGraceMs = 30'000;
-// The most peers a room takes, watchers included.
-constexpr std::size_t kMaxPeers = 16;
 // The log a room keeps (a day of play is far less).
 constexpr std::size_t kMaxLogBytes = 8u * 1024 * 1024;
+
+// A line as the room sends it: written once and shared by every peer it
+// goes to, however many.
+class SharedLine {
+public:
+    // Implicit, so a line is written where a room sends it as before.
+    SharedLine(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SharedLine(const char* text) : SharedLine(std::string(text)) {}
+    const std::string& text() const { return *text_; }
+    operator const std::string&() const { return *text_; }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
 
 struct Effects {
     struct Send {
         std::uint32_t to;
-        std::string line;
+        SharedLine line;
     };
     struct Close {
         std::uint32_t peer;
@@ -52,11 +65,13 @@ public:
     bool empty() const { return peers_.empty(); }
     const SeatMap& seats() const { return seats_; }
     // The log so far, a line each, as a key script.
-    const std::vector<std::string>& log() const { return log_; }
+    const std::vector<SharedLine>& log() const { return log_; }
     // The seat that leads now (0 before any turn) and the peer that may
     // send log lines: the seat's owner when the lead passed to it.
     int lead_seat() const { return lead_seat_; }
     std::uint32_t leader() const { return leader_; }
+    // Whether the peer has taken seats or watches (not only asked to join).
+    bool seated(std::uint32_t peer) const;
 
 private:
     enum class Role { joining, player, watcher };
@@ -65,6 +80,7 @@ private:
         bool diverged = false;
         std::uint64_t last_hash_ms = 0;
         bool hashed = false;
+        std::optional<std::uint64_t> round_trip_ms;  // as the peer last told it
     };
     struct Hold {
         std::uint32_t peer;
@@ -72,7 +88,7 @@ private:
     };
 
     void close(std::uint32_t peer, const std::string& reason, std::uint64_t now_ms, Effects& out);
-    void broadcast(const std::string& line, Effects& out, std::uint32_t except = 0) const;
+    void broadcast(const SharedLine& line, Effects& out, std::uint32_t except = 0) const;
     void send_seats(Effects& out) const;
     void begin(Effects& out);
     void append(const Message& m, Effects& out, std::uint32_t from = 0);
@@ -81,6 +97,7 @@ private:
     void hash(std::uint32_t from, const Message& m, std::uint64_t now_ms, Effects& out);
     std::uint32_t owner_of(int seat) const;
     std::string room_line() const;
+    std::string pong_line(std::uint64_t number) const;
 
     std::string code_;
     Agreement agreement_;
@@ -93,7 +110,7 @@ private:
     // Seats a computer player took over from a player who dropped out.
     std::array<bool, kSeats> reclaimable_{};
     std::uint64_t last_ms_ = 0;
-    std::vector<std::string> log_;
+    std::vector<SharedLine> log_;
     std::size_t log_bytes_ = 0;
     bool last_is_held_ = false;
     // The first hash heard for each virtual second.

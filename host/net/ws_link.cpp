@@ -27,6 +27,8 @@ const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 5, 15, 0};
 
 // What a relay may send in one line before the link gives up on it.
 constexpr std::size_t kMaxInLine = kMaxLineBytes;
+// The most service calls one poll makes.
+constexpr int kMostServices = 64;
 
 }  // namespace
 
@@ -82,8 +84,17 @@ void WsLink::send(const std::string& line) {
     if (wsi_ && open_) lws_callback_on_writable(wsi_);
 }
 
+int WsLink::socket_fd() const { return wsi_ && !closed_ ? lws_get_socket_fd(wsi_) : -1; }
+
 bool WsLink::poll(std::vector<std::string>& in) {
-    wait(0);
+    // A service writes one line; a frame may have queued several (a key, a
+    // hold, a ping), and one a frame would let them fall ever further
+    // behind. As many go as the connection takes now, within a bound.
+    for (int i = 0; i < kMostServices; ++i) {
+        const std::size_t queued = out_.size();
+        wait(0);
+        if (out_.empty() || out_.size() >= queued || closed_) break;
+    }
     for (std::string& l : in_) in.push_back(std::move(l));
     in_.clear();
     return !closed_;

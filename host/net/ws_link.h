@@ -33,6 +33,10 @@ public:
     std::uint64_t bytes_sent() const override { return bytes_sent_; }
     std::uint64_t bytes_received() const override { return bytes_received_; }
 
+    // The connection's socket, for a caller that waits on many links at
+    // once (-1 when closed).
+    int socket_fd() const;
+
     int event(lws* wsi, int reason, void* in, std::size_t len);
 
 private:

@@ -1,10 +1,15 @@
 #include "host/net/ws_relay.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <ev.h>
 #include <libwebsockets.h>
 #include <random>
+#include <sys/socket.h>
+
+#include "host/net/line_queue.h"
 
 namespace host::net {
 
@@ -35,14 +40,31 @@ const lws_protocols kProtocols[] = {
 // A connection silent this long gets a ping; one that stays silent is hung up.
 const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 5, 15, 0};
 
+// What one write may carry: the lines waiting for a connection leave
+// together, a long log in pieces of this size.
+constexpr std::size_t kMaxWriteBytes = 64 * 1024;
+
+// A line as a WebSocket text message from a server (unmasked, final).
+void append_frame(std::vector<unsigned char>& out, const std::string& line) {
+    out.push_back(0x81);
+    if (line.size() < 126) {
+        out.push_back(static_cast<unsigned char>(line.size()));
+    } else {
+        out.push_back(126);
+        out.push_back(static_cast<unsigned char>(line.size() >> 8));
+        out.push_back(static_cast<unsigned char>(line.size() & 0xff));
+    }
+    out.insert(out.end(), line.begin(), line.end());
+}
+
 }  // namespace
 
 struct WsRelay::Conn {
     lws* wsi = nullptr;
+    std::string address;
     std::string in;
-    bool in_too_long = false;
-    std::deque<std::string> out;
-    std::size_t queued = 0;
+    LineQueue out{kMaxQueuedBytes};
+    bool ready = false;  // in ready_
     bool closing = false;
     std::string reason;
 };
@@ -62,6 +84,7 @@ WsRelay::WsRelay() : rooms_(std::random_device{}() ^ steady_ms()) {}
 
 WsRelay::~WsRelay() {
     if (context_) lws_context_destroy(context_);
+    if (loop_) ev_loop_destroy(loop_);
 }
 
 std::string WsRelay::listen(const std::string& address, int port) {
@@ -74,7 +97,23 @@ std::string WsRelay::listen(const std::string& address, int port) {
     info.user = this;
     info.retry_and_idle_policy = &kIdlePolicy;
     info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
-    context_ = lws_create_context(&info);
+    // epoll through libev: a wake-up then costs the same with ten
+    // connections or ten thousand. Where the library's plugin for it is
+    // missing, its own poll serves.
+    loop_ = ev_loop_new(EVBACKEND_EPOLL);
+    if (loop_) {
+        void* loops[] = {loop_};
+        info.foreign_loops = loops;
+        info.options |= LWS_SERVER_OPTION_LIBEV;
+        context_ = lws_create_context(&info);
+        info.foreign_loops = nullptr;
+        info.options &= ~static_cast<std::uint64_t>(LWS_SERVER_OPTION_LIBEV);
+        if (!context_) {
+            ev_loop_destroy(loop_);
+            loop_ = nullptr;
+        }
+    }
+    if (!context_) context_ = lws_create_context(&info);
     if (!context_) return "cannot listen on " + address + ":" + std::to_string(port);
     lws_vhost* vhost = lws_get_vhost_by_name(context_, "default");
     port_ = vhost ? lws_get_vhost_listen_port(vhost) : port;
@@ -90,8 +129,14 @@ void WsRelay::run() {
     while (!stopping_.load()) {
         // Wakes for traffic, for stop() and at least every second for the
         // rooms' grace periods.
-        lws_service(context_, 0);
+        if (loop_) {
+            ev_run(loop_, EVRUN_ONCE);
+        } else {
+            lws_service(context_, 0);
+        }
+        write_now();
         tick();
+        write_now();
         const std::uint64_t idle_stop = idle_stop_at_.load();
         if (idle_stop && (conns_.empty() || steady_ms() >= idle_stop)) break;
     }
@@ -116,28 +161,91 @@ void WsRelay::tick() {
     carry_out(fx);
 }
 
+void WsRelay::queue(std::uint64_t id, Conn& c, const SharedLine& line) {
+    if (!c.out.push(line)) {
+        // It does not read; no reason can reach it either.
+        c.out.clear();
+        c.closing = true;
+        c.reason = "too slow to read";
+        lws_callback_on_writable(c.wsi);
+        return;
+    }
+    if (!c.ready) {
+        c.ready = true;
+        ready_.push_back(id);
+    }
+}
+
+void WsRelay::frame_queued(Conn& c) {
+    scratch_.assign(LWS_PRE, 0);
+    while (!c.out.empty() && scratch_.size() < LWS_PRE + kMaxWriteBytes) {
+        append_frame(scratch_, c.out.front().text());
+        c.out.pop();
+    }
+}
+
+int WsRelay::write_queued(lws* wsi, Conn& c) {
+    frame_queued(c);
+    const std::size_t n = scratch_.size() - LWS_PRE;
+    // Whole frames, written as they are; what the socket does not take now
+    // the library keeps and sends before anything else.
+    if (lws_write(wsi, scratch_.data() + LWS_PRE, n, LWS_WRITE_HTTP) < static_cast<int>(n)) return -1;
+    if (!c.out.empty() || c.closing) lws_callback_on_writable(wsi);
+    return 0;
+}
+
+// What the turn of the loop queued, written at once where the socket is
+// free: asking the library to wait for writability would cost two changes
+// of the connection's poll interest and a turn of the loop for each line.
+// Whatever the socket does not take goes to the library, which sends it
+// before anything of its own; while it holds some, lines wait for its call.
+void WsRelay::write_now() {
+    std::vector<std::uint64_t> ready;
+    ready.swap(ready_);
+    for (std::uint64_t id : ready) {
+        auto it = conns_.find(id);
+        if (it == conns_.end()) continue;
+        Conn& c = *it->second;
+        c.ready = false;
+        if (c.out.empty()) continue;
+        const int fd = lws_get_socket_fd(c.wsi);
+        if (c.closing || fd < 0 || lws_partial_buffered(c.wsi)) {
+            lws_callback_on_writable(c.wsi);
+            continue;
+        }
+        frame_queued(c);
+        const std::size_t n = scratch_.size() - LWS_PRE;
+        const ssize_t sent = ::send(fd, scratch_.data() + LWS_PRE, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            lws_set_timeout(c.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+            continue;
+        }
+        const std::size_t done = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+        if (done < n &&
+            lws_write(c.wsi, scratch_.data() + LWS_PRE + done, n - done, LWS_WRITE_HTTP) < static_cast<int>(n - done)) {
+            lws_set_timeout(c.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+            continue;
+        }
+        if (!c.out.empty()) lws_callback_on_writable(c.wsi);
+    }
+}
+
 void WsRelay::carry_out(const ConnEffects& fx) {
     for (const auto& s : fx.sends) {
         auto it = conns_.find(s.conn);
         if (it == conns_.end() || it->second->closing) continue;
-        Conn& c = *it->second;
-        if (c.queued + s.line.size() > kMaxQueuedBytes) {
-            // It does not read; no reason can reach it either.
-            c.out.clear();
-            c.closing = true;
-            c.reason = "too slow to read";
-            lws_callback_on_writable(c.wsi);
-            continue;
-        }
-        c.queued += s.line.size();
-        c.out.push_back(s.line);
-        lws_callback_on_writable(c.wsi);
+        queue(s.conn, *it->second, s.line);
     }
     for (const auto& cl : fx.closes) {
         auto it = conns_.find(cl.conn);
         if (it == conns_.end()) continue;
         Conn& c = *it->second;
-        c.out.push_back("# error " + cl.reason);
+        // The reason is the last thing it gets, past the bound too.
+        const SharedLine error = "# error " + cl.reason;
+        if (!c.out.push(error)) {
+            c.out.clear();
+            c.out.push(error);
+        }
         c.closing = true;
         c.reason = cl.reason;
         lws_callback_on_writable(c.wsi);
@@ -151,8 +259,23 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
             *id = next_conn_++;
             auto c = std::make_unique<Conn>();
             c->wsi = wsi;
+            char address[64] = {};
+            lws_get_peer_simple(wsi, address, sizeof address);
+            c->address = address;
+            const std::size_t from_there = ++per_address_[c->address];
+            Conn& conn = *c;
             conns_[*id] = std::move(c);
             connections_.store(conns_.size());
+            if (max_per_address_ && from_there > max_per_address_) {
+                // Said and closed before it is anybody's peer.
+                conn.out.push("# error more than " + std::to_string(max_per_address_) +
+                              " connections from one address");
+                conn.closing = true;
+                conn.reason = "too many connections";
+                lws_callback_on_writable(wsi);
+                return 0;
+            }
+            rooms_.connected(*id, steady_ms());
             return 0;
         }
         case LWS_CALLBACK_RECEIVE: {
@@ -181,20 +304,13 @@ int WsRelay::event(lws* wsi, int reason, void* user, void* in, std::size_t len) 
                                  std::min<std::size_t>(c.reason.size(), 120));
                 return -1;
             }
-            std::string& line = c.out.front();
-            std::vector<unsigned char> buf(LWS_PRE + line.size());
-            std::memcpy(buf.data() + LWS_PRE, line.data(), line.size());
-            if (lws_write(wsi, buf.data() + LWS_PRE, line.size(), LWS_WRITE_TEXT) < static_cast<int>(line.size())) {
-                return -1;
-            }
-            c.queued -= std::min(c.queued, line.size());
-            c.out.pop_front();
-            if (!c.out.empty() || c.closing) lws_callback_on_writable(wsi);
-            return 0;
+            return write_queued(wsi, c);
         }
         case LWS_CALLBACK_CLOSED: {
             auto it = conns_.find(*id);
             if (it == conns_.end()) return 0;
+            auto from = per_address_.find(it->second->address);
+            if (from != per_address_.end() && --from->second == 0) per_address_.erase(from);
             conns_.erase(it);
             connections_.store(conns_.size());
             ConnEffects fx;

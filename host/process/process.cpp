@@ -43,9 +43,10 @@ bool given(const std::vector<std::string>& args, const std::string& option) {
 
 // A window run without any switch of the match's own starts at the set-up
 // screen: the desktop's menu entry, or the program typed bare. A run that
-// is scripted (keys from a file, a stop time) has nobody to ask.
+// is scripted (keys from a file, a stop time) has nobody to ask, and one
+// that joins a room plays the room's match.
 bool asks_for_setup(const std::vector<std::string>& args, const HostOptions& o) {
-    if (o.headless || !o.cpu.empty() || !o.input.empty() || o.until) return false;
+    if (o.headless || !o.cpu.empty() || !o.input.empty() || o.until || !o.join.empty()) return false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0 && (a[0] == '/' || a[0] == '-')) return false;
@@ -122,10 +123,45 @@ public:
     std::string write_failure() const override { return window_.write_failure(); }
     void poll_stop() override { window_.poll_stop(); }
     input::KeySource* person() override { return window_.person(); }
+    WaitMove show_waiting(const RoomView& room) override { return window_.show_waiting(room); }
+    void show_room(const RoomView& room) override { window_.show_room(room); }
+    void held() override { window_.held(); }
 
 private:
     sdl::Window& window_;
 };
+
+// A match shared with other machines in a window: the window opens first,
+// so the room's waiting is shown in it rather than on the terminal.
+RunEnd play_shared(const std::vector<std::string>& args, const Lent& lent, Remembered& kept) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    const HostOptions o = parse_host_options(static_cast<int>(argv.size()), argv.data()).options;
+    if (std::string err = check_outputs(o); !err.empty()) {
+        lent.notes("gloobix: " + err);
+        return RunEnd{kRefusedStatus, 0};
+    }
+    std::unique_ptr<sdl::Window> window = sdl::make_window(&kept.memory);
+    if (!window) {
+        lent.notes("gloobix: this build has no window; run it with --headless");
+        return RunEnd{kRefusedStatus, 0};
+    }
+    window->lend(lent.stop_check, lent.notes, lent.notes);
+    if (std::string err = window->open(o); !err.empty()) {
+        lent.notes("gloobix: " + err);
+        return RunEnd{kRefusedStatus, 0};
+    }
+    {
+        DirectoryFileStore files(FilePlaces::standard());
+        window->load_font(files);
+    }
+    Lent each = lent;
+    each.frontend = [&window](const HostOptions&) { return std::make_unique<Borrowed>(*window); };
+    const RunEnd end = run_session(args, each);
+    window->shut();
+    return end;
+}
 
 // Matches set up on the window's own screens, one after another, until a
 // person quits. Each is the run its switches make.
@@ -234,6 +270,8 @@ int run(int argc, char** argv) {
             args = kept.with_settings(args);
             if (asks_for_setup(args, parsed.options)) {
                 end = play_with_screens(args, lent, kept);
+            } else if (parsed.options.host_at || !parsed.options.join.empty()) {
+                end = play_shared(args, lent, kept);
             } else {
                 lent.frontend = [&kept](const HostOptions&) -> std::unique_ptr<Frontend> {
                     return sdl::make_window(&kept.memory);

@@ -9,6 +9,7 @@
 
 #include "host/input/key_source.h"
 #include "host/run/options.h"
+#include "host/run/room_view.h"
 #include "machine/machine.h"
 
 namespace host {
@@ -61,6 +62,24 @@ public:
     // The person at the window or the page as a key source, or null when
     // nobody plays there; the run attaches it with its other sources.
     virtual input::KeySource* person() { return nullptr; }
+
+    // A shared match's room while it waits for its players, called again
+    // and again (every few tens of milliseconds) until the match begins:
+    // the front end shows it and says whether the person here asks to
+    // start now. One with nothing to show leaves the waiting to the
+    // terminal. A closed window throws WindowClosed.
+    virtual WaitMove show_waiting(const RoomView& room) {
+        (void)room;
+        check_stop();
+        return WaitMove::wait;
+    }
+    // The room during the match, whenever who is in it or their round trips change.
+    virtual void show_room(const RoomView& room) { (void)room; }
+    // The machine's clock is held for something outside it (a follower
+    // waiting for the log to cover more): called every few milliseconds
+    // meanwhile, so a window stays live. Throws as poll_stop does, and
+    // WindowClosed when the window is closed.
+    virtual void held() { poll_stop(); }
 
 protected:
     bool has_stop_check() const { return static_cast<bool>(stop_check_); }

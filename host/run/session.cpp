@@ -306,12 +306,24 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
     // A match shared with other machines: its room first, which decides the
     // game's switches and the seed.
     std::unique_ptr<SharedMatch> shared;
+    // Made before the room is met, so its waiting can be shown on it.
+    std::unique_ptr<Frontend> frontend = lent.frontend ? lent.frontend(o) : nullptr;
     if (o.host_at || !o.join.empty()) {
         if (!lent.shared_match) return refuse("--host, --join: this build cannot play across machines");
         shared = lent.shared_match();
         const LentFiles files = lent.files ? lent.files() : LentFiles{};
         if (!files.store) return refuse("--host, --join: no files to agree on");
-        if (std::string err = shared->meet(o, args, *files.store, say); !err.empty()) return refuse(err);
+        if (frontend) frontend->lend(lent.stop_check, say, say);
+        try {
+            if (std::string err = shared->meet(o, args, *files.store, say, frontend.get()); !err.empty()) {
+                return refuse(err);
+            }
+        } catch (const WindowClosed& closed) {
+            // Left before the match began: nothing was played or written.
+            return RunEnd{closed.status, 0, true};
+        } catch (const StopRequest& stop) {
+            return RunEnd{128 + stop.signal, stop.signal};
+        }
     } else if (!o.seats.empty()) {
         return refuse("--seats=" + input::excerpt(o.seats) + ": only with --host or --join");
     }
@@ -327,7 +339,6 @@ RunEnd run_session(std::vector<std::string> args, const Lent& lent) {
         if (std::string err = session.check_font(*files.store); !err.empty()) return refuse(err);
     }
     if (std::string err = session.load(); !err.empty()) return refuse(err);
-    std::unique_ptr<Frontend> frontend = lent.frontend ? lent.frontend(o) : nullptr;
     if (!frontend) return refuse("this build has no window; run it with --headless");
     session.lend_to(*frontend, lent.stop_check);
     if (std::string err = frontend->open(o); !err.empty()) return refuse(err);

@@ -89,9 +89,11 @@ public:
     // Meets the room before the run: the room decides the game's switches,
     // the seed and the seats, so `o` and `args` may change. `files` are the
     // DOS files the run would open, for the agreement. An empty string, or
-    // the one line that refuses the run.
+    // the one line that refuses the run. The front end the run will be
+    // shown on (may be null) shows the room while it waits, and the match's
+    // room afterwards; it throws WindowClosed when its person leaves.
     virtual std::string meet(HostOptions& o, std::vector<std::string>& args, pc98::FileStore& files,
-                             const NoteSink& notes) = 0;
+                             const NoteSink& notes, Frontend* shown) = 0;
     // The source that plays this machine's part in the match.
     virtual std::unique_ptr<input::KeySource> peer() = 0;
     // Once the run is over.

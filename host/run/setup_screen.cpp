@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "host/media/plane_pattern.h"
-#include "src/board/patterns.h"
-#include "src/board/round.h"
-#include "src/gfx/palette.h"
+#include "host/run/host_page.h"
 
 namespace host {
 
@@ -15,35 +12,7 @@ constexpr int kFirstRowTop = 72;
 constexpr int kLabelX = 128, kValueX = 320;
 constexpr int kVolumeStep = 10;
 constexpr std::size_t kMostRoundName = 79;
-// Colours of the game's palette: walls grey, text white, the chosen row
-// in the teal of the game's turn marker.
-constexpr int kText = 7, kChosen = 14, kDim = 8, kTitle = 6;
-
-void text(media::ShownPage& page, const media::HostFont& font, int x, int y, const std::string& s, int colour) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        for (int gy = 0; gy < font.height(); ++gy) {
-            for (int gx = 0; gx < font.width(); ++gx) {
-                if (font.ink(static_cast<unsigned char>(s[i]), gx, gy)) {
-                    page.set_pixel(x + static_cast<int>(i) * font.width() + gx, y + gy, colour);
-                }
-            }
-        }
-    }
-}
-
-media::ShownPage::Entries game_colours() {
-    media::ShownPage::Entries e{};
-    for (std::size_t i = 0; i < e.size(); ++i) {
-        const gloobix::PaletteEntry& p = gloobix::palette.entries[i];
-        e[i] = pc98::Rgb4{p.green, p.red, p.blue};
-    }
-    // The players' colours are their start cells'.
-    for (std::size_t p = 0; p < 4; ++p) {
-        const gloobix::StartRecord& s = gloobix::start_records[p];
-        e[p + 1] = pc98::Rgb4{s.green, s.red, s.blue};
-    }
-    return e;
-}
+constexpr int kText = kPageText, kChosen = kPageChosen, kDim = kPageDim, kTitle = kPageTitle;
 
 // What the game takes as a round's name: within its 79 characters once
 // ".dat" is added to a name without a dot.
@@ -216,25 +185,10 @@ std::string SetupScreen::value_of(const Line& l) const {
 }
 
 void SetupScreen::draw(media::ShownPage& page, const media::HostFont& font) const {
-    page = media::ShownPage();
-    page.set_palette(game_colours());
-    // A frame of the game's wall blocks, its corners raised.
-    for (int by = 0; by < media::kFrameHeight / 8; ++by) {
-        for (int bx = 0; bx < media::kFrameWidth / 8; ++bx) {
-            const bool edge =
-                bx == 0 || by == 0 || bx == media::kFrameWidth / 8 - 1 || by == media::kFrameHeight / 8 - 1;
-            if (!edge) continue;
-            const bool corner =
-                (bx == 0 || bx == media::kFrameWidth / 8 - 1) && (by == 0 || by == media::kFrameHeight / 8 - 1);
-            const gloobix::PlanePattern& block = corner ? gloobix::wall_block_raised : gloobix::wall_block_inset;
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 8; ++x) page.set_pixel(bx * 8 + x, by * 8 + y, media::pattern_pixel(block, x, y));
-            }
-        }
-    }
+    start_host_page(page);
     if (!font.usable()) return;
     const std::string title = after_ ? "The match is over" : "Gloobix: a new match";
-    text(page, font, (media::kFrameWidth - font.text_width(title)) / 2, 32, title, kTitle);
+    page_text_centred(page, font, 32, title, kTitle);
     const std::vector<Line> ls = lines();
     for (std::size_t i = 0; i < ls.size(); ++i) {
         const Line& l = ls[i];
@@ -253,15 +207,15 @@ void SetupScreen::draw(media::ShownPage& page, const media::HostFont& font) cons
             case Row::change: label = "Change the set-up"; break;
             case Row::quit: label = "Quit"; break;
         }
-        if (chosen) text(page, font, kLabelX - 2 * font.width(), y, "@", kChosen);
+        if (chosen) page_text(page, font, kLabelX - 2 * font.width(), y, "@", kChosen);
         // A seat's label in its player's colour, as the game's panel has it.
-        text(page, font, kLabelX, y, label, l.row == Row::seat ? l.seat + 1 : colour);
+        page_text(page, font, kLabelX, y, label, l.row == Row::seat ? l.seat + 1 : colour);
         const std::string value = value_of(l);
-        if (!value.empty()) text(page, font, kValueX, y, "< " + value + " >", colour);
+        if (!value.empty()) page_text(page, font, kValueX, y, "< " + value + " >", colour);
     }
     const std::string hint = after_ ? "Up/Down choose, Enter takes it, Esc quits"
                                     : "Up/Down choose, Left/Right change, Enter plays, Esc quits";
-    text(page, font, (media::kFrameWidth - font.text_width(hint)) / 2, media::kFrameHeight - 32, hint, kDim);
+    page_text_centred(page, font, media::kFrameHeight - 32, hint, kDim);
 }
 
 }  // namespace host

@@ -87,6 +87,8 @@ GLOOBIX_SDL(SDL_AudioDeviceID, SDL_OpenAudioDevice,
             (device, iscapture, desired, obtained, allowed_changes))
 GLOOBIX_SDL(void, SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))
 GLOOBIX_SDL(int, SDL_PollEvent, (SDL_Event * event), (event))
+GLOOBIX_SDL(int, SDL_PeepEvents, (SDL_Event * events, int numevents, SDL_eventaction action, Uint32 min, Uint32 max),
+            (events, numevents, action, min, max))
 GLOOBIX_SDL(int, SDL_QueueAudio, (SDL_AudioDeviceID dev, const void* data, Uint32 len), (dev, data, len))
 GLOOBIX_SDL(void, SDL_Quit, (void), ())
 GLOOBIX_SDL(void, SDL_QuitSubSystem, (Uint32 flags), (flags))

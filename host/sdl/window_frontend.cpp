@@ -20,6 +20,7 @@
 #include "host/media/png.h"
 #include "host/media/screenshot_name.h"
 #include "host/run/frontend.h"
+#include "host/run/waiting_screen.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_loader.h"
@@ -74,6 +75,14 @@ std::string window_title(const std::string& cpu) {
     }
     return "Gloobix - computer: " + seats;
 }
+// The title during a shared match: the room's peers and round trips beside
+// the computer's seats.
+std::string shared_title(const std::string& cpu, const RoomView& room) {
+    std::string title = window_title(cpu);
+    if (!room.code.empty()) title += " - " + room_words(room);
+    return title;
+}
+
 // Pad host keys past the buttons: the left stick's up, down, left, right.
 constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
 
@@ -120,8 +129,9 @@ public:
 
     void attach(pc98::Machine& m) override {
         machine_ = &m;
+        redraw_ = true;  // whatever the window showed before, a screen of the host's say
         if (m.file_store()) font_.load(*m.file_store());
-        SDL_SetWindowTitle(video_.window(), window_title(options_.cpu).c_str());
+        SDL_SetWindowTitle(video_.window(), shared_title(options_.cpu, room_).c_str());
         sound_.start(m);
         pacer_.start(m.clock.now());
         m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, kPaceEvery);
@@ -144,6 +154,8 @@ public:
         paused_ = false;
         video_.set_overlay({}, &font_);
         shown_.clear();
+        room_ = {};
+        waiting_.reset();
     }
 
     void shut() override {
@@ -189,6 +201,54 @@ public:
                 }
             } while (SDL_PollEvent(&ev));
         }
+    }
+
+    WaitMove show_waiting(const RoomView& room) override {
+        check_stop();
+        // A window not opened yet has nothing to show it on: the terminal waits.
+        if (!video_.window()) return WaitMove::wait;
+        bool redraw = false;
+        if (!waiting_) {
+            keys_.release_all();
+            redraw = true;
+        }
+        if (!waiting_ || !(*waiting_ == room)) {
+            waiting_ = room;
+            draw_waiting_screen(room, page_, font_);
+            SDL_SetWindowTitle(video_.window(), ("Gloobix - waiting - " + room_words(room)).c_str());
+        }
+        WaitMove move = WaitMove::wait;
+        SDL_Event ev;
+        for (int n = 0; n < kMostWaits && SDL_PollEvent(&ev); ++n) {
+            if (waiting_event(ev, redraw) && room.hosting()) move = WaitMove::start;
+        }
+        video_.present_page(page_, redraw);
+        return move;
+    }
+
+    void show_room(const RoomView& room) override {
+        room_ = room;
+        if (video_.window() && machine_) SDL_SetWindowTitle(video_.window(), shared_title(options_.cpu, room_).c_str());
+    }
+
+    void held() override {
+        check_stop();
+        if (!machine_) return;
+        // Only the window's own events: a close, an uncovering, a move. The
+        // keys wait in the queue for the frame that takes them at the
+        // virtual moment they came, as they would without the hold.
+        SDL_PumpEvents();
+        SDL_Event ev;
+        for (int n = 0; n < kMostWaits && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_QUIT, SDL_WINDOWEVENT) == 1; ++n) {
+            take(ev);
+        }
+        // Shown at the pace of frames, and at once when uncovered.
+        const std::int64_t wall = WallPacer::wall_now();
+        if (!redraw_ && wall < next_held_show_) return;
+        next_held_show_ = wall + static_cast<std::int64_t>(pc98::kFrameTime);
+        show_overlay();
+        video_.present(*machine_, redraw_);
+        redraw_ = false;
     }
 
     std::string write_failure() const override { return media::wav_failure(sound_.wav); }
@@ -253,6 +313,36 @@ private:
                 return screen.move(x ? (now < 0 ? Move::left : Move::right) : (now < 0 ? Move::up : Move::down));
             }
             default: return SetupOutcome::none;
+        }
+    }
+
+    // An event on the waiting screen; whether it asks to start. Closing the
+    // window or Esc leaves the room.
+    bool waiting_event(const SDL_Event& ev, bool& redraw) {
+        switch (ev.type) {
+            case SDL_QUIT: throw WindowClosed{kWindowClosedStatus};
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw WindowClosed{kWindowClosedStatus};
+                redraw = true;
+                return false;
+            case SDL_KEYDOWN: {
+                const SDL_Scancode s = ev.key.keysym.scancode;
+                const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+                const bool enter = s == SDL_SCANCODE_RETURN || s == SDL_SCANCODE_KP_ENTER;
+                if (s == SDL_SCANCODE_F11 || (alt && enter)) {
+                    if (!ev.key.repeat) video_.toggle_fullscreen();
+                    redraw = true;
+                    return false;
+                }
+                if (s == SDL_SCANCODE_ESCAPE) throw WindowClosed{kWindowClosedStatus};
+                return enter && !ev.key.repeat;
+            }
+            case SDL_CONTROLLERDEVICEADDED: add_pad(ev.cdevice.which); return false;
+            case SDL_CONTROLLERDEVICEREMOVED: remove_pad(ev.cdevice.which); return false;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_B) throw WindowClosed{kWindowClosedStatus};
+                return ev.cbutton.button == SDL_CONTROLLER_BUTTON_START || ev.cbutton.button == SDL_CONTROLLER_BUTTON_A;
+            default: return false;
         }
     }
 
@@ -522,6 +612,9 @@ private:
     std::int64_t note_until_ = 0;
     std::vector<std::string> shown_;
     bool redraw_ = true;
+    RoomView room_;                    // a shared match's room, for the title
+    std::optional<RoomView> waiting_;  // the waiting screen as drawn
+    std::int64_t next_held_show_ = 0;
 };
 
 }  // namespace

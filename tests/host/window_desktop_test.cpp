@@ -19,6 +19,8 @@ namespace {
 
 using testing_support::Desktop;
 using testing_support::GameDir;
+using testing_support::machine_pixel;
+using testing_support::on_screen;
 using testing_support::poll_until;
 using testing_support::RgbImage;
 
@@ -35,19 +37,6 @@ int white_in_corner(const RgbImage& screen, const host::media::Rect& inside) {
         }
     }
     return n;
-}
-
-// Where machine pixel x,y of the window's inside shows on the screen: its centre.
-std::pair<int, int> on_screen(const host::media::Rect& inside, int x, int y) {
-    return {inside.x + static_cast<int>((2L * x + 1) * inside.w / 1280),
-            inside.y + static_cast<int>((2L * y + 1) * inside.h / 800)};
-}
-
-// The screen's pixel for machine pixel x,y of the window's inside; null off screen.
-const std::uint8_t* machine_pixel(const RgbImage& screen, const host::media::Rect& inside, int x, int y) {
-    const auto [sx, sy] = on_screen(inside, x, y);
-    if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) return nullptr;
-    return screen.at(sx, sy);
 }
 
 // Whether the window shows the machine's page `shot`, the pulsing colour

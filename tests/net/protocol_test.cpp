@@ -33,7 +33,9 @@ TEST(NetLines, EveryFormReadsBackAsWritten) {
         "# start",
         "# begin",
         "# ping 17",
+        "# ping 17 35",
         "# pong 17",
+        "# pong 17 1:0 2:35 9:-",
         "# mismatch 5000 2",
         "# error time goes backwards",
         "# note peer 2 left",
@@ -98,6 +100,13 @@ TEST(NetLines, MalformedLinesSayWhy) {
         {"# you 0", "from 1"},
         {"# seats 1 o x -", "a seat must be"},
         {"# open 1 o c", "expected: # open"},
+        {"# ping 17 100000", "at most 99999"},
+        {"# ping 17 3 4", "expected: # ping N [RTT]"},
+        {"# pong 17 2", "ID:RTT or ID:-"},
+        {"# pong 17 0:5", "ID:RTT or ID:-"},
+        {"# pong 17 2:x", "ID:RTT or ID:-"},
+        {"# pong 17 2:5 2:6", "ascending"},
+        {"# pong 1 1:1 2:1 3:1 4:1 5:1 6:1 7:1 8:1 9:1 10:1 11:1 12:1 13:1 14:1 15:1 16:1 17:1", "more than 16"},
         {"# error", "without words"},
         {"# frob 1", "unknown control line 'frob'"},
         {"#", "without a word"},
@@ -107,6 +116,21 @@ TEST(NetLines, MalformedLinesSayWhy) {
         EXPECT_FALSE(r.ok()) << c.line;
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.line << " -> " << r.error;
     }
+}
+
+// The longest answer to a ping, sixteen peers with the largest numbers and
+// round trips, is still a line.
+TEST(NetLines, APongOfAFullRoomFitsALine) {
+    host::net::Message m;
+    m.kind = Kind::pong;
+    m.number = 86400000;
+    for (std::uint32_t id = 999984; id <= 999999; ++id) m.peers.push_back({id, 1'000'000});
+    const std::string line = write_line(m);
+    EXPECT_LE(line.size(), host::net::kMaxLineBytes);
+    const auto r = read_line(line);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.message.peers.size(), 16u);
+    EXPECT_EQ(r.message.peers.back().round_trip_ms, host::net::kMaxRoundTripMs) << "told as the longest";
 }
 
 TEST(NetLines, TextIsCutToALineOfPrintableWords) {

@@ -18,7 +18,8 @@ using host::net::WsRelay;
 struct RelayThread {
     WsRelay relay;
     std::thread thread;
-    RelayThread() {
+    explicit RelayThread(std::size_t per_address = host::net::kMaxPerAddress) {
+        relay.set_max_per_address(per_address);
         EXPECT_EQ(relay.listen("127.0.0.1", 0), "");
         thread = std::thread([this] { relay.run(); });
     }
@@ -57,8 +58,9 @@ struct Client {
         }
         return "";
     }
-    bool closed_within_5s() {
-        const std::uint64_t until = link.wall_ms() + 5000;
+    bool closed_within_5s() { return closed_within(5000); }
+    bool closed_within(std::uint64_t ms) {
+        const std::uint64_t until = link.wall_ms() + ms;
         while (open && link.wall_ms() < until) {
             link.wait(20);
             open = link.poll(lines);
@@ -92,8 +94,9 @@ TEST(Relay, AMatchIsOpenedJoinedAndPlayed) {
     guest.send("160 up kp5");
     EXPECT_EQ(host.await("160"), "160 up kp5");
 
-    guest.send("# ping 42");
-    EXPECT_EQ(guest.await("# pong"), "# pong 42");
+    // The answer names who is in the room, with the round trips they told.
+    guest.send("# ping 42 7");
+    EXPECT_EQ(guest.await("# pong"), "# pong 42 1:- 2:7");
 }
 
 TEST(Relay, ABadPeerIsClosedWithItsReasonAndTheRoomGoesOn) {
@@ -141,6 +144,44 @@ TEST(Relay, AnUnknownRoomIsSaidSo) {
     EXPECT_EQ(c.await("# error"), "# error no room ZZZZZZ here");
     EXPECT_TRUE(c.closed_within_5s());
     EXPECT_EQ(c.link.closed_reason(), "no room ZZZZZZ here");
+}
+
+TEST(Relay, AConnectionThatTakesNoSeatIsClosedAfterFiveSeconds) {
+    RelayThread r;
+    Client host(r.relay.port());
+    host.send(kOpen);
+    const std::string room = host.await("# room");
+    const std::string code = room.substr(7, room.find(' ', 7) - 7);
+    Client silent(r.relay.port());
+    Client undecided(r.relay.port());
+    undecided.send("# join " + code);
+    ASSERT_EQ(undecided.await("# room"), room);
+    // Both at once, so the test waits the bound once.
+    EXPECT_TRUE(silent.closed_within(8000));
+    EXPECT_TRUE(undecided.closed_within(1000));
+    EXPECT_EQ(silent.link.closed_reason(), "no room joined within 5 s");
+    EXPECT_EQ(undecided.link.closed_reason(), "no seat taken within 5 s");
+    // The host, seated from the start, stays; the seat is still offered.
+    Client guest(r.relay.port());
+    guest.send("# join " + code);
+    guest.send("# take 2");
+    EXPECT_EQ(guest.await("seed"), "seed 321");
+    EXPECT_EQ(host.await("seed"), "seed 321");
+}
+
+TEST(Relay, OneAddressHoldsABoundedNumberOfConnections) {
+    RelayThread r(2);
+    Client first(r.relay.port());
+    Client second(r.relay.port());
+    Client third(r.relay.port());
+    EXPECT_EQ(third.await("# error"), "# error more than 2 connections from one address");
+    EXPECT_TRUE(third.closed_within_5s());
+    // One gone, one more may come.
+    second.link.send("# error leaving");
+    EXPECT_TRUE(second.closed_within_5s());
+    Client fourth(r.relay.port());
+    fourth.send(kOpen);
+    EXPECT_EQ(fourth.await("# you"), "# you 1");
 }
 
 }  // namespace

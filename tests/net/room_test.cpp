@@ -70,7 +70,8 @@ TEST_F(RoomTest, TheMatchBeginsWhenTheOfferedSeatsAreTaken) {
     EXPECT_EQ(lines[lines.size() - 2], "# begin");
     EXPECT_EQ(lines.back(), "seed 77");
     EXPECT_EQ(sent_to(1).back(), "seed 77");
-    EXPECT_EQ(room.log(), (std::vector<std::string>{"seed 77"}));
+    ASSERT_EQ(room.log().size(), 1u);
+    EXPECT_EQ(room.log()[0].text(), "seed 77");
 }
 
 TEST_F(RoomTest, AStartedRoomGivesTheOpenSeatsToComputers) {
@@ -78,6 +79,28 @@ TEST_F(RoomTest, AStartedRoomGivesTheOpenSeatsToComputers) {
     send(1, "# start");
     EXPECT_TRUE(room.begun());
     EXPECT_EQ(room.seats()[2].kind, host::net::SeatOwner::computer);
+}
+
+// Who is in the room comes with the answer to each ping: players and
+// watchers with the round trip each told last, not a peer still joining,
+// not one that left.
+TEST_F(RoomTest, APongNamesThePeersInTheRoomWithTheirRoundTrips) {
+    const std::uint32_t two = join_and_take("# take 2");
+    const std::uint32_t watcher = room.join(fx);
+    send(watcher, "# watch");
+    const std::uint32_t joining = room.join(fx);
+    send(two, "# ping 5 12");
+    send(watcher, "# ping 6 40");
+    send(watcher, "# ping 7");
+    fx = {};
+    send(1, "# ping 8 0");
+    const std::string w = std::to_string(watcher);
+    EXPECT_EQ(sent_to(1), (std::vector<std::string>{"# pong 8 1:0 2:12 " + w + ":40"}))
+        << "a ping without a round trip leaves the last one told; peer " << joining << " is still joining";
+    room.leave(two, now, fx);
+    fx = {};
+    send(watcher, "# ping 9");
+    EXPECT_EQ(sent_to(watcher), (std::vector<std::string>{"# pong 9 1:0 " + w + ":40"}));
 }
 
 TEST_F(RoomTest, TheLeaderLogsAndTheLeadPasses) {
@@ -94,8 +117,8 @@ TEST_F(RoomTest, TheLeaderLogsAndTheLeadPasses) {
     // The log keeps the latest hold between two other lines only.
     send(2, "# held 230");
     send(2, "# held 240");
-    EXPECT_EQ(room.log().back(), "# held 240");
-    EXPECT_EQ(room.log()[room.log().size() - 2], "220 up kp5");
+    EXPECT_EQ(room.log().back().text(), "# held 240");
+    EXPECT_EQ(room.log()[room.log().size() - 2].text(), "220 up kp5");
 }
 
 TEST_F(RoomTest, APeerThatBreaksTheRulesIsClosedAndTheRoomGoesOn) {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <X11/Xlib.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,8 +105,9 @@ Started Desktop::start_game(const GameDir& dir, const std::vector<std::string>& 
     return s;
 }
 
-std::string Desktop::window() const {
-    std::string id = sh("timeout 30 xdotool search --sync --onlyvisible --name '^Gloobix' 2>/dev/null | head -n1");
+std::string Desktop::window(const std::string& title) const {
+    std::string id =
+        sh("timeout 30 xdotool search --sync --onlyvisible --name " + quote(title) + " 2>/dev/null | head -n1");
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
     return id;
 }
@@ -114,6 +116,21 @@ std::string Desktop::window_name(const std::string& id) const {
     std::string name = sh("xdotool getwindowname " + quote(id));
     if (!name.empty() && name.back() == '\n') name.pop_back();
     return name;
+}
+
+bool Desktop::ask_to_close(const std::string& id) const {
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x) return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = static_cast<Window>(std::stoul(id));
+    ev.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, ev.xclient.window, False, NoEventMask, &ev) != 0;
+    XCloseDisplay(x);
+    return sent;
 }
 
 void Desktop::keys(const std::string& id, const std::string& keys) const {
@@ -147,6 +164,17 @@ bool Desktop::grab(RgbImage& img) const {
 
 bool Desktop::grab_until(RgbImage& img, const std::function<bool(const RgbImage&)>& wanted, double limit_s) const {
     return poll_until([&] { return grab(img) && wanted(img); }, limit_s);
+}
+
+std::pair<int, int> on_screen(const host::media::Rect& inside, int x, int y) {
+    return {inside.x + static_cast<int>((2L * x + 1) * inside.w / 1280),
+            inside.y + static_cast<int>((2L * y + 1) * inside.h / 800)};
+}
+
+const std::uint8_t* machine_pixel(const RgbImage& screen, const host::media::Rect& inside, int x, int y) {
+    const auto [sx, sy] = on_screen(inside, x, y);
+    if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) return nullptr;
+    return screen.at(sx, sy);
 }
 
 bool poll_until(const std::function<bool()>& done, double limit_s) {

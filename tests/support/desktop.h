@@ -6,6 +6,7 @@
 // xwininfo, xwd). Every wait is bounded.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/media/scaled_picture.h"
@@ -42,8 +43,12 @@ public:
     Started start_game(const GameDir& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {}) const;
     // The program's window once it is shown (within 30 s); empty when none.
-    std::string window() const;
+    // With several, the one whose title matches `title` (a regular expression).
+    std::string window(const std::string& title = "^Gloobix") const;
     std::string window_name(const std::string& id) const;
+    // Asks the window to close, as a window manager's close button does
+    // (WM_DELETE_WINDOW); false when it could not be asked.
+    bool ask_to_close(const std::string& id) const;
     // Gives the window the focus and types `keys` (xdotool key names).
     void keys(const std::string& id, const std::string& keys) const;
     // The window's inside on the screen.
@@ -61,6 +66,11 @@ private:
     std::string display_;
     int xvfb_ = -1;
 };
+
+// Where machine pixel x,y of the window's inside shows on the screen: its centre.
+std::pair<int, int> on_screen(const host::media::Rect& inside, int x, int y);
+// The screen's pixel for machine pixel x,y of the window's inside; null off screen.
+const std::uint8_t* machine_pixel(const RgbImage& screen, const host::media::Rect& inside, int x, int y);
 
 // Asks `done` again every 50 ms until it holds, for at most `limit_s`
 // seconds; whether it held.
