@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bot/planner.h"
+#include "bot/threat.h"
 #include "bot/turn.h"
 #include "host/media/png.h"
 
@@ -92,5 +94,23 @@ void BM_first_plan_longest_frame(benchmark::State& state) {
     state.counters["frames"] = frames;
 }
 BENCHMARK(BM_first_plan_longest_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The threat counts' upkeep of a turn on that field: one drop moved, its
+// flights uncounted, traced and counted where it lands, and back.
+void BM_threat_counts_one_drop_moved(benchmark::State& state) {
+    const bot::Field& f = first_plan_field();
+    bot::Field moved = f;
+    const std::vector<bot::Point> mine = bot::own_drops(f, 1);
+    moved.set(mine.front().x, mine.front().y, 0);
+    moved.set(mine.front().x + 3, mine.front().y + 2, 1);
+    bot::ThreatKeeper threats;
+    threats.update(f);
+    bool there = false;
+    for (auto _ : state) {
+        threats.update(there ? f : moved);
+        there = !there;
+    }
+}
+BENCHMARK(BM_threat_counts_one_drop_moved)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

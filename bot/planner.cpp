@@ -1,6 +1,9 @@
 #include "bot/planner.h"
 
 #include <algorithm>
+#include <array>
+
+#include "bot/reach.h"
 
 namespace bot {
 
@@ -29,8 +32,18 @@ struct Planning {
     bool have = false;
     Shot best;
     std::vector<Shot>& quiet;  // shots that break nothing, in case nothing breaks anything
+    PlanMemory* memory;
 
     long danger(Point p) const { return threats->danger(p, own); }
+    // Whether no quiet shot of this plan landed on `p` before.
+    bool first_to(Point p) {
+        if (!on_screen(p))
+            return memory->landed_off.insert(std::uint64_t{std::uint32_t(p.x)} << 32 | std::uint32_t(p.y)).second;
+        std::uint8_t& last = memory->landed[index_of(p)];
+        if (last == memory->plan_no) return false;
+        last = memory->plan_no;
+        return true;
+    }
     void offer(const Shot& s) {
         ++result.candidates;
         if (!have || s.score > best.score) {
@@ -82,6 +95,9 @@ void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vec
             if (made > 0) at = l.target(made);
             if (made < l.moves) break;
         }
+        // A spot's worth is the spot's alone, and of equals the earliest is
+        // looked at first: only the first shot to land on a spot is kept.
+        if (!pl.first_to(at)) continue;
         Shot s;
         s.drop = d;
         s.angle = a;
@@ -96,101 +112,6 @@ void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vec
 
 bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_margin(opt, need) <= 255; }
 
-// A move takes a drop at most one pixel along each axis, and never into a
-// wall unless a pixel of the in-between colours stands beside it: by pixel,
-// the fewest such moves to the nearest enemy colour, a bound on how soon any
-// flight from there can meet one. Off the screen nothing stands; a flight
-// that leaves it may come back at any other edge.
-void fill_reach(const Field& f, int own, std::vector<std::int32_t>& reach) {
-    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
-    constexpr std::int32_t far = 1 << 20;
-    reach.assign(static_cast<std::size_t>(w * h), far);
-    std::vector<std::uint8_t> pass(static_cast<std::size_t>(w * h), 0);
-    std::vector<std::int32_t> queue;
-    queue.reserve(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = index_of({x, y});
-            if (f.meets(x, y) != Meets::wall) pass[i] = 1;
-            if (f.meets(x, y) == Meets::neither) {
-                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
-                    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx) pass[index_of({nx, ny})] = 1;
-            }
-        }
-    }
-    // Pixels no move enters are marked below any reach until the search is
-    // done, so that one comparison tells a pixel worth entering.
-    constexpr std::int32_t shut = -1;
-    for (std::size_t i = 0; i < reach.size(); ++i)
-        if (!pass[i]) reach[i] = shut;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int c = f.at(x, y);
-            if (is_drop(c) && c != own) {
-                reach[index_of({x, y})] = 0;
-                queue.push_back(y * w + x);
-            }
-        }
-    }
-    bool outside_reached = false;
-    auto edge = [&](int x, int y) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; };
-    auto visit = [&](std::size_t i, std::int32_t nd) {
-        if (reach[i] <= nd) return;
-        reach[i] = nd;
-        queue.push_back(static_cast<std::int32_t>(i));
-    };
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int at = queue[head];
-        const int x = at % w, y = at / w;
-        const std::int32_t nd = reach[static_cast<std::size_t>(at)] + 1;
-        // The pixel itself never improves on its own reach.
-        if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
-            // Inside the border, the same neighbours in the same order, unrolled.
-            std::int32_t* r = reach.data();
-            auto relax = [&](int i) {
-                if (r[i] > nd) {
-                    r[i] = nd;
-                    queue.push_back(i);
-                }
-            };
-            relax(at - w - 1);
-            relax(at - w);
-            relax(at - w + 1);
-            relax(at - 1);
-            relax(at + 1);
-            relax(at + w - 1);
-            relax(at + w);
-            relax(at + w + 1);
-            continue;
-        }
-        const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, w - 1);
-        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny) {
-            const auto row = static_cast<std::size_t>(ny * w);
-            for (int nx = x0; nx <= x1; ++nx) {
-                const std::size_t i = row + static_cast<std::size_t>(nx);
-                if (reach[i] > nd) {
-                    reach[i] = nd;
-                    queue.push_back(static_cast<std::int32_t>(i));
-                }
-            }
-        }
-        if (!outside_reached && edge(x, y)) {
-            // Out and back in: two moves at the least, to every edge pixel.
-            outside_reached = true;
-            const std::int32_t od = nd + 1;
-            for (int ex = 0; ex < w; ++ex) {
-                visit(static_cast<std::size_t>(ex), od);
-                visit(static_cast<std::size_t>((h - 1) * w + ex), od);
-            }
-            for (int ey = 0; ey < h; ++ey) {
-                visit(static_cast<std::size_t>(ey * w), od);
-                visit(static_cast<std::size_t>(ey * w + w - 1), od);
-            }
-        }
-    }
-    std::replace(reach.begin(), reach.end(), shut, far);
-}
-
 // The field as the look-ahead's flights meet it, a byte a pixel: how a
 // flight meets it (the low two bits, as Meets) and whether an enemy drop
 // stands there.
@@ -198,13 +119,15 @@ constexpr std::uint8_t kEnemyBit = 4;
 
 void fill_cells(const Field& f, int own, std::vector<std::uint8_t>& cells) {
     constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
+    std::array<std::uint8_t, 256> by_colour{};
+    for (int c = 0; c < 256; ++c)
+        by_colour[static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
     cells.resize(static_cast<std::size_t>(w * h));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int c = f.at(x, y);
-            cells[static_cast<std::size_t>(y * w + x)] =
-                static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
-        }
+        const std::uint8_t* row = f.row(y);
+        std::uint8_t* out = cells.data() + static_cast<std::size_t>(y * w);
+        for (int x = 0; x < w; ++x) out[x] = by_colour[row[x]];
     }
 }
 
@@ -220,7 +143,7 @@ inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
 // (0-359), or -1 when it meets none at a need up to `longest`: walk_flight
 // over the cells, from an open start, given up once no such hit is left
 // within the flight's reach. The start's cell must read open and no enemy.
-int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::int32_t* reach, Point from, int a,
+int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::uint8_t* reach, Point from, int a,
                  int longest) {
     std::size_t steps = 0;
     auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
@@ -262,7 +185,7 @@ int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std
 // one's own drop changes neither the walls nor the enemy, and the drop's
 // new pixel is open to its own flights.
 int openings_from(const Planning& pl, std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& clear,
-                  Point from, const std::vector<std::int32_t>& reach) {
+                  Point from, const std::vector<std::uint8_t>& reach) {
     int longest = 0;  // the largest need that opens
     for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
     std::uint8_t& start = cells[index_of(from)];
@@ -280,7 +203,9 @@ int openings_from(const Planning& pl, std::vector<std::uint8_t>& cells, const st
 // runs, the spots nearest the enemy by the open road.
 void offer_openings(Planning& pl) {
     const Field& f = pl.f;
-    const std::vector<int> road = road_distance(f, pl.own);
+    PlanMemory& mem = *pl.memory;
+    fill_road(f, pl.own, mem.road, mem.queue);
+    const std::vector<std::int32_t>& road = mem.road;
     auto far = [&](Point p) {
         const int d = on_screen(p) ? road[index_of(p)] : -1;
         return d < 0 ? 100000L : static_cast<long>(d);
@@ -288,7 +213,8 @@ void offer_openings(Planning& pl) {
     for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
     // Best first, the earlier of equals first; only as far into the order as
     // the look goes, which is seldom far.
-    std::vector<std::pair<long, std::uint32_t>> order(pl.quiet.size());
+    std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
+    order.resize(pl.quiet.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = {-pl.quiet[i].score, static_cast<std::uint32_t>(i)};
     std::size_t sorted = 0;
     auto in_order = [&](std::size_t k) {
@@ -302,19 +228,18 @@ void offer_openings(Planning& pl) {
         return true;
     };
     std::vector<Point> looked;
-    std::vector<std::uint8_t> cells;
+    std::vector<std::uint8_t>& cells = mem.cells;
     fill_cells(f, pl.own, cells);
     // No enemy either: a stretch of plain moves meets nobody.
-    std::vector<std::uint8_t> clear;
+    std::vector<std::uint8_t>& clear = mem.clear;
     fill_clearance(cells, clear);
     // Moving one's own drop adds no enemy: the reach holds for every spot.
-    std::optional<std::vector<std::int32_t>> own_reach;
-    std::vector<std::int32_t>& reach = pl.opt.memory ? pl.opt.memory->reach : own_reach.emplace();
-    fill_reach(f, pl.own, reach);
+    std::vector<std::uint8_t>& reach = mem.reach;
+    fill_reach(f, pl.own, reach, mem.queue);
     for (std::size_t k = 0; in_order(k); ++k) {
         const Shot& q = pl.quiet[order[k].second];
         if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
-        if (std::find(looked.begin(), looked.end(), q.landing) != looked.end()) continue;
+        // Each spot is there once.
         poll(pl.opt);
         looked.push_back(q.landing);
         const int openings = openings_from(pl, cells, clear, q.landing, reach);
@@ -335,7 +260,13 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     std::optional<PlanMemory> own_memory;
     PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
     mem.quiet.clear();
-    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet};
+    mem.landed.resize(std::size_t{pc98::kScreenWidth} * pc98::kScreenHeight);
+    if (++mem.plan_no == 0) {
+        std::fill(mem.landed.begin(), mem.landed.end(), 0);
+        mem.plan_no = 1;
+    }
+    mem.landed_off.clear();
+    Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet, &mem};
     std::vector<Point> mine = own_drops(f, own);
     if (opt.only) mine.assign(1, *opt.only);
     if (mine.empty()) return pl.result;

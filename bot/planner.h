@@ -5,6 +5,9 @@
 // turn, is taken.
 #include <functional>
 #include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "bot/flight.h"
 #include "bot/generator.h"
@@ -35,8 +38,17 @@ struct PlanMemory {
     Fan fan;         // the flights of a drop the threat counts did not fly
     NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
-    std::vector<std::int32_t> reach;  // by pixel, how many moves an enemy drop is away at the least
-    std::vector<Shot> quiet;          // the plan's shots that break nothing
+    std::vector<std::uint8_t> reach;                    // by pixel, how many moves an enemy drop is away at the least
+    std::vector<std::int32_t> road;                     // by pixel, the steps along the open road to an enemy drop
+    std::vector<std::int32_t> queue;                    // the searches' own
+    std::vector<std::uint8_t> cells, clear;             // the field as the look-ahead meets it, and its clearance
+    std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
+    std::vector<Shot> quiet;                            // the plan's shots that break nothing, one a spot
+    // By pixel, the plan that last kept a quiet shot landing there; off the
+    // screen, the spots of this plan's.
+    std::vector<std::uint8_t> landed;
+    std::uint8_t plan_no = 0;
+    std::unordered_set<std::uint64_t> landed_off;
 };
 
 struct PlanOptions {

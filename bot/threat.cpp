@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "bot/reach.h"
 
 namespace bot {
 
@@ -15,11 +18,48 @@ template <class Pick>
 std::vector<Point> drops_in(const Field& f, Pick pick) {
     std::vector<Point> out;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        const std::uint8_t* row = f.row(y);
         for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            if (pick(f.at(x, y))) out.push_back({x, y});
+            if (pick(row[x])) out.push_back({x, y});
         }
     }
     return out;
+}
+
+// The first of the steps 1..n for which `holds`, which is false up to some
+// step and true from there on; n + 1 when none.
+template <class Holds>
+int first_step(int n, Holds&& holds) {
+    int lo = 1, hi = n + 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (holds(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// The steps i of 1..n at which v(i), which only rises or only falls along
+// them, lies in lo..hi: one stretch, empty when first > last.
+template <class Value>
+std::pair<int, int> steps_between(int n, bool rising, int lo, int hi, Value&& v) {
+    if (rising)
+        return {first_step(n, [&](int i) { return v(i) >= lo; }), first_step(n, [&](int i) { return v(i) > hi; }) - 1};
+    return {first_step(n, [&](int i) { return v(i) <= hi; }), first_step(n, [&](int i) { return v(i) < lo; }) - 1};
+}
+
+// The steps of a leg's first `n` whose targets lie in box `u`: the targets
+// run one way along each axis, so they are one stretch. Empty (first >
+// last) when none does.
+template <class Box>
+std::pair<int, int> stretch_in(const Leg& leg, int n, const Box& u) {
+    if (u.x0 > u.x1) return {n + 1, n};
+    const auto [x_from, x_to] = steps_between(n, leg.c >= 0, u.x0, u.x1, [&](int i) { return leg.target(i).x; });
+    const auto [y_from, y_to] = steps_between(n, leg.s <= 0, u.y0, u.y1, [&](int i) { return leg.target(i).y; });
+    return {std::max(x_from, y_from), std::min(x_to, y_to)};
 }
 
 }  // namespace
@@ -98,6 +138,24 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
     }
 }
 
+// Steps from..to of a leg whose targets all lie near the field and are met
+// by no other leg of the flight: each new pixel counts once. A step that
+// targets the pixel of the one before comes at no foreseeable step, so
+// rather than take a branch it adds nothing.
+template <class Count>
+void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near, Point& last) {
+    int along_x = (from - 1) * leg.c, along_y = (from - 1) * leg.s;
+    for (int i = from; i <= to; ++i) {
+        along_x += leg.c;
+        along_y += leg.s;
+        const Point t{leg.x0 + (along_x >> 8), leg.y0 - (along_y >> 8)};
+        const std::uint32_t once = add & (0u - static_cast<std::uint32_t>(t != last));
+        last = t;
+        Count& count = near[(t.y - kNearTop) * kNearWidth + t.x - kNearLeft];
+        count = static_cast<Count>(count + once);
+    }
+}
+
 template <class Count>
 void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, Count* near) {
     std::uint32_t* stamp = stamp_.data();
@@ -138,9 +196,29 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
         for (std::size_t l = 0; l < n; ++l) {
             const Leg& leg = fan.legs[first + l];
             const Box& u = shared[l];
+            const Box& b = boxes[l];
             const int steps = leg.steps();
             // Where neither axis moves on, a step targets the pixel of the one before.
             Point last{-1, -1};
+            if (b.x0 >= kNearLeft && b.y0 >= kNearTop && b.x1 < kNearLeft + kNearWidth &&
+                b.y1 < kNearTop + kNearHeight) {
+                // Near the field all along: only the stretch in the shared
+                // box needs the stamps.
+                const auto [from, to] = stretch_in(leg, steps, u);
+                count_plain(leg, 1, from - 1, add, near, last);
+                for (int i = from; i <= to; ++i) {
+                    const Point t = leg.target(i);
+                    if (t == last) continue;
+                    last = t;
+                    const std::size_t at = index_of(t);
+                    if (stamp[at] == path_no_) continue;
+                    stamp[at] = path_no_;
+                    Count& count = near[(t.y - kNearTop) * kNearWidth + t.x - kNearLeft];
+                    count = static_cast<Count>(count + add);
+                }
+                count_plain(leg, std::max(from, to + 1), steps, add, near, last);
+                continue;
+            }
             for (int i = 1; i <= steps; ++i) {
                 const Point t = leg.target(i);
                 if (t == last) continue;
@@ -174,8 +252,9 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
     constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
     std::array<std::vector<std::size_t>, 4> now;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        const std::uint8_t* row = f.row(y);
         for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            const int c = f.at(x, y);
+            const int c = row[x];
             if (is_drop(c)) now[static_cast<std::size_t>(c - 1)].push_back(index_of({x, y}));
         }
     }
@@ -276,32 +355,9 @@ long ThreatKeeper::danger(Point p, int own) const {
 }
 
 std::vector<int> road_distance(const Field& f, int own) {
-    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
-    std::vector<int> dist(static_cast<std::size_t>(w * h), -1);
-    std::vector<std::int32_t> queue;
-    queue.reserve(static_cast<std::size_t>((kFieldRight - kFieldLeft + 1) * (kFieldBottom - kFieldTop + 1)));
-    // Walls by pixel, read once: the road is walked a pixel at a time. Off
-    // the field counts as a wall; the field lies inside the screen, so every
-    // pixel of it has its four neighbours.
-    std::vector<std::uint8_t> wall(static_cast<std::size_t>(w * h), 1);
-    for (int y = kFieldTop; y <= kFieldBottom; ++y)
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) wall[index_of({x, y})] = is_wall(f.at(x, y)) ? 1 : 0;
-    for (const Point p : enemy_drops(f, own)) {
-        dist[index_of(p)] = 0;
-        queue.push_back(p.y * w + p.x);
-    }
-    int* d = dist.data();
-    const std::uint8_t* wl = wall.data();
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int at = queue[head];
-        const int next = d[at] + 1;
-        for (const int n : {at + 1, at - 1, at + w, at - w}) {
-            if (wl[n] || d[n] >= 0) continue;
-            d[n] = next;
-            queue.push_back(n);
-        }
-    }
-    return dist;
+    std::vector<std::int32_t> road, queue;
+    fill_road(f, own, road, queue);
+    return road;
 }
 
 }  // namespace bot

@@ -278,8 +278,8 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
         kept.update(f);
         for (int own = 1; own <= 4; ++own) {
             const std::vector<std::uint16_t> fresh = threat_map(f, own);
-            for (int y = 0; y < 400; y += 3) {
-                for (int x = 0; x < 640; x += 3) {
+            for (int y = 0; y < 400; ++y) {
+                for (int x = 0; x < 640; ++x) {
                     ASSERT_EQ(kept.danger({x, y}, own), fresh[static_cast<std::size_t>(y * 640 + x)])
                         << what << " own " << own << " at " << x << ", " << y;
                 }
@@ -296,6 +296,15 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
     same("a drop came");
     block(f, 208, 144, 215, 199);
     same("a wall came");
+    // A pocket open at one corner: flights bounce to and fro over their
+    // own legs, and some stay walled in.
+    block(f, 400, 280, 447, 287);
+    block(f, 400, 288, 407, 319);
+    block(f, 440, 296, 447, 319);
+    block(f, 408, 312, 439, 319);
+    f.set(420, 300, 1);
+    f.set(409, 289, 3);
+    same("drops in a pocket");
     f.set(500, 380, 6);  // outside the frame: no flight looks there
     same("a colour changed where no flight goes");
     for (int y = 0; y < kFieldTop; ++y)
@@ -330,6 +339,112 @@ TEST(CpuPlanner, ThreatCountsMadeAFewDropsAtATimeAreTheWholeCounts) {
     for (int k = 0; k < 9; k += 2) f.set(40 + 50 * k, 30 + 31 * k, 0);
     for (int k = 0; k < 5; ++k) f.set(60 + 70 * k, 300 - 40 * k, 4 - k % 4);
     same("drops went and came");
+}
+
+// Shots chosen over fields where the look-ahead decides (nothing breaks
+// now), where flights leave the screen through a gap in the frame, among
+// strewn walls and where shots break drops: the choices the planner made
+// when it kept every quiet shot and searched every map whole. One memory
+// serves every plan in turn, as a player's does.
+TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
+    struct Case {
+        const char* name;
+        Field field;
+        int own;
+    };
+    std::vector<Case> cases;
+    {
+        Field f = framed();
+        block(f, 240, 8, 247, 295);
+        f.set(150, 150, 1);
+        f.set(400, 250, 2);
+        cases.push_back({"a wall between", f, 1});
+    }
+    {
+        Field f = framed();
+        for (int y = 100; y < 140; ++y)
+            for (int x = 0; x < kFieldLeft; ++x) f.set(x, y, 0);
+        block(f, 96, 8, 103, 327);
+        f.set(40, 120, 1);
+        f.set(300, 200, 3);
+        f.set(420, 60, 3);
+        cases.push_back({"a gap in the frame", f, 1});
+    }
+    {
+        Field f = framed();
+        XorShift strew(77);
+        for (int n = 0; n < 300; ++n) {
+            const int bx = 1 + strew.below(60), by = 1 + strew.below(40);
+            block(f, bx * 8, by * 8, bx * 8 + 7, by * 8 + 7);
+        }
+        for (int n = 0; n < 24; ++n) {
+            const int x = 8 + strew.below(480), y = 8 + strew.below(320);
+            if (f.meets(x, y) == Meets::open) f.set(x, y, 1 + n % 3);
+        }
+        for (int own = 1; own <= 3; ++own) cases.push_back({"strewn walls", f, own});
+        Field few = framed();
+        for (int y = kFieldTop; y <= kFieldBottom; ++y)
+            for (int x = kFieldLeft; x <= kFieldRight; ++x)
+                if (is_wall(f.at(x, y))) few.set(x, y, f.at(x, y));
+        few.set(20, 20, 1);
+        few.set(470, 310, 2);
+        cases.push_back({"strewn walls, two drops", few, 1});
+    }
+    {
+        Field f = framed();
+        f.set(100, 100, 2);
+        f.set(200, 100, 1);
+        f.set(300, 100, 1);
+        f.set(300, 250, 4);
+        cases.push_back({"shots that break", f, 2});
+    }
+    // Drop x, y, angle, power, hits, landing x, y, score, candidates, spots looked.
+    const std::array<std::array<long, 10>, 7> want = {{
+        {150, 150, 296, 240, 0, 254, 289, 100003028, 40, 40},
+        {40, 120, 0, 120, 0, 30, 120, -799971, 40, 40},
+        {216, 312, 84, 154, 2, 214, 307, 1769, 82, 0},
+        {223, 301, 279, 53, 2, 214, 301, 1880, 100, 0},
+        {215, 304, 273, 242, 2, 223, 298, 1785, 77, 0},
+        {20, 20, 53, 248, 0, 168, 193, -3325, 40, 40},
+        {100, 100, 0, 203, 2, 303, 100, 1912, 2, 0},
+    }};
+    ASSERT_EQ(cases.size(), want.size());
+    PlanMemory memory;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        XorShift rng(static_cast<std::uint32_t>(11 + i));
+        PlanOptions o;
+        o.memory = &memory;
+        const PlanResult r = plan_shot(c.field, c.own, rng, o);
+        const std::array<long, 10> got = {r.shot.drop.x, r.shot.drop.y,    r.shot.angle,     r.shot.power,
+                                          r.shot.hits,   r.shot.landing.x, r.shot.landing.y, r.shot.score,
+                                          r.candidates,  r.openings_looked};
+        std::string said;
+        for (const long v : got) said += std::to_string(v) + ", ";
+        EXPECT_EQ(got, want[i]) << c.name << ", own " << c.own << ": {" << said << "}";
+        // A plan of its own chooses alike.
+        XorShift again(static_cast<std::uint32_t>(11 + i));
+        const PlanResult alone = plan_shot(c.field, c.own, again);
+        EXPECT_EQ(alone.shot.score, r.shot.score) << c.name;
+        EXPECT_EQ(alone.candidates, r.candidates) << c.name;
+    }
+    // The memory's count of plans wraps round, and the marks of the spots
+    // landed on start afresh: the spots of a plan 255 plans before, on
+    // another field, do not count.
+    PlanMemory kept;
+    PlanOptions quick;
+    quick.lookahead_spots = 2;
+    XorShift first(3);
+    const PlanResult fresh = plan_shot(cases[0].field, 1, first, quick);
+    quick.memory = &kept;
+    for (int n = 0; n <= 255; ++n) {
+        XorShift rng(3);
+        const bool spots = n % 255 == 0;
+        const PlanResult r = plan_shot(spots ? cases[0].field : cases.back().field, spots ? 1 : 2, rng, quick);
+        if (!spots) continue;
+        EXPECT_EQ(r.shot.score, fresh.shot.score) << "plan " << n;
+        EXPECT_EQ(r.shot.landing, fresh.shot.landing) << "plan " << n;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+// The look-ahead's searches from the enemy drops, against plain
+// breadth-first searches written from their definitions.
+#include "bot/reach.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "bot/generator.h"
+#include "bot/threat.h"
+
+namespace {
+
+using namespace bot;
+
+constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
+
+// Moves between pixels (eight ways) into pixels that are no wall or stand
+// beside an in-between colour, and a node for the world off the screen,
+// one move from every edge pixel either way; as far as the horizon.
+std::vector<std::uint8_t> plain_reach(const Field& f, int own) {
+    auto passable = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (on_screen({x + dx, y + dy}) && f.meets(x + dx, y + dy) == Meets::neither) return true;
+        return f.meets(x, y) != Meets::wall;
+    };
+    const int outside = kW * kH;
+    std::vector<std::int32_t> d(static_cast<std::size_t>(outside + 1), -1);
+    std::deque<int> q;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (is_drop(f.at(x, y)) && f.at(x, y) != own) {
+                d[static_cast<std::size_t>(y * kW + x)] = 0;
+                q.push_back(y * kW + x);
+            }
+    auto enter = [&](int n, int at) {
+        if (d[static_cast<std::size_t>(n)] >= 0) return;
+        d[static_cast<std::size_t>(n)] = d[static_cast<std::size_t>(at)] + 1;
+        q.push_back(n);
+    };
+    while (!q.empty()) {
+        const int at = q.front();
+        q.pop_front();
+        if (at == outside) {
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    if ((x == 0 || y == 0 || x == kW - 1 || y == kH - 1) && passable(x, y)) enter(y * kW + x, at);
+            continue;
+        }
+        const int x = at % kW, y = at / kW;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (on_screen({x + dx, y + dy}) && passable(x + dx, y + dy)) enter((y + dy) * kW + x + dx, at);
+        if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) enter(outside, at);
+    }
+    d.pop_back();
+    std::vector<std::uint8_t> capped(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i)
+        capped[i] = static_cast<std::uint8_t>(d[i] < 0 || d[i] > kReachHorizon ? kReachHorizon : d[i]);
+    return capped;
+}
+
+// Steps four ways over the field's pixels that are no wall.
+std::vector<std::int32_t> plain_road(const Field& f, int own) {
+    std::vector<std::int32_t> d(static_cast<std::size_t>(kW * kH), -1);
+    std::deque<Point> q;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; x <= kFieldRight; ++x)
+            if (is_drop(f.at(x, y)) && f.at(x, y) != own) {
+                d[index_of({x, y})] = 0;
+                q.push_back({x, y});
+            }
+    while (!q.empty()) {
+        const Point p = q.front();
+        q.pop_front();
+        for (const Point n : {Point{p.x + 1, p.y}, Point{p.x - 1, p.y}, Point{p.x, p.y + 1}, Point{p.x, p.y - 1}}) {
+            if (n.x < kFieldLeft || n.x > kFieldRight || n.y < kFieldTop || n.y > kFieldBottom) continue;
+            if (is_wall(f.at(n.x, n.y)) || d[index_of(n)] >= 0) continue;
+            d[index_of(n)] = d[index_of(p)] + 1;
+            q.push_back(n);
+        }
+    }
+    return d;
+}
+
+Field framed() {
+    Field f;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) f.set(x, y, 9);
+    return f;
+}
+
+void block(Field& f, int left, int top, int right, int bottom, int c = 8) {
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) f.set(x, y, c);
+}
+
+struct Fixture {
+    std::string name;
+    Field field;
+};
+
+std::vector<Fixture> fixtures() {
+    std::vector<Fixture> out;
+    {
+        Field f = framed();
+        f.set(100, 100, 1);
+        f.set(300, 200, 2);
+        f.set(480, 320, 3);
+        f.set(8, 8, 4);
+        out.push_back({"open field, drops at the corners", f});
+    }
+    {
+        // Three long walls open at alternate ends: roads of over a thousand steps.
+        Field f = framed();
+        block(f, 8, 88, 439, 95);
+        block(f, 56, 168, 487, 175);
+        block(f, 8, 248, 439, 255);
+        f.set(30, 40, 1);
+        f.set(30, 300, 2);
+        out.push_back({"winding road", f});
+    }
+    {
+        // An enemy walled in, in-between colours beside walls and at the
+        // screen's corner, and drop colours off the field by its edge.
+        Field f = framed();
+        block(f, 400, 200, 415, 223);
+        f.set(407, 211, 2);
+        for (int x = 300; x < 340; ++x) f.set(x, 60, 6);
+        f.set(399, 211, 5);
+        f.set(0, 0, 7);
+        f.set(639, 399, 6);
+        f.set(0, 200, 3);
+        f.set(639, 5, 2);
+        f.set(200, 150, 1);
+        out.push_back({"walled in, in-between colours, off the field", f});
+    }
+    {
+        // The frame open to the edge of the screen: the way round outside.
+        Field f = framed();
+        block(f, 0, 100, 7, 107, 0);
+        block(f, 488, 300, 639, 307, 0);
+        block(f, 240, 8, 247, 327);
+        f.set(100, 104, 2);
+        f.set(450, 303, 1);
+        out.push_back({"frame open at both sides", f});
+    }
+    {
+        Field f = framed();
+        f.set(100, 100, 1);
+        out.push_back({"no enemy", f});
+    }
+    {
+        // Blocks of wall and drops of every colour strewn at random.
+        Field f = framed();
+        XorShift rng(77);
+        for (int n = 0; n < 300; ++n) {
+            const int bx = 1 + rng.below(60), by = 1 + rng.below(40);
+            block(f, bx * 8, by * 8, bx * 8 + 7, by * 8 + 7, 8 + rng.below(3));
+        }
+        for (int n = 0; n < 60; ++n) f.set(8 + rng.below(480), 8 + rng.below(320), 1 + rng.below(4));
+        out.push_back({"strewn walls and drops", f});
+    }
+    return out;
+}
+
+// The first pixel where two maps differ, said; empty when none does.
+template <class T>
+std::string first_difference(const std::vector<T>& got, const std::vector<T>& want) {
+    if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i])
+            return "at (" + std::to_string(i % kW) + ", " + std::to_string(i / kW) + "): " + std::to_string(+got[i]) +
+                   " where the plain search has " + std::to_string(+want[i]);
+    return "";
+}
+
+TEST(CpuSearches, ReachAndRoadEqualThePlainSearches) {
+    std::vector<std::uint8_t> reach;
+    std::vector<std::int32_t> road, queue;
+    for (const Fixture& fx : fixtures()) {
+        for (int own = 1; own <= 4; ++own) {
+            SCOPED_TRACE(fx.name + ", own colour " + std::to_string(own));
+            // The same storage each time, as a player keeps it.
+            fill_reach(fx.field, own, reach, queue);
+            EXPECT_EQ(first_difference(reach, plain_reach(fx.field, own)), "");
+            fill_road(fx.field, own, road, queue);
+            EXPECT_EQ(first_difference(road, plain_road(fx.field, own)), "");
+        }
+    }
+}
+
+}  // namespace
