@@ -447,8 +447,8 @@ function roomFacts() {
 const joinLink = (f) => `${location.origin}${location.pathname}?join=${f.at}/${f.room}`;
 let lastRoomText = '';
 
-// The room beside the picture: its code, who holds each seat, the round
-// trip; before the match, a panel with the link to send.
+// The room beside the picture: its code, who holds each seat, who is
+// connected and their round trips; before the match, a panel with the link to send.
 function showRoom() {
     if (!mod || !api.running) return;
     const f = roomFacts();
@@ -461,7 +461,9 @@ function showRoom() {
     }
     const owner = (o) => (o === f.you ? 'you' : o === 'computer' ? 'computer' : o === 'open' ? 'free' : o === '1' ? 'the host' : `peer ${o}`);
     const seats = f.seats.map((s) => `seat ${s.seat}: ${owner(s.owner)}`).join(', ');
-    const text = [`Room ${f.room}`, seats, f.rtt !== undefined ? `round trip ${f.rtt} ms` : '', f.note || '']
+    // Every peer's round trip once the room told them, this peer's own until then.
+    const trips = f.peers ? `connected: ${f.peers}` : f.rtt !== undefined ? `round trip ${f.rtt} ms` : '';
+    const text = [`Room ${f.room}`, seats, trips, f.note || '']
         .filter(Boolean)
         .join(' \u00b7 ');
     if (text !== lastRoomText) {

@@ -25,14 +25,18 @@ std::string round_trip_words(const RoomView& room, std::uint32_t id) {
     return "?";
 }
 
-std::string room_words(const RoomView& room) {
-    std::string s = "room " + room.code + ":";
-    for (std::size_t i = 0; i < room.peers.size(); ++i) {
-        const std::uint32_t id = room.peers[i].id;
-        s += (i ? ", " : " ") + room_peer_name(room, id) + (room.plays(id) || id == 1 ? "" : " watching") + " " +
-             round_trip_words(room, id);
+std::string room_peers_words(const RoomView& room) {
+    std::string s;
+    for (const RoomView::Peer& p : room.peers) {
+        s += (s.empty() ? "" : ", ") + room_peer_name(room, p.id) + (room.plays(p.id) || p.id == 1 ? "" : " watching") +
+             " " + round_trip_words(room, p.id);
     }
     return s;
+}
+
+std::string room_words(const RoomView& room) {
+    const std::string peers = room_peers_words(room);
+    return "room " + room.code + ":" + (peers.empty() ? "" : " " + peers);
 }
 
 }  // namespace host

@@ -47,7 +47,10 @@ enum class WaitMove { wait, start };
 std::string room_peer_name(const RoomView& room, std::uint32_t id);
 // A peer's round trip in words: "12 ms", or "?" before one was told.
 std::string round_trip_words(const RoomView& room, std::uint32_t id);
-// Who is connected, for a title: "room K7QX2M: you 0 ms, peer 2 12 ms,
+// Who is connected and their round trips: "you 0 ms, peer 2 12 ms, peer 3
+// watching 40 ms".
+std::string room_peers_words(const RoomView& room);
+// The same, for a title: "room K7QX2M: you 0 ms, peer 2 12 ms,
 // peer 3 watching 40 ms".
 std::string room_words(const RoomView& room);
 

@@ -18,6 +18,7 @@
 #include "host/web/page_link.h"
 #include "host/web/page_run.h"
 #include "host/web/png_encoder.h"
+#include "host/web/web_frontend.h"
 #include "machine/machine.h"
 
 namespace {
@@ -154,11 +155,14 @@ EMSCRIPTEN_KEEPALIVE int gx_screenshot() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gx_screenshot_bytes() { return shot_png.data(); }
 
 // What the run's link has heard of its shared match's room (heard_room.h's
-// lines), for the page to show beside the canvas; empty outside one.
+// lines, and "peers WORDS": who is connected and their round trips, as the
+// front end was shown them), for the page to show beside the canvas; empty
+// outside one.
 EMSCRIPTEN_KEEPALIVE const char* gx_room() {
     static std::string text;
     const host::net::HeardRoom* room = host::web::page_room();
     text = room ? room->text() : "";
+    if (room && !host::web::shown_peers().empty()) text += "peers " + host::web::shown_peers() + "\n";
     return text.c_str();
 }
 

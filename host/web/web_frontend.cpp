@@ -36,9 +36,16 @@ constexpr double kCatchUpMs = 1000.0;
 // --mute are the run's, here.
 constexpr int kReleaseAll = -1;
 
+std::string& peers_text() {
+    static std::string text;
+    return text;
+}
+
 class WebFrontend : public Frontend {
 public:
-    explicit WebFrontend(std::function<std::uint64_t()> covered_ms) : covered_ms_(std::move(covered_ms)) {}
+    explicit WebFrontend(std::function<std::uint64_t()> covered_ms) : covered_ms_(std::move(covered_ms)) {
+        peers_text().clear();
+    }
 
     std::string open(const HostOptions& o) override {
         fast_ = o.headless;
@@ -86,6 +93,15 @@ public:
     }
 
     input::KeySource* person() override { return &keys_; }
+
+    // The page reads the words when it draws its room (gx_room); its "Start
+    // now" goes to the relay by itself, so the waiting only waits.
+    WaitMove show_waiting(const RoomView& room) override {
+        show_room(room);
+        check_stop();
+        return WaitMove::wait;
+    }
+    void show_room(const RoomView& room) override { peers_text() = room_peers_words(room); }
 
 private:
     static double ms_of(pc98::Nanos t) { return static_cast<double>(t) / 1e6; }
@@ -190,6 +206,8 @@ private:
 };
 
 }  // namespace
+
+const std::string& shown_peers() { return peers_text(); }
 
 std::unique_ptr<Frontend> make_web_frontend(std::function<std::uint64_t()> covered_ms) {
     return std::make_unique<WebFrontend>(std::move(covered_ms));

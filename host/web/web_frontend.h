@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/run/frontend.h"
 
@@ -17,5 +18,10 @@ namespace host::web {
 // paced machine far behind it (a page that joined late) runs unpaced and
 // silent until it is near, then ties the clocks anew.
 std::unique_ptr<Frontend> make_web_frontend(std::function<std::uint64_t()> covered_ms = {});
+
+// Who the run's shared match has connected and their round trips, as its
+// room was last shown to the page's front end ("you 3 ms, the host 12 ms");
+// empty before that, and from the start of each run.
+const std::string& shown_peers();
 
 }  // namespace host::web

@@ -103,6 +103,10 @@ TEST(WaitingScreen, TheTitleNamesThePeersAndTheirRoundTrips) {
     r.seats[0] = {Seat::computer, 0};
     EXPECT_EQ(host::room_words(r), "room K7QX2M: the host 0 ms, you 12 ms, peer 4 watching ?")
         << "the host plays its computer's seats; it never watches";
+    // The page shows the same words after its room's code and seats.
+    EXPECT_EQ(host::room_peers_words(r), "the host 0 ms, you 12 ms, peer 4 watching ?");
+    r.peers.clear();
+    EXPECT_EQ(host::room_words(r), "room K7QX2M:");
 }
 
 }  // namespace

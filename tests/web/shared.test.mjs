@@ -51,6 +51,9 @@ test('a page joins a native host and ends with its picture and its recording', {
         { seat: 2, owner: '2' },
     ]);
     assert.match(room.rtt ?? '', /^\d+$/, 'a round trip was measured');
+    // Both peers by name with their round trips, as the window's title has them.
+    const bar = await page.evaluate(() => document.getElementById('room').textContent);
+    assert.match(bar, /connected: the host \d+ ms, you \d+ ms/, bar);
     assert.deepEqual(page.problems, []);
     await page.close();
 });
