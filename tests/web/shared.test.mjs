@@ -51,9 +51,6 @@ test('a page joins a native host and ends with its picture and its recording', {
         { seat: 2, owner: '2' },
     ]);
     assert.match(room.rtt ?? '', /^\d+$/, 'a round trip was measured');
-    // Both peers by name with their round trips, as the window's title has them.
-    const bar = await page.evaluate(() => document.getElementById('room').textContent);
-    assert.match(bar, /connected: the host \d+ ms, you \d+ ms/, bar);
     assert.deepEqual(page.problems, []);
     await page.close();
 });
@@ -86,6 +83,12 @@ test('two tabs play one match through "Play with friends"', { timeout: 120000 },
     const link = await first.evaluate(() => document.getElementById('join-link').href);
     const second = await newPage(b);
     await second.goto(`${link}&args=${encodeURIComponent('--cpu=2 --record=b.rec --until=12000')}`);
+    // While they play, each names both peers with their round trips, as the
+    // window's title does (the peers tell theirs with their second ping).
+    const trips = { first: 'connected: you \\d+ ms, peer 2 \\d+ ms', second: 'connected: the host \\d+ ms, you \\d+ ms' };
+    const shown = (page, words) =>
+        page.waitForFunction((w) => new RegExp(w).test(document.getElementById('room').textContent), { timeout: 20000 }, words);
+    await Promise.all([shown(first, trips.first), shown(second, trips.second)]);
     const [one, two] = await Promise.all([waitForRun(first, 1, 100000), waitForRun(second, 1, 100000)]);
     assert.equal(one.status, 0, one.errors.join('\n'));
     assert.equal(two.status, 0, two.errors.join('\n'));
