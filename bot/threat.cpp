@@ -141,19 +141,26 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
 // Steps from..to of a leg whose targets all lie near the field and are met
 // by no other leg of the flight: each new pixel counts once. A step that
 // targets the pixel of the one before comes at no foreseeable step, so
-// rather than take a branch it adds nothing.
+// rather than take a branch it adds nothing. `last` is the count the step
+// before added to, or -1.
 template <class Count>
-void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near, Point& last) {
-    int along_x = (from - 1) * leg.c, along_y = (from - 1) * leg.s;
+void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near, int& last) {
+    // In 256ths of a pixel from the near area's corner: x0 + (i c >> 8) is
+    // (256 x0 + i c) >> 8, and y0 - (i s >> 8) is (256 y0 + 255 - i s) >> 8.
+    // Held in locals, as the counts could alias the leg.
+    const int c = leg.c, s = leg.s;
+    int ax = (leg.x0 - kNearLeft) * 256 + (from - 1) * c;
+    int ay = (leg.y0 - kNearTop) * 256 + 255 - (from - 1) * s;
+    int at = last;
     for (int i = from; i <= to; ++i) {
-        along_x += leg.c;
-        along_y += leg.s;
-        const Point t{leg.x0 + (along_x >> 8), leg.y0 - (along_y >> 8)};
-        const std::uint32_t once = add & (0u - static_cast<std::uint32_t>(t != last));
-        last = t;
-        Count& count = near[(t.y - kNearTop) * kNearWidth + t.x - kNearLeft];
-        count = static_cast<Count>(count + once);
+        ax += c;
+        ay -= s;
+        const int n = (ay >> 8) * kNearWidth + (ax >> 8);
+        const std::uint32_t once = n != at ? add : 0;
+        at = n;
+        near[n] = static_cast<Count>(near[n] + once);
     }
+    last = at;
 }
 
 template <class Count>
@@ -199,26 +206,27 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
             const Box& b = boxes[l];
             const int steps = leg.steps();
             // Where neither axis moves on, a step targets the pixel of the one before.
-            Point last{-1, -1};
             if (b.x0 >= kNearLeft && b.y0 >= kNearTop && b.x1 < kNearLeft + kNearWidth &&
                 b.y1 < kNearTop + kNearHeight) {
                 // Near the field all along: only the stretch in the shared
                 // box needs the stamps.
                 const auto [from, to] = stretch_in(leg, steps, u);
+                int last = -1;
                 count_plain(leg, 1, from - 1, add, near, last);
                 for (int i = from; i <= to; ++i) {
                     const Point t = leg.target(i);
-                    if (t == last) continue;
-                    last = t;
+                    const int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
+                    if (cell == last) continue;
+                    last = cell;
                     const std::size_t at = index_of(t);
                     if (stamp[at] == path_no_) continue;
                     stamp[at] = path_no_;
-                    Count& count = near[(t.y - kNearTop) * kNearWidth + t.x - kNearLeft];
-                    count = static_cast<Count>(count + add);
+                    near[cell] = static_cast<Count>(near[cell] + add);
                 }
                 count_plain(leg, std::max(from, to + 1), steps, add, near, last);
                 continue;
             }
+            Point last{-1, -1};
             for (int i = 1; i <= steps; ++i) {
                 const Point t = leg.target(i);
                 if (t == last) continue;
