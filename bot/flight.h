@@ -53,6 +53,10 @@ public:
     void set(int x, int y, int c);
     // Row y (on the screen) as it stands.
     const std::uint8_t* row(int y) const { return c_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth); }
+    // Row y (0-399) made as it stands in `from`.
+    void copy_row(const Field& from, int y) {
+        std::copy_n(from.row(y), pc98::kScreenWidth, c_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth));
+    }
     // Outside the screen a flight meets nothing.
     Meets meets(int x, int y) const {
         return (static_cast<unsigned>(x) >= unsigned{pc98::kScreenWidth} ||

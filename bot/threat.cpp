@@ -258,32 +258,50 @@ const Fan* ThreatKeeper::fan(Point p) const {
 
 bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std::size_t budget) {
     constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
-    std::array<std::vector<std::size_t>, 4> now;
-    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
-        const std::uint8_t* row = f.row(y);
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            const int c = row[x];
-            if (is_drop(c)) now[static_cast<std::size_t>(c - 1)].push_back(index_of({x, y}));
-        }
-    }
-    // Rows that did not change at all are passed over: mostly only a few
-    // drops moved.
+    // Only the rows that changed are looked at: mostly only a few drops moved.
     bool same = built_;
     // The clearance holds, if low in places, while no open pixel of the
     // field turns into one that flights do not pass; flights looked at the
     // open pixels along their plain moves without marking them.
     bool blocked_more = false;
-    for (int y = 0; built_ && !blocked_more && y < pc98::kScreenHeight; ++y) {
-        if (std::memcmp(walls_.row(y), f.row(y), pc98::kScreenWidth) == 0) continue;
-        const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
-        for (int x = 0; same && x < pc98::kScreenWidth; ++x) same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
-        if (y < kFieldTop || y > kFieldBottom) continue;
-        for (int x = kFieldLeft; !blocked_more && x <= kFieldRight; ++x)
-            blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
+    std::array<bool, pc98::kScreenHeight> moved{};
+    std::array<std::vector<std::size_t>, 4>& came = came_;
+    for (auto& c : came) c.clear();
+    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+        const std::uint8_t* row = f.row(y);
+        if (std::memcmp(walls_.row(y), row, pc98::kScreenWidth) == 0) continue;
+        const bool field_row = y >= kFieldTop && y <= kFieldBottom;
+        if (same && !blocked_more) {
+            const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
+            for (int x = 0; same && x < pc98::kScreenWidth; ++x)
+                same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
+            for (int x = kFieldLeft; field_row && !blocked_more && x <= kFieldRight; ++x)
+                blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
+        }
+        if (field_row) {
+            moved[static_cast<std::size_t>(y)] = true;
+            for (int x = kFieldLeft; x <= kFieldRight; ++x)
+                if (is_drop(row[x])) came[static_cast<std::size_t>(row[x] - 1)].push_back(index_of({x, y}));
+        }
+        walls_.copy_row(f, y);
+    }
+    // The drops of the field: those of the rows that stayed as they were,
+    // and those of the rows that moved, in the order of their pixels.
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::vector<std::size_t>& had = seen_[k];
+        std::vector<std::size_t>& is = now_;
+        is.clear();
+        std::size_t j = 0;
+        for (const std::size_t d : had) {
+            if (moved[d / pc98::kScreenWidth]) continue;
+            for (; j < came[k].size() && came[k][j] < d; ++j) is.push_back(came[k][j]);
+            is.push_back(d);
+        }
+        is.insert(is.end(), came[k].begin() + static_cast<std::ptrdiff_t>(j), came[k].end());
+        std::swap(had, is);
     }
     clear_stale_ = clear_stale_ || blocked_more;
     same = same && !blocked_more;
-    walls_ = f;
     if (!same) {
         built_ = true;
         looked_.assign(kPixels, 0);
@@ -295,6 +313,7 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         for (auto& d : drops_) d.clear();
         fans_.clear();
     }
+    const std::array<std::vector<std::size_t>, 4>& now = seen_;
     if (!wide_ && std::any_of(now.begin(), now.end(), [](const auto& d) { return d.size() > kNarrowDrops; })) {
         wide_ = true;
         for (std::size_t k = 0; k < 4; ++k) wide_near_[k].assign(near_[k].begin(), near_[k].end());
@@ -308,8 +327,8 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         const int colour = static_cast<int>(k) + 1;
         const std::vector<std::size_t>& was = drops_[k];
         const std::vector<std::size_t>& is = now[k];
-        std::vector<std::size_t> after;
-        after.reserve(std::max(was.size(), is.size()));
+        std::vector<std::size_t>& after = now_;
+        after.clear();
         std::size_t i = 0, j = 0;
         while (i < was.size() || j < is.size()) {
             if (done == budget) {
@@ -333,7 +352,7 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
                 ++j;
             }
         }
-        drops_[k] = std::move(after);
+        std::swap(drops_[k], after);
     }
     if (!complete) return false;
     // Keep the flights of the drops that stand, for the planners.

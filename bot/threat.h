@@ -59,6 +59,10 @@ private:
     std::vector<std::uint8_t> looked_;
     bool built_ = false;
     std::array<std::vector<std::size_t>, 4> drops_;  // by colour, the pixels counted
+    // By colour, the drops of walls_, in the order of their pixels; the
+    // update's own lists.
+    std::array<std::vector<std::size_t>, 4> seen_, came_;
+    std::vector<std::size_t> now_;
     // By pixel, the flights from each drop counted: a drop that goes
     // uncounts the paths it was counted with, and planners fly them again.
     std::unordered_map<std::size_t, Fan> fans_;

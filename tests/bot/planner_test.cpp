@@ -290,6 +290,9 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
     f.set(200, 150, 0);
     f.set(230, 170, 2);
     same("a drop moved");
+    f.set(230, 170, 0);
+    f.set(260, 170, 2);
+    same("a drop moved along its row");
     f.set(300, 250, 0);
     same("a drop broke");
     f.set(400, 50, 4);
