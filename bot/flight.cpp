@@ -170,23 +170,40 @@ void trace_fan(const Field& f, Point start, Fan& fan) {
     fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
 }
 
-void NearDrops::fill(const Field& f, int own) {
-    constexpr std::uint8_t kFar = 255;
+void NearDrops::clear() {
     // The field is whole blocks: 1-60 across, 1-40 down.
     static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 &&
                   (kFieldBottom + 1) % 8 == 0);
+    constexpr std::uint8_t kFar = 255;
     d_.fill(0);
+    for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by)
+        std::fill_n(d_.begin() + by * kAcross + kFieldLeft / 8, (kFieldRight + 1 - kFieldLeft) / 8, kFar);
+}
+
+void NearDrops::fill(const Field& f, int own) {
+    clear();
     for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by) {
         for (int bx = kFieldLeft / 8; bx <= kFieldRight / 8; ++bx) {
-            std::uint8_t d = kFar;
-            for (int y = by * 8; d && y < by * 8 + 8; ++y) {
+            bool any = false;
+            for (int y = by * 8; !any && y < by * 8 + 8; ++y) {
                 const std::uint8_t* row = f.row(y) + bx * 8;
                 for (int x = 0; x < 8; ++x)
-                    if (is_drop(row[x]) && row[x] != own) d = 0;
+                    if (is_drop(row[x]) && row[x] != own) any = true;
             }
-            d_[static_cast<std::size_t>(by * kAcross + bx)] = d;
+            if (any) d_[static_cast<std::size_t>(by * kAcross + bx)] = 0;
         }
     }
+    spread();
+}
+
+void NearDrops::fill(std::span<const std::vector<std::size_t>* const> drops) {
+    clear();
+    for (const std::vector<std::size_t>* colour : drops)
+        for (const std::size_t p : *colour) d_[p / pc98::kScreenWidth / 8 * kAcross + p % pc98::kScreenWidth / 8] = 0;
+    spread();
+}
+
+void NearDrops::spread() {
     // Two passes, as fill_clearance; the blocks at the edge are never far.
     auto at = [&](int bx, int by) -> std::uint8_t& { return d_[static_cast<std::size_t>(by * kAcross + bx)]; };
     for (int by = 1; by < kDown - 1; ++by)

@@ -388,6 +388,9 @@ void trace_fan(const Field& f, Point start, Fan& fan);
 class NearDrops {
 public:
     void fill(const Field& f, int own);
+    // The same for the drops at these pixels (index y * 640 + x, inside the
+    // field), given as lists: those of one colour each.
+    void fill(std::span<const std::vector<std::size_t>* const> drops);
     // The steps a flight's target at `p` and the next ones are sure to miss
     // every drop: 0 when `p` itself has to be looked at.
     int skip(Point p) const {
@@ -400,6 +403,10 @@ public:
 
 private:
     static constexpr int kAcross = pc98::kScreenWidth / 8, kDown = pc98::kScreenHeight / 8;
+    // Every block of the field far, those outside near.
+    void clear();
+    // From the blocks that hold a drop (0) to those further off.
+    void spread();
     std::array<std::uint8_t, std::size_t{kAcross} * kDown> d_{};
 };
 

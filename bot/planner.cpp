@@ -267,17 +267,18 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     }
     mem.landed_off.clear();
     Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet, &mem};
-    std::vector<Point> mine = own_drops(f, own);
-    if (opt.only) mine.assign(1, *opt.only);
-    if (mine.empty()) return pl.result;
-    pl.enemies = static_cast<int>(enemy_drops(f, own).size());
-    // Every line of every drop may leave a quiet shot at each power step.
-    mem.quiet.reserve(mine.size() * 360 * (256 / kQuietPowerStep));
+    // The threat counts keep the field's drops.
     mem.threats.update(f, opt.poll);
     pl.threats = &mem.threats;
+    std::vector<Point> mine = mem.threats.drops(own);
+    if (opt.only) mine.assign(1, *opt.only);
+    if (mine.empty()) return pl.result;
+    pl.enemies = static_cast<int>(mem.threats.others(own));
+    // Every line of every drop may leave a quiet shot at each power step.
+    mem.quiet.reserve(mine.size() * 360 * (256 / kQuietPowerStep));
 
     // Hits are looked for only where an enemy drop is near.
-    mem.near.fill(f, own);
+    mem.threats.near_drops(own, mem.near);
     for (const Point d : mine) {
         poll(opt);
         // The threat counts flew every drop's flights over this very field.

@@ -250,6 +250,28 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
     }
 }
 
+std::vector<Point> ThreatKeeper::drops(int colour) const {
+    std::vector<Point> out;
+    if (!is_drop(colour)) return out;
+    for (const std::size_t d : seen_[static_cast<std::size_t>(colour - 1)])
+        out.push_back({static_cast<int>(d % pc98::kScreenWidth), static_cast<int>(d / pc98::kScreenWidth)});
+    return out;
+}
+
+std::size_t ThreatKeeper::others(int colour) const {
+    std::size_t n = 0;
+    for (int c = 1; c <= 4; ++c) n += c == colour ? 0 : seen_[static_cast<std::size_t>(c - 1)].size();
+    return n;
+}
+
+void ThreatKeeper::near_drops(int colour, NearDrops& near) const {
+    std::array<const std::vector<std::size_t>*, 4> lists{};
+    std::size_t n = 0;
+    for (int c = 1; c <= 4; ++c)
+        if (c != colour) lists[n++] = &seen_[static_cast<std::size_t>(c - 1)];
+    near.fill(std::span(lists.data(), n));
+}
+
 const Fan* ThreatKeeper::fan(Point p) const {
     if (!on_screen(p)) return nullptr;
     const auto it = fans_.find(index_of(p));

@@ -47,6 +47,12 @@ public:
     // The flights trace(f, p, a) for every angle a, as legs, over the field
     // last given, when p held a drop there; else none.
     const Fan* fan(Point p) const;
+    // The drops of `colour` (1-4) on the field last given, row by row, and
+    // the number of the others'.
+    std::vector<Point> drops(int colour) const;
+    std::size_t others(int colour) const;
+    // Where the drops not of `colour` are, by block.
+    void near_drops(int colour, NearDrops& near) const;
 
 private:
     void cover(std::size_t drop, int colour, int sign);

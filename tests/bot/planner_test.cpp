@@ -266,8 +266,9 @@ TEST(CpuPlanner, LooksForAStopWhilePlanning) {
     EXPECT_EQ(polls, 1);
 }
 
-// The counts kept between pictures equal the counts made afresh, whatever
-// moved, broke, came or was walled off in between.
+// The counts kept between pictures equal the counts made afresh, and the
+// drops kept those found on the field, whatever moved, broke, came or was
+// walled off in between.
 TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
     Field f = framed();
     f.set(100, 100, 1);
@@ -277,6 +278,8 @@ TEST(CpuPlanner, KeptEnemyLinesEqualLinesTracedAfresh) {
     auto same = [&](const char* what) {
         kept.update(f);
         for (int own = 1; own <= 4; ++own) {
+            ASSERT_EQ(kept.drops(own), own_drops(f, own)) << what << " own " << own;
+            ASSERT_EQ(kept.others(own), enemy_drops(f, own).size()) << what << " own " << own;
             const std::vector<std::uint16_t> fresh = threat_map(f, own);
             for (int y = 0; y < 400; ++y) {
                 for (int x = 0; x < 640; ++x) {
@@ -486,7 +489,8 @@ TEST(CpuPlanner, ClearedWalksMakeTheStepsOfTheProbingWalk) {
 
 // A flight kept as legs is the walk's steps: the same targets, needs and
 // bounces, the same landing at every power, the same hits, found with the
-// stretches far from any drop passed over; from starts in the open, by
+// stretches far from any drop passed over (the drops found on the field or
+// kept by the threat counts); from starts in the open, by
 // walls, at the frame, on a pixel between colours and walled in, with and
 // without the walls' clearance.
 TEST(CpuPlanner, LegsHoldTheStepsOfTheWalk) {
@@ -496,8 +500,12 @@ TEST(CpuPlanner, LegsHoldTheStepsOfTheWalk) {
     for (const Point e : enemies) f.set(e.x, e.y, 2);
     f.set(260, 100, 1);  // own: passed over
     const std::vector<std::uint8_t> clear = clearance(f);
-    NearDrops near;
+    NearDrops near, listed;
     near.fill(f, 1);
+    // As the planner has them: from the drops the threat counts keep.
+    ThreatKeeper kept;
+    kept.update(f);
+    kept.near_drops(1, listed);
     const Point starts[] = {{100, 100}, {198, 150}, {9, 9}, {320, 60}, {403, 211}, {486, 326}, {260, 100}};
     for (const Point p : starts) {
         for (const std::uint8_t* with : std::array<const std::uint8_t*, 2>{nullptr, clear.data()}) {
@@ -526,7 +534,7 @@ TEST(CpuPlanner, LegsHoldTheStepsOfTheWalk) {
                 for (int power = -1; power <= 256; ++power)
                     ASSERT_EQ(flight.landing(power), steps.landing(power)) << at << " power " << power;
                 const std::vector<Hit> want = hits_along(f, steps, 1);
-                for (const NearDrops* n : std::array<const NearDrops*, 2>{nullptr, &near}) {
+                for (const NearDrops* n : std::array<const NearDrops*, 3>{nullptr, &near, &listed}) {
                     std::vector<Hit> got;
                     hits_into(f, n, flight, 1, got);
                     ASSERT_EQ(got.size(), want.size()) << at;
