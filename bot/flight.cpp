@@ -170,40 +170,26 @@ void trace_fan(const Field& f, Point start, Fan& fan) {
     fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
 }
 
-void NearDrops::clear() {
+void NearDrops::fill(const Field& f, int own) {
+    std::vector<std::size_t> drops;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y)
+        for (int x = kFieldLeft; x <= kFieldRight; ++x)
+            if (is_drop(f.at(x, y)) && f.at(x, y) != own)
+                drops.push_back(static_cast<std::size_t>(y * pc98::kScreenWidth + x));
+    const std::vector<std::size_t>* lists[] = {&drops};
+    fill(lists);
+}
+
+void NearDrops::fill(std::span<const std::vector<std::size_t>* const> drops) {
     // The field is whole blocks: 1-60 across, 1-40 down.
     static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 &&
                   (kFieldBottom + 1) % 8 == 0);
     constexpr std::uint8_t kFar = 255;
     d_.fill(0);
     for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by)
-        std::fill_n(d_.begin() + by * kAcross + kFieldLeft / 8, (kFieldRight + 1 - kFieldLeft) / 8, kFar);
-}
-
-void NearDrops::fill(const Field& f, int own) {
-    clear();
-    for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by) {
-        for (int bx = kFieldLeft / 8; bx <= kFieldRight / 8; ++bx) {
-            bool any = false;
-            for (int y = by * 8; !any && y < by * 8 + 8; ++y) {
-                const std::uint8_t* row = f.row(y) + bx * 8;
-                for (int x = 0; x < 8; ++x)
-                    if (is_drop(row[x]) && row[x] != own) any = true;
-            }
-            if (any) d_[static_cast<std::size_t>(by * kAcross + bx)] = 0;
-        }
-    }
-    spread();
-}
-
-void NearDrops::fill(std::span<const std::vector<std::size_t>* const> drops) {
-    clear();
+        std::fill_n(d_.begin() + by * kAcross + kFieldLeft / 8, kWidth / 8, kFar);
     for (const std::vector<std::size_t>* colour : drops)
         for (const std::size_t p : *colour) d_[p / pc98::kScreenWidth / 8 * kAcross + p % pc98::kScreenWidth / 8] = 0;
-    spread();
-}
-
-void NearDrops::spread() {
     // Two passes, as fill_clearance; the blocks at the edge are never far.
     auto at = [&](int bx, int by) -> std::uint8_t& { return d_[static_cast<std::size_t>(by * kAcross + bx)]; };
     for (int by = 1; by < kDown - 1; ++by)
@@ -215,6 +201,44 @@ void NearDrops::spread() {
         for (int bx = kAcross - 2; bx >= 1; --bx) {
             const int n = std::min({at(bx + 1, by + 1), at(bx, by + 1), at(bx - 1, by + 1), at(bx + 1, by)}) + 1;
             at(bx, by) = static_cast<std::uint8_t>(std::min<int>(at(bx, by), n));
+        }
+    // By pixel: the way off the field, then a square around each drop.
+    pixels_.resize(std::size_t{kWidth} * kHeight);
+    std::array<std::uint8_t, kWidth> across{};
+    for (int x = 0; x < kWidth; ++x)
+        across[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(std::min({x + 1, kWidth - x, kNear}));
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y * kWidth);
+        std::copy(across.begin(), across.end(), row);
+        const auto down = static_cast<std::uint8_t>(std::min({y + 1, kHeight - y, kNear}));
+        if (down < kNear)
+            for (int x = 0; x < kWidth; ++x) row[x] = std::min(row[x], down);
+    }
+    // ramp[kNear - 1 + dx] is |dx|.
+    std::array<std::uint8_t, 2 * kNear - 1> ramp{};
+    for (int i = 0; i < 2 * kNear - 1; ++i)
+        ramp[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::abs(i - kNear + 1));
+    for (const std::vector<std::size_t>* colour : drops) {
+        for (const std::size_t p : *colour) {
+            const int qx = static_cast<int>(p % pc98::kScreenWidth) - kFieldLeft;
+            const int qy = static_cast<int>(p / pc98::kScreenWidth) - kFieldTop;
+            const int x0 = std::max(qx - kNear + 1, 0), x1 = std::min(qx + kNear - 1, kWidth - 1);
+            const std::uint8_t* from = ramp.data() + (x0 - qx + kNear - 1);
+            for (int y = std::max(qy - kNear + 1, 0); y <= std::min(qy + kNear - 1, kHeight - 1); ++y) {
+                const auto dy = static_cast<std::uint8_t>(std::abs(y - qy));
+                std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y * kWidth) + x0;
+                for (int i = 0; i <= x1 - x0; ++i) row[i] = std::min(row[i], std::max(from[i], dy));
+            }
+        }
+    }
+    // A block further than kNear from any drop tells more than its pixels.
+    for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by)
+        for (int bx = kFieldLeft / 8; bx <= kFieldRight / 8; ++bx) {
+            const int d = at(bx, by);
+            if (8 * (d - 1) + 1 <= kNear) continue;
+            const auto far = static_cast<std::uint8_t>(std::min(8 * (d - 1) + 1, 255));
+            for (int y = by * 8 - kFieldTop; y < by * 8 - kFieldTop + 8; ++y)
+                std::fill_n(pixels_.data() + static_cast<std::size_t>(y * kWidth + bx * 8 - kFieldLeft), 8, far);
         }
 }
 

@@ -380,11 +380,13 @@ bool trace_legs(const Field& f, const std::uint8_t* clear, Point start, int angl
 // The flights from `start` at every whole degree over `f` into `fan`.
 void trace_fan(const Field& f, Point start, Fan& fan);
 
-// Where the enemy drops of one side are, coarsely: by 8 x 8 block of the
-// screen, the Chebyshev distance in blocks to the nearest block that holds
-// one or is not wholly inside the field. A step moves at most one pixel each
-// way, so a flight from a block at distance d > 0 makes 8 (d - 1) + 1 steps
-// before it can stand on a drop.
+// Where the enemy drops of one side are: by pixel of the field, how far it
+// is at the least (Chebyshev distance) to the nearest drop or pixel off the
+// field: exactly up to kNear, and beyond by 8 x 8 block (the distance in
+// blocks d to the nearest block that holds one or is not wholly inside the
+// field makes at least 8 (d - 1) + 1). A step moves at most one pixel each
+// way, so a flight from a pixel at distance d makes d steps before it can
+// stand on a drop.
 class NearDrops {
 public:
     void fill(const Field& f, int own);
@@ -394,20 +396,18 @@ public:
     // The steps a flight's target at `p` and the next ones are sure to miss
     // every drop: 0 when `p` itself has to be looked at.
     int skip(Point p) const {
-        if (static_cast<unsigned>(p.x) >= unsigned{pc98::kScreenWidth} ||
-            static_cast<unsigned>(p.y) >= unsigned{pc98::kScreenHeight})
-            return 0;
-        const int d = d_[static_cast<std::size_t>((p.y >> 3) * kAcross + (p.x >> 3))];
-        return d == 0 ? 0 : 8 * (d - 1) + 1;
+        const auto fx = static_cast<unsigned>(p.x - kFieldLeft), fy = static_cast<unsigned>(p.y - kFieldTop);
+        if (fx >= unsigned{kWidth} || fy >= unsigned{kHeight}) return 0;
+        return pixels_[fy * kWidth + fx];
     }
 
 private:
     static constexpr int kAcross = pc98::kScreenWidth / 8, kDown = pc98::kScreenHeight / 8;
-    // Every block of the field far, those outside near.
-    void clear();
-    // From the blocks that hold a drop (0) to those further off.
-    void spread();
+    static constexpr int kWidth = kFieldRight - kFieldLeft + 1, kHeight = kFieldBottom - kFieldTop + 1;
+    // Beyond this many pixels the blocks tell.
+    static constexpr int kNear = 16;
     std::array<std::uint8_t, std::size_t{kAcross} * kDown> d_{};
+    std::vector<std::uint8_t> pixels_;
 };
 
 // The enemy drops that the flight breaks, in order, as hits_along finds
