@@ -165,7 +165,7 @@ void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t a
 
 template <class Count>
 void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, Count* near) {
-    std::uint32_t* stamp = stamp_.data();
+    std::uint16_t* stamp = stamp_.data();
     // A leg's targets run one way along each axis, so the box of its first
     // and last holds them all, and a target comes again only as the very
     // next; a pixel two legs share lies in both boxes.

@@ -87,8 +87,9 @@ private:
     static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near, int& last);
     // By pixel, the last flight counted there, kept only where a flight's
     // legs may cross one another: a flight that comes by twice counts once.
-    std::vector<std::uint32_t> stamp_;
-    std::uint32_t path_no_ = 0;
+    // In 16 bits, wiped when the number comes round.
+    std::vector<std::uint16_t> stamp_;
+    std::uint16_t path_no_ = 0;
     struct Box {
         int x0, y0, x1, y1;
     };
