@@ -287,6 +287,7 @@ struct Leg {
     std::uint16_t need0;
     std::uint16_t moves;
     bool bounce;
+    std::uint16_t angle;  // 0-359, whose sine and cosine c and s are
     int steps() const { return moves + (bounce ? 1 : 0); }
     Point target(int i) const { return {x0 + ((i * c) >> 8), y0 - ((i * s) >> 8)}; }
 };
@@ -326,7 +327,8 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
         if (made > 0 || bounce)
             legs.push_back({static_cast<std::int16_t>(leg.x0), static_cast<std::int16_t>(leg.y0),
                             static_cast<std::int16_t>(leg.c), static_cast<std::int16_t>(leg.s),
-                            static_cast<std::uint16_t>(need0), static_cast<std::uint16_t>(made), bounce});
+                            static_cast<std::uint16_t>(need0), static_cast<std::uint16_t>(made), bounce,
+                            static_cast<std::uint16_t>(leg.a)});
     };
     while (leg.i <= leg.power) {
         if (clear) {

@@ -138,29 +138,59 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
     }
 }
 
+namespace {
+
+// By angle and step i (1-256) of a leg, how its target moves from that of
+// step i - 1 (the leg's start for step 1), as (dx + 1) + 3 (dy + 1), plus
+// kCounts when the step adds to its pixel: the first step, and every step
+// that moves. The moves depend on the angle alone.
+constexpr unsigned kCounts = 9;
+constexpr int kLegSteps = 256;
+using StepTable = std::array<std::array<std::uint8_t, kLegSteps + 1>, 360>;
+StepTable make_step_table() {
+    StepTable t{};
+    for (int a = 0; a < 360; ++a) {
+        const int c = cos256(a), s = sin256(a);
+        for (int i = 1; i <= kLegSteps; ++i) {
+            const int dx = ((i * c) >> 8) - (((i - 1) * c) >> 8), dy = (((i - 1) * s) >> 8) - ((i * s) >> 8);
+            const auto move = static_cast<unsigned>((dx + 1) + 3 * (dy + 1));
+            t[static_cast<std::size_t>(a)][static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(move + (i == 1 || move != 4 ? kCounts : 0));
+        }
+    }
+    return t;
+}
+// Made at first use: the sine table is filled before main in another file.
+const StepTable& step_table() {
+    static const StepTable t = make_step_table();
+    return t;
+}
+
+}  // namespace
+
 // Steps from..to of a leg whose targets all lie near the field and are met
 // by no other leg of the flight: each new pixel counts once. A step that
-// targets the pixel of the one before comes at no foreseeable step, so
-// rather than take a branch it adds nothing. `last` is the count the step
-// before added to, or -1.
+// targets the pixel of the one before adds nothing, rather than take a
+// branch.
 template <class Count>
-void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near, int& last) {
-    // In 256ths of a pixel from the near area's corner: x0 + (i c >> 8) is
-    // (256 x0 + i c) >> 8, and y0 - (i s >> 8) is (256 y0 + 255 - i s) >> 8.
-    // Held in locals, as the counts could alias the leg.
-    const int c = leg.c, s = leg.s;
-    int ax = (leg.x0 - kNearLeft) * 256 + (from - 1) * c;
-    int ay = (leg.y0 - kNearTop) * 256 + 255 - (from - 1) * s;
-    int at = last;
+void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
+    // How far each move takes the count, and what it adds.
+    static constexpr std::array<int, 2 * kCounts> kAhead = [] {
+        std::array<int, 2 * kCounts> d{};
+        for (unsigned k = 0; k < 2 * kCounts; ++k)
+            d[k] = static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * kNearWidth;
+        return d;
+    }();
+    const std::array<std::uint32_t, 2 * kCounts> adds = {0,   0,   0,   0,   0,   0,   0,   0,   0,
+                                                         add, add, add, add, add, add, add, add, add};
+    const std::uint8_t* moves = step_table()[leg.angle].data();
+    int n = (leg.y0 - kNearTop - (((from - 1) * leg.s) >> 8)) * kNearWidth + leg.x0 - kNearLeft +
+            (((from - 1) * leg.c) >> 8);
     for (int i = from; i <= to; ++i) {
-        ax += c;
-        ay -= s;
-        const int n = (ay >> 8) * kNearWidth + (ax >> 8);
-        const std::uint32_t once = n != at ? add : 0;
-        at = n;
-        near[n] = static_cast<Count>(near[n] + once);
+        const unsigned k = moves[i];
+        n += kAhead[k];
+        near[n] = static_cast<Count>(near[n] + adds[k]);
     }
-    last = at;
 }
 
 template <class Count>
@@ -211,8 +241,12 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
                 // Near the field all along: only the stretch in the shared
                 // box needs the stamps.
                 const auto [from, to] = stretch_in(leg, steps, u);
+                count_plain(leg, 1, from - 1, add, near);
                 int last = -1;
-                count_plain(leg, 1, from - 1, add, near, last);
+                if (from > 1) {
+                    const Point t = leg.target(from - 1);
+                    last = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
+                }
                 for (int i = from; i <= to; ++i) {
                     const Point t = leg.target(i);
                     const int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
@@ -223,7 +257,7 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
                     stamp[at] = path_no_;
                     near[cell] = static_cast<Count>(near[cell] + add);
                 }
-                count_plain(leg, std::max(from, to + 1), steps, add, near, last);
+                count_plain(leg, std::max(from, to + 1), steps, add, near);
                 continue;
             }
             Point last{-1, -1};

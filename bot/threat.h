@@ -84,7 +84,7 @@ private:
     template <class Count>
     void count_fan(const Fan& fan, std::size_t colour, std::uint32_t add, Count* near);
     template <class Count>
-    static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near, int& last);
+    static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near);
     // By pixel, the last flight counted there, kept only where a flight's
     // legs may cross one another: a flight that comes by twice counts once.
     // In 16 bits, wiped when the number comes round.
