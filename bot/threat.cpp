@@ -1,6 +1,7 @@
 #include "bot/threat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -26,40 +27,24 @@ std::vector<Point> drops_in(const Field& f, Pick pick) {
     return out;
 }
 
-// The first of the steps 1..n for which `holds`, which is false up to some
-// step and true from there on; n + 1 when none.
-template <class Holds>
-int first_step(int n, Holds&& holds) {
-    int lo = 1, hi = n + 1;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (holds(mid)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
+// The steps i >= 1 at which floor(i v / 256) lies in a..b, and maybe a step
+// more at either end (C++ division rounds towards zero).
+std::pair<int, int> steps_about(int v, int a, int b) {
+    if (v > 0) return {256 * a / v, 256 * (b + 1) / v};
+    if (v < 0) return {256 * (-b - 1) / -v, 256 * -a / -v + 1};
+    return a <= 0 && b >= 0 ? std::pair{1, INT_MAX} : std::pair{1, 0};
 }
 
-// The steps i of 1..n at which v(i), which only rises or only falls along
-// them, lies in lo..hi: one stretch, empty when first > last.
-template <class Value>
-std::pair<int, int> steps_between(int n, bool rising, int lo, int hi, Value&& v) {
-    if (rising)
-        return {first_step(n, [&](int i) { return v(i) >= lo; }), first_step(n, [&](int i) { return v(i) > hi; }) - 1};
-    return {first_step(n, [&](int i) { return v(i) <= hi; }), first_step(n, [&](int i) { return v(i) < lo; }) - 1};
-}
-
-// The steps of a leg's first `n` whose targets lie in box `u`: the targets
-// run one way along each axis, so they are one stretch. Empty (first >
-// last) when none does.
+// The steps of a leg's first `n` whose targets lie in box `u`, as one
+// stretch (the targets run one way along each axis), which may hold a few
+// steps more: the stamps may look at more steps than share a pixel, never
+// fewer. Empty (first > last) when none does; first is at most n + 1.
 template <class Box>
 std::pair<int, int> stretch_in(const Leg& leg, int n, const Box& u) {
     if (u.x0 > u.x1) return {n + 1, n};
-    const auto [x_from, x_to] = steps_between(n, leg.c >= 0, u.x0, u.x1, [&](int i) { return leg.target(i).x; });
-    const auto [y_from, y_to] = steps_between(n, leg.s <= 0, u.y0, u.y1, [&](int i) { return leg.target(i).y; });
-    return {std::max(x_from, y_from), std::min(x_to, y_to)};
+    const auto [x_from, x_to] = steps_about(leg.c, u.x0 - leg.x0, u.x1 - leg.x0);
+    const auto [y_from, y_to] = steps_about(leg.s, leg.y0 - u.y1, leg.y0 - u.y0);
+    return {std::min(std::max({1, x_from, y_from}), n + 1), std::min({n, x_to, y_to})};
 }
 
 }  // namespace
