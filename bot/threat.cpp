@@ -145,6 +145,14 @@ StepTable make_step_table() {
     }
     return t;
 }
+// How far each move of the table takes an index into rows `width` long.
+constexpr std::array<int, 2 * kCounts> moves_across(int width) {
+    std::array<int, 2 * kCounts> d{};
+    for (unsigned k = 0; k < 2 * kCounts; ++k)
+        d[k] = static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width;
+    return d;
+}
+constexpr std::array<int, 2 * kCounts> kScreenMoves = moves_across(pc98::kScreenWidth);
 // Made at first use: the sine table is filled before main in another file.
 const StepTable& step_table() {
     static const StepTable t = make_step_table();
@@ -160,12 +168,7 @@ const StepTable& step_table() {
 template <class Count>
 void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
     // How far each move takes the count, and what it adds.
-    static constexpr std::array<int, 2 * kCounts> kAhead = [] {
-        std::array<int, 2 * kCounts> d{};
-        for (unsigned k = 0; k < 2 * kCounts; ++k)
-            d[k] = static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * kNearWidth;
-        return d;
-    }();
+    static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
     const std::array<std::uint32_t, 2 * kCounts> adds = {0,   0,   0,   0,   0,   0,   0,   0,   0,
                                                          add, add, add, add, add, add, add, add, add};
     const std::uint8_t* moves = step_table()[leg.angle].data();
@@ -227,20 +230,20 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
                 // box needs the stamps.
                 const auto [from, to] = stretch_in(leg, steps, u);
                 count_plain(leg, 1, from - 1, add, near);
-                int last = -1;
-                if (from > 1) {
+                if (from <= to) {
+                    static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
+                    const std::uint8_t* moves = step_table()[leg.angle].data();
                     const Point t = leg.target(from - 1);
-                    last = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
-                }
-                for (int i = from; i <= to; ++i) {
-                    const Point t = leg.target(i);
-                    const int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
-                    if (cell == last) continue;
-                    last = cell;
-                    const std::size_t at = index_of(t);
-                    if (stamp[at] == path_no_) continue;
-                    stamp[at] = path_no_;
-                    near[cell] = static_cast<Count>(near[cell] + add);
+                    int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
+                    int at = t.y * pc98::kScreenWidth + t.x;
+                    for (int i = from; i <= to; ++i) {
+                        const unsigned move = moves[i];
+                        cell += kAhead[move];
+                        at += kScreenMoves[move];
+                        if (move < kCounts || stamp[at] == path_no_) continue;
+                        stamp[at] = path_no_;
+                        near[cell] = static_cast<Count>(near[cell] + add);
+                    }
                 }
                 count_plain(leg, std::max(from, to + 1), steps, add, near);
                 continue;
