@@ -128,7 +128,8 @@ namespace {
 // By angle and step i (1-256) of a leg, how its target moves from that of
 // step i - 1 (the leg's start for step 1), as (dx + 1) + 3 (dy + 1), plus
 // kCounts when the step adds to its pixel: the first step, and every step
-// that moves. The moves depend on the angle alone.
+// that moves. The moves depend on the angle alone. A leg of the counted
+// flights (power 255) makes at most 255 moves and the step that bounces.
 constexpr unsigned kCounts = 9;
 constexpr int kLegSteps = 256;
 using StepTable = std::array<std::array<std::uint8_t, kLegSteps + 1>, 360>;
@@ -223,7 +224,6 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
             const Box& u = shared[l];
             const Box& b = boxes[l];
             const int steps = leg.steps();
-            // Where neither axis moves on, a step targets the pixel of the one before.
             if (b.x0 >= kNearLeft && b.y0 >= kNearTop && b.x1 < kNearLeft + kNearWidth &&
                 b.y1 < kNearTop + kNearHeight) {
                 // Near the field all along: only the stretch in the shared
@@ -248,6 +248,7 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
                 count_plain(leg, std::max(from, to + 1), steps, add, near);
                 continue;
             }
+            // Where neither axis moves on, a step targets the pixel of the one before.
             Point last{-1, -1};
             for (int i = 1; i <= steps; ++i) {
                 const Point t = leg.target(i);
