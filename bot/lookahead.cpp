@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bot/reach.h"
 #include "bot/threat.h"
 
 namespace bot {
@@ -24,50 +23,122 @@ void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) 
         by_colour[static_cast<std::size_t>(c)] =
             static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
     cells_.resize(std::size_t{kW} * kH);
+    enemies_.clear();
+    between_.clear();
+    constexpr auto kBetween = static_cast<std::uint8_t>(Meets::neither);
     for (int y = 0; y < kH; ++y) {
         const std::uint8_t* row = f.row(y);
         std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
-        for (int x = 0; x < kW; ++x) out[x] = by_colour[row[x]];
+        bool rare = false;
+        for (int x = 0; x < kW; ++x) {
+            out[x] = by_colour[row[x]];
+            rare |= out[x] == kEnemyBit || out[x] == kBetween;
+        }
+        if (!rare) continue;
+        for (int x = 0; x < kW; ++x) {
+            if (out[x] == kEnemyBit) enemies_.push_back(y * kW + x);
+            if (out[x] == kBetween) between_.push_back(y * kW + x);
+        }
     }
-    fill_reach(f, own, reach_, queue);
+    fill_boxes();
+    fill_near(queue);
+}
+
+void LookField::fill_boxes() {
     // The field's blocks start at a block's corner; those beyond it are shut.
     static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 &&
                   (kFieldBottom + 1) % 8 == 0);
-    constexpr std::uint64_t kMeets = 0x0303030303030303u;
+    // Any pixel that is not open field, or holds an enemy drop.
+    constexpr std::uint64_t kNotPlain = 0x0707070707070707u;
+    std::array<bool, std::size_t{kAcross} * kDown> shut{};
     auto at = [&](int bx, int by) -> std::int32_t& { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
     for (int by = 0; by < kDown; ++by) {
         std::int32_t row_sum = 0;
         for (int bx = 0; bx < kAcross; ++bx) {
-            bool shut = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
-            for (int y = by * 8; y < by * 8 + 8 && !shut; ++y) {
+            bool closed = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
+            std::uint64_t any = 0;
+            for (int y = by * 8; y < by * 8 + 8 && !closed; ++y) {
                 std::uint64_t v = 0;
                 std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + bx * 8), 8);
-                shut = (v & kMeets) != 0;
+                any |= v;
             }
-            row_sum += shut ? 1 : 0;
+            closed |= (any & kNotPlain) != 0;
+            shut[static_cast<std::size_t>(by * kAcross + bx)] = closed;
+            row_sum += closed ? 1 : 0;
             at(bx + 1, by + 1) = at(bx + 1, by) + row_sum;
         }
     }
-    auto open_block = [&](int bx, int by) {
-        return at(bx + 1, by + 1) - at(bx, by + 1) - at(bx + 1, by) + at(bx, by) == 0;
-    };
     auto run = [&](int k, int bx, int by) -> std::uint8_t& {
         return runs_[static_cast<std::size_t>(k)][static_cast<std::size_t>(by * kAcross + bx)];
     };
+    auto open = [&](int bx, int by) { return !shut[static_cast<std::size_t>(by * kAcross + bx)]; };
+    // The edge blocks are shut: every run ends inside.
     for (int by = 0; by < kDown; ++by) {
-        for (int bx = kAcross - 1; bx >= 0; --bx)
-            run(0, bx, by) =
-                open_block(bx, by) ? static_cast<std::uint8_t>(bx + 1 < kAcross ? run(0, bx + 1, by) + 1 : 1) : 0;
-        for (int bx = 0; bx < kAcross; ++bx)
-            run(1, bx, by) = open_block(bx, by) ? static_cast<std::uint8_t>(bx > 0 ? run(1, bx - 1, by) + 1 : 1) : 0;
+        for (int bx = kAcross - 2; bx >= 1; --bx)
+            run(0, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(0, bx + 1, by) + 1) : 0;
+        for (int bx = 1; bx < kAcross - 1; ++bx)
+            run(1, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(1, bx - 1, by) + 1) : 0;
     }
     for (int bx = 0; bx < kAcross; ++bx) {
-        for (int by = kDown - 1; by >= 0; --by)
-            run(2, bx, by) =
-                open_block(bx, by) ? static_cast<std::uint8_t>(by + 1 < kDown ? run(2, bx, by + 1) + 1 : 1) : 0;
-        for (int by = 0; by < kDown; ++by)
-            run(3, bx, by) = open_block(bx, by) ? static_cast<std::uint8_t>(by > 0 ? run(3, bx, by - 1) + 1 : 1) : 0;
+        for (int by = kDown - 2; by >= 1; --by)
+            run(2, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(2, bx, by + 1) + 1) : 0;
+        for (int by = 1; by < kDown - 1; ++by)
+            run(3, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(3, bx, by - 1) + 1) : 0;
     }
+}
+
+void LookField::fill_near(std::vector<std::int32_t>& queue) {
+    // A move takes a drop one pixel each way at most, into no wall unless
+    // a pixel of the in-between colours stands beside it (no bounce rule
+    // fires then): a cell holding a pixel it may enter is entered. kCell
+    // moves from a pixel end in the cells round its own at the furthest, so
+    // a pixel in a cell d such steps from an enemy's cell is more than
+    // kCell (d - 1) moves away. A flight that leaves the screen meets
+    // nothing and never comes back.
+    constexpr int kCells = kCellsAcross * kCellsDown;
+    std::array<std::int16_t, std::size_t{kCells}> d{};
+    constexpr std::int16_t kShut = -2, kUnseen = -1;
+    constexpr std::uint32_t kWalls = 0x02020202u, kMeets = 0x03030303u;
+    static_assert(kCell % 4 == 0);
+    for (int cy = 0; cy < kCellsDown; ++cy)
+        for (int cx = 0; cx < kCellsAcross; ++cx) {
+            std::uint32_t other = 0;
+            for (int y = cy * kCell; y < cy * kCell + kCell; ++y)
+                for (int x = cx * kCell; x < cx * kCell + kCell; x += 4) {
+                    std::uint32_t v = 0;
+                    std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + x), 4);
+                    other |= (v & kMeets) ^ kWalls;
+                }
+            d[static_cast<std::size_t>(cy * kCellsAcross + cx)] = other ? kUnseen : kShut;
+        }
+    for (const std::int32_t at : between_) {
+        const int x = at % kW, y = at / kW;
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx)
+                d[static_cast<std::size_t>(ny / kCell * kCellsAcross + nx / kCell)] = kUnseen;
+    }
+    if (queue.size() < std::size_t{kCells}) queue.resize(kCells);
+    std::int32_t* q = queue.data();
+    std::size_t tail = 0;
+    for (const std::int32_t at : enemies_) {
+        const auto c = static_cast<std::size_t>(at / kW / kCell * kCellsAcross + at % kW / kCell);
+        if (d[c] != 0) q[tail++] = static_cast<std::int32_t>(c);
+        d[c] = 0;
+    }
+    for (std::size_t head = 0; head < tail; ++head) {
+        const std::int32_t c = q[head];
+        const int cx = c % kCellsAcross, cy = c / kCellsAcross;
+        const auto next = static_cast<std::int16_t>(d[static_cast<std::size_t>(c)] + 1);
+        for (int ny = std::max(cy - 1, 0); ny <= std::min(cy + 1, kCellsDown - 1); ++ny)
+            for (int nx = std::max(cx - 1, 0); nx <= std::min(cx + 1, kCellsAcross - 1); ++nx) {
+                std::int16_t& n = d[static_cast<std::size_t>(ny * kCellsAcross + nx)];
+                if (n != kUnseen) continue;
+                n = next;
+                q[tail++] = ny * kCellsAcross + nx;
+            }
+    }
+    for (std::size_t c = 0; c < std::size_t{kCells}; ++c)
+        near_[c] = d[c] < 0 ? 255 : static_cast<std::uint8_t>(std::min(d[c] == 0 ? 0 : kCell * (d[c] - 1) + 1, 255));
 }
 
 bool LookField::open_box(int x0, int y0, int x1, int y1) const {
@@ -81,10 +152,8 @@ int LookField::plain_moves(const FlightLeg& leg, int most) const {
     // Every pixel a step looks at lies in the box between where the drop
     // stands and its target, and the targets of a leg run one way along
     // each axis: the moves up to k are plain when the box from here to the
-    // k-th target is open. An enemy drop k moves along would be within k of
-    // here.
+    // k-th target is open and holds no enemy drop.
     if (!on_screen({leg.bx, leg.by})) return 0;
-    most = std::min(most, reach_[index_of({leg.bx, leg.by})] - 1);
     auto fits = [&](int k) {
         const int i = leg.i + k - 1;
         const int tx = leg.x0 + ((i * leg.c) >> 8), ty = leg.y0 - ((i * leg.s) >> 8);
@@ -134,19 +203,17 @@ int LookField::first_hit(Point from, int a, int longest) {
 
 int LookField::walk(Point from, int a, int longest) const {
     const std::uint8_t* cells = cells_.data();
-    const std::uint8_t* reach = reach_.data();
     std::size_t steps = 0;
     auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
     FlightLeg leg(from, a, 255);
     while (leg.i <= leg.power) {
-        // Plain moves all the way: the reach plus the moves made never
-        // falls from one pixel to the next, so where the flight would be
-        // given up along the way it is given up at the end.
+        // A stretch of plain moves meets nothing; the flight is given up
+        // where it ends, if not before (the bound is a bound anywhere).
         const int k = plain_moves(leg, std::min(leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)));
         if (k >= 1) {
             steps += static_cast<std::size_t>(k);
             leg.skip(k);
-            if (reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
+            if (near_at(leg.bx, leg.by) > longest - leg.moves) return -1;
             continue;
         }
         if (++steps > kMaxSteps) return -1;
@@ -157,14 +224,14 @@ int LookField::walk(Point from, int a, int longest) const {
         int to = 0;
         const bool turned = bounce_rule(
             xp, yp, [&] { return static_cast<Meets>(target & 3); }, leg.a, to);
-        if (target & kEnemyBit) return leg.moves + 1;
+        if (target & kEnemyBit) return leg.moves < longest ? leg.moves + 1 : -1;
         if (turned) {
             leg.turn_to(to);
         } else {
             leg.move_to(tx, ty);
         }
         // A later step of need n ends within n - moves of here.
-        if (on_screen({leg.bx, leg.by}) && reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
+        if (on_screen({leg.bx, leg.by}) && near_at(leg.bx, leg.by) > longest - leg.moves) return -1;
         if (turned && leg.bounces_on_spot >= kStuckBounces) return -1;
     }
     return -1;

@@ -20,22 +20,31 @@ public:
     // moving one's own drop changes neither the walls nor the enemy.
     int first_hit(Point from, int a, int longest);
 
-    const std::vector<std::uint8_t>& reach() const { return reach_; }
-
 private:
     int walk(Point from, int a, int longest) const;
+    // Fewer moves than any flight needs from (x, y) to an enemy drop.
+    std::uint8_t near_at(int x, int y) const {
+        return near_[static_cast<std::size_t>(y / kCell * kCellsAcross + x / kCell)];
+    }
+    void fill_boxes();
+    void fill_near(std::vector<std::int32_t>& queue);
     static constexpr int kAcross = pc98::kScreenWidth / 8, kDown = pc98::kScreenHeight / 8;
-    // The plain moves from where `leg` stands that pass no pixel but open
-    // ones of the field and meet no enemy drop, up to `most`.
+    static constexpr int kCell = 4, kCellsAcross = pc98::kScreenWidth / kCell, kCellsDown = pc98::kScreenHeight / kCell;
+    // Plain moves from where `leg` stands, up to `most`, that pass no pixel
+    // but open ones of the field and meet no enemy drop.
     int plain_moves(const FlightLeg& leg, int most) const;
     bool open_box(int x0, int y0, int x1, int y1) const;
 
     // By pixel, how a flight meets it (the low two bits, as Meets) and
     // whether an enemy drop stands there.
     std::vector<std::uint8_t> cells_;
-    std::vector<std::uint8_t> reach_;  // see fill_reach
+    // By cell of kCell x kCell pixels, a bound from below of the moves from
+    // an enemy drop to any pixel of it, at most 255.
+    std::array<std::uint8_t, std::size_t{kCellsAcross} * kCellsDown> near_{};
+    std::vector<std::int32_t> enemies_, between_;  // the pixels of enemy drops and of in-between colours
     // By 8 x 8 block, counted from the screen's corner, the blocks that are
-    // not wholly open field: a box of pixels within none of them is open.
+    // not wholly open field or hold an enemy drop: a box of pixels within
+    // none of them is open and free of the enemy.
     std::array<std::int32_t, std::size_t{kAcross + 1} * (kDown + 1)> shut_{};
     // By block, how many open blocks run from it each way (itself first):
     // right, left, down, up.
