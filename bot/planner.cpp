@@ -136,30 +136,19 @@ void offer_openings(Planning& pl) {
         return d < 0 ? 100000L : static_cast<long>(d);
     };
     for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
-    // Best first, the earlier of equals first; only as far into the order as
-    // the look goes, which is seldom far.
+    // Best first, the earlier of equals first; each spot is there once, and
+    // only the best are looked at: the rest need no order.
     std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
     order.resize(pl.quiet.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = {-pl.quiet[i].score, static_cast<std::uint32_t>(i)};
-    std::size_t sorted = 0;
-    auto in_order = [&](std::size_t k) {
-        if (k >= order.size()) return false;
-        if (k >= sorted) {
-            const std::size_t upto = std::min(order.size(), std::max<std::size_t>(2 * sorted, 1024));
-            const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted);
-            std::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(upto), order.end());
-            sorted = upto;
-        }
-        return true;
-    };
-    std::vector<Point> looked;
+    const std::size_t spots = std::min(order.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
+    const auto looked = order.begin() + static_cast<std::ptrdiff_t>(spots);
+    std::nth_element(order.begin(), looked, order.end());
+    std::sort(order.begin(), looked);
     mem.look.fill(f, pl.own, mem.queue);
-    for (std::size_t k = 0; in_order(k); ++k) {
+    for (std::size_t k = 0; k < spots; ++k) {
         const Shot& q = pl.quiet[order[k].second];
-        if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
-        // Each spot is there once.
         poll(pl.opt);
-        looked.push_back(q.landing);
         const int openings = openings_from(pl, mem.look, q.landing);
         Shot s = q;
         // Where nothing opens either, keep closing in on the enemy lines.
@@ -169,7 +158,7 @@ void offer_openings(Planning& pl) {
         s.hits = 0;
         pl.offer(s);
     }
-    pl.result.openings_looked = static_cast<int>(looked.size());
+    pl.result.openings_looked = static_cast<int>(spots);
 }
 
 }  // namespace
