@@ -10,8 +10,8 @@ namespace bot {
 
 // Steps along open pixels of the field (four ways) from each pixel to the
 // nearest enemy drop; -1 where none leads and off the field. Off the field
-// and the pixel round it `road` is written only when it is not yet the
-// screen's size: hand it the same storage each time, or an empty one.
+// `road` is written only when it is not yet the screen's size: hand it the
+// same storage each time, or an empty one.
 void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue);
 
 }  // namespace bot
