@@ -18,21 +18,25 @@ inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
 }  // namespace
 
 void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) {
-    std::array<std::uint8_t, 256> by_colour{};
-    for (int c = 0; c < 256; ++c)
-        by_colour[static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
+    // No pixel reads a colour beyond a byte, and 0 is no drop.
+    const auto mine = static_cast<std::uint8_t>(own >= 0 && own <= 255 ? own : 0);
     cells_.resize(std::size_t{kW} * kH);
     enemies_.clear();
     between_.clear();
     constexpr auto kBetween = static_cast<std::uint8_t>(Meets::neither);
+    static_assert(meets_colour(4) == Meets::open && meets_colour(5) == Meets::neither &&
+                  meets_colour(7) == Meets::neither && meets_colour(8) == Meets::wall);
     for (int y = 0; y < kH; ++y) {
         const std::uint8_t* row = f.row(y);
         std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
         bool rare = false;
         for (int x = 0; x < kW; ++x) {
-            out[x] = by_colour[row[x]];
-            rare |= out[x] == kEnemyBit || out[x] == kBetween;
+            const std::uint8_t c = row[x];
+            const auto enemy =
+                static_cast<std::uint8_t>(static_cast<std::uint8_t>(c - 1) < 4 && c != mine ? kEnemyBit : 0);
+            const auto v = static_cast<std::uint8_t>((c > 4 ? 1 : 0) + (c > 7 ? 1 : 0) + enemy);
+            out[x] = v;
+            rare |= (v == kEnemyBit) | (v == kBetween);
         }
         if (!rare) continue;
         for (int x = 0; x < kW; ++x) {
@@ -141,7 +145,7 @@ void LookField::fill_near(std::vector<std::int32_t>& queue) {
         near_[c] = d[c] < 0 ? 255 : static_cast<std::uint8_t>(std::min(d[c] == 0 ? 0 : kCell * (d[c] - 1) + 1, 255));
 }
 
-bool LookField::open_box(int x0, int y0, int x1, int y1) const {
+inline __attribute__((always_inline)) bool LookField::open_box(int x0, int y0, int x1, int y1) const {
     if (x0 < kFieldLeft || x1 > kFieldRight || y0 < kFieldTop || y1 > kFieldBottom) return false;
     const int bx0 = x0 >> 3, by0 = y0 >> 3, bx1 = (x1 >> 3) + 1, by1 = (y1 >> 3) + 1;
     auto at = [&](int bx, int by) { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
@@ -181,8 +185,8 @@ int LookField::plain_moves(const FlightLeg& leg, int most) const {
         }
     }
     if (most < 1) return 0;
-    if (!fits(1)) return 0;
     if (fits(most)) return most;
+    if (!fits(1)) return 0;
     int lo = 1, hi = most;
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;

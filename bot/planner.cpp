@@ -123,6 +123,27 @@ int openings_from(const Planning& pl, LookField& look, Point from) {
     return openings;
 }
 
+// The drops of `own` colour on the field, row by row, and how many stand
+// of every other colour; rows without a drop are passed over whole.
+std::vector<Point> drops_of(const Field& f, int own, int& enemies) {
+    std::vector<Point> mine;
+    enemies = 0;
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        const std::uint8_t* row = f.row(y);
+        bool any = false;
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) any |= static_cast<std::uint8_t>(row[x] - 1) < 4 || row[x] == own;
+        if (!any) continue;
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            if (row[x] == own) {
+                mine.push_back({x, y});
+            } else if (is_drop(row[x])) {
+                ++enemies;
+            }
+        }
+    }
+    return mine;
+}
+
 // Nothing breaks anything now: go where the most shots will break something
 // next turn, counted exactly for the likeliest spots; where no enemy line
 // runs, the spots nearest the enemy by the open road.
@@ -174,10 +195,11 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     }
     mem.landed_off.clear();
     Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet, &mem};
-    std::vector<Point> mine = own_drops(f, own);
+    int enemies = 0;
+    std::vector<Point> mine = drops_of(f, own, enemies);
     if (opt.only) mine.assign(1, *opt.only);
     if (mine.empty()) return pl.result;
-    pl.enemies = static_cast<int>(enemy_drops(f, own).size());
+    pl.enemies = enemies;
     // Every line of every drop may leave a quiet shot at each power step.
     mem.quiet.reserve(mine.size() * 360 * (256 / kQuietPowerStep));
     mem.threats.update(f, opt.poll);
