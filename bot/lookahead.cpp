@@ -15,6 +15,22 @@ constexpr std::uint8_t kEnemyBit = 4;
 inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
     return (static_cast<unsigned>(x) < unsigned{kW} && static_cast<unsigned>(y) < unsigned{kH}) ? cells[y * kW + x] : 0;
 }
+// Row `row` of the field into `out`, as the cells hold it; whether it holds
+// an enemy drop or an in-between colour. (Written so that it goes many
+// pixels at a time.)
+bool classify(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::uint8_t mine) {
+    static_assert(meets_colour(4) == Meets::open && meets_colour(5) == Meets::neither &&
+                  meets_colour(7) == Meets::neither && meets_colour(8) == Meets::wall);
+    for (int x = 0; x < kW; ++x) {
+        const std::uint8_t c = row[x];
+        const auto enemy = static_cast<std::uint8_t>((static_cast<std::uint8_t>(c - 1) < 4) & (c != mine));
+        out[x] = static_cast<std::uint8_t>((c > 4) + (c > 7) + (enemy << 2));
+    }
+    std::uint8_t rare = 0;
+    for (int x = 0; x < kW; ++x) rare |= (out[x] == kEnemyBit) | (out[x] == static_cast<std::uint8_t>(Meets::neither));
+    return rare != 0;
+}
+
 }  // namespace
 
 void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) {
@@ -24,21 +40,10 @@ void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) 
     enemies_.clear();
     between_.clear();
     constexpr auto kBetween = static_cast<std::uint8_t>(Meets::neither);
-    static_assert(meets_colour(4) == Meets::open && meets_colour(5) == Meets::neither &&
-                  meets_colour(7) == Meets::neither && meets_colour(8) == Meets::wall);
     for (int y = 0; y < kH; ++y) {
         const std::uint8_t* row = f.row(y);
         std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
-        bool rare = false;
-        for (int x = 0; x < kW; ++x) {
-            const std::uint8_t c = row[x];
-            const auto enemy =
-                static_cast<std::uint8_t>(static_cast<std::uint8_t>(c - 1) < 4 && c != mine ? kEnemyBit : 0);
-            const auto v = static_cast<std::uint8_t>((c > 4 ? 1 : 0) + (c > 7 ? 1 : 0) + enemy);
-            out[x] = v;
-            rare |= (v == kEnemyBit) | (v == kBetween);
-        }
-        if (!rare) continue;
+        if (!classify(row, out, mine)) continue;
         for (int x = 0; x < kW; ++x) {
             if (out[x] == kEnemyBit) enemies_.push_back(y * kW + x);
             if (out[x] == kBetween) between_.push_back(y * kW + x);

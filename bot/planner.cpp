@@ -128,10 +128,13 @@ int openings_from(const Planning& pl, LookField& look, Point from) {
 std::vector<Point> drops_of(const Field& f, int own, int& enemies) {
     std::vector<Point> mine;
     enemies = 0;
+    // A colour beyond a byte is on no pixel; 0 is no drop either.
+    const auto own_byte = static_cast<std::uint8_t>(own >= 0 && own <= 255 ? own : 0);
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
         const std::uint8_t* row = f.row(y);
-        bool any = false;
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) any |= static_cast<std::uint8_t>(row[x] - 1) < 4 || row[x] == own;
+        std::uint8_t any = 0;
+        for (int x = kFieldLeft; x <= kFieldRight; ++x)
+            any |= (static_cast<std::uint8_t>(row[x] - 1) < 4) | (row[x] == own_byte);
         if (!any) continue;
         for (int x = kFieldLeft; x <= kFieldRight; ++x) {
             if (row[x] == own) {

@@ -8,6 +8,19 @@ namespace bot {
 namespace {
 constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
 constexpr std::size_t kPixels = std::size_t{kW} * kH;
+constexpr std::int32_t kNone = -1, kUnvisited = -3;
+
+// The walls of row `row` of the field into `out`, the rest unvisited; the
+// open pixels counted. (Written so that it goes many pixels at a time.)
+std::size_t mark_row(const std::uint8_t* __restrict row, std::int32_t* __restrict out) {
+    std::size_t open = 0;
+    for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+        const bool wall = is_wall(row[x]);
+        out[x] = wall ? kNone : kUnvisited;
+        open += wall ? 0 : 1;
+    }
+    return open;
+}
 }  // namespace
 
 void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue) {
@@ -15,9 +28,8 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
     // apart from the unvisited, so one comparison tells a pixel worth
     // entering; the field lies inside the screen, so the pixels round it
     // are there to read.
-    constexpr std::int32_t none = -1, unvisited = -3;
     // Nothing off the field is written: once set, it stays.
-    if (road.size() != kPixels) road.assign(kPixels, none);
+    if (road.size() != kPixels) road.assign(kPixels, kNone);
     // Each pixel of the field is entered once.
     constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
     if (queue.size() < kField) queue.resize(kField);
@@ -27,13 +39,9 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
         const std::uint8_t* row = f.row(y);
         std::int32_t* out = d + y * kW;
-        bool drop = false;
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            const bool wall = is_wall(row[x]);
-            out[x] = wall ? none : unvisited;
-            open += wall ? 0 : 1;
-            drop |= is_drop(row[x]);
-        }
+        open += mark_row(row, out);
+        std::uint8_t drop = 0;
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) drop |= static_cast<std::uint8_t>(row[x] - 1) < 4;
         if (!drop) continue;
         for (int x = kFieldLeft; x <= kFieldRight; ++x) {
             if (is_drop(row[x]) && row[x] != own) {
@@ -43,7 +51,7 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
         }
     }
     auto enter = [&](std::int32_t n, std::int32_t next) __attribute__((always_inline)) {
-        if (d[n] == unvisited) {
+        if (d[n] == kUnvisited) {
             d[n] = next;
             q[tail++] = n;
         }
@@ -60,7 +68,7 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
     if (tail == open) return;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
         std::int32_t* out = d + y * kW;
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) out[x] = out[x] == unvisited ? none : out[x];
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) out[x] = out[x] == kUnvisited ? kNone : out[x];
     }
 }
 
