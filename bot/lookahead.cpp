@@ -31,6 +31,17 @@ bool classify(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, 
     return rare != 0;
 }
 
+// n / v for 0 <= n < 2^20 and 1 <= v <= 256, by a multiplication: exact
+// there, as a search over every such pair shows.
+const std::array<std::uint64_t, 257> kReciprocal = [] {
+    std::array<std::uint64_t, 257> t{};
+    for (std::uint64_t v = 1; v <= 256; ++v) t[v] = ((std::uint64_t{1} << 32) + v - 1) / v;
+    return t;
+}();
+inline int over(int n, int v) {
+    return static_cast<int>((static_cast<std::uint64_t>(n) * kReciprocal[static_cast<std::size_t>(v)]) >> 32);
+}
+
 }  // namespace
 
 void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) {
@@ -173,20 +184,18 @@ int LookField::plain_moves(const FlightLeg& leg, int most) const {
         // targets leave them once past the open blocks each runs along.
         const int bx = leg.bx >> 3, by = leg.by >> 3;
         const auto b = static_cast<std::size_t>(by * kAcross + bx);
+        // Where the drop stands is shut: no box is open.
+        if (runs_[0][b] == 0) return 0;
         const int n0 = leg.i - 1;
         if (leg.c > 0) {
-            const int d = 8 * (bx + runs_[0][b]) - 1 - leg.x0;
-            most = std::min(most, (256 * (d + 1) - 1) / leg.c - n0);
+            most = std::min(most, over(256 * (8 * (bx + runs_[0][b]) - leg.x0) - 1, leg.c) - n0);
         } else if (leg.c < 0) {
-            const int e = 8 * (bx - runs_[1][b] + 1) - leg.x0;
-            most = std::min(most, (-256 * e) / -leg.c - n0);
+            most = std::min(most, over(-256 * (8 * (bx - runs_[1][b] + 1) - leg.x0), -leg.c) - n0);
         }
         if (leg.s > 0) {
-            const int d = leg.y0 - 8 * (by - runs_[3][b] + 1);
-            most = std::min(most, (256 * (d + 1) - 1) / leg.s - n0);
+            most = std::min(most, over(256 * (leg.y0 - 8 * (by - runs_[3][b] + 1) + 1) - 1, leg.s) - n0);
         } else if (leg.s < 0) {
-            const int e = leg.y0 - 8 * (by + runs_[2][b]) + 1;
-            most = std::min(most, (-256 * e) / -leg.s - n0);
+            most = std::min(most, over(-256 * (leg.y0 - 8 * (by + runs_[2][b]) + 1), -leg.s) - n0);
         }
     }
     if (most < 1) return 0;
