@@ -149,13 +149,21 @@ void LookField::fill_near(std::vector<std::int32_t>& queue) {
         const std::int32_t c = q[head];
         const int cx = c % kCellsAcross, cy = c / kCellsAcross;
         const auto next = static_cast<std::int16_t>(d[static_cast<std::size_t>(c)] + 1);
+        auto enter = [&](std::int32_t n) __attribute__((always_inline)) {
+            std::int16_t& v = d[static_cast<std::size_t>(n)];
+            if (v != kUnseen) return;
+            v = next;
+            q[tail++] = n;
+        };
+        if (cx > 0 && cx < kCellsAcross - 1 && cy > 0 && cy < kCellsDown - 1) {
+            for (const std::int32_t off : {-kCellsAcross - 1, -kCellsAcross, -kCellsAcross + 1, -1, 1, kCellsAcross - 1,
+                                           kCellsAcross, kCellsAcross + 1})
+                enter(c + off);
+            continue;
+        }
         for (int ny = std::max(cy - 1, 0); ny <= std::min(cy + 1, kCellsDown - 1); ++ny)
-            for (int nx = std::max(cx - 1, 0); nx <= std::min(cx + 1, kCellsAcross - 1); ++nx) {
-                std::int16_t& n = d[static_cast<std::size_t>(ny * kCellsAcross + nx)];
-                if (n != kUnseen) continue;
-                n = next;
-                q[tail++] = ny * kCellsAcross + nx;
-            }
+            for (int nx = std::max(cx - 1, 0); nx <= std::min(cx + 1, kCellsAcross - 1); ++nx)
+                enter(ny * kCellsAcross + nx);
     }
     for (std::size_t c = 0; c < std::size_t{kCells}; ++c)
         near_[c] = d[c] < 0 ? 255 : static_cast<std::uint8_t>(std::min(d[c] == 0 ? 0 : kCell * (d[c] - 1) + 1, 255));

@@ -24,7 +24,7 @@ private:
     int walk(Point from, int a, int longest) const;
     // Fewer moves than any flight needs from (x, y) to an enemy drop.
     std::uint8_t near_at(int x, int y) const {
-        return near_[static_cast<std::size_t>(y / kCell * kCellsAcross + x / kCell)];
+        return near_[static_cast<unsigned>(y) / kCell * kCellsAcross + static_cast<unsigned>(x) / kCell];
     }
     void fill_boxes();
     void fill_near(std::vector<std::int32_t>& queue);
