@@ -22,7 +22,7 @@ public:
 
 private:
     int walk(Point from, int a, int longest) const;
-    // Fewer moves than any flight needs from (x, y) to an enemy drop.
+    // At most the moves any flight needs from (x, y) to an enemy drop.
     std::uint8_t near_at(int x, int y) const {
         return near_[static_cast<unsigned>(y) / kCell * kCellsAcross + static_cast<unsigned>(x) / kCell];
     }
