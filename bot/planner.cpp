@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "bot/lookahead.h"
 #include "bot/reach.h"
 
 namespace bot {
@@ -112,89 +113,13 @@ void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vec
 
 bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_margin(opt, need) <= 255; }
 
-// The field as the look-ahead's flights meet it, a byte a pixel: how a
-// flight meets it (the low two bits, as Meets) and whether an enemy drop
-// stands there.
-constexpr std::uint8_t kEnemyBit = 4;
-
-void fill_cells(const Field& f, int own, std::vector<std::uint8_t>& cells) {
-    constexpr int w = pc98::kScreenWidth, h = pc98::kScreenHeight;
-    std::array<std::uint8_t, 256> by_colour{};
-    for (int c = 0; c < 256; ++c)
-        by_colour[static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>(static_cast<int>(meets_colour(c)) | (is_drop(c) && c != own ? kEnemyBit : 0));
-    cells.resize(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = f.row(y);
-        std::uint8_t* out = cells.data() + static_cast<std::size_t>(y * w);
-        for (int x = 0; x < w; ++x) out[x] = by_colour[row[x]];
-    }
-}
-
-// Off the screen a flight meets nothing.
-inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
-    return (static_cast<unsigned>(x) < unsigned{pc98::kScreenWidth} &&
-            static_cast<unsigned>(y) < unsigned{pc98::kScreenHeight})
-               ? cells[y * pc98::kScreenWidth + x]
-               : 0;
-}
-
-// The need of the first enemy hit of the flight from `from` at angle `a`
-// (0-359), or -1 when it meets none at a need up to `longest`: walk_flight
-// over the cells, from an open start, given up once no such hit is left
-// within the flight's reach. The start's cell must read open and no enemy.
-int opening_need(const std::uint8_t* cells, const std::uint8_t* clear, const std::uint8_t* reach, Point from, int a,
-                 int longest) {
-    std::size_t steps = 0;
-    auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
-    FlightLeg leg(from, a, 255);
-    while (leg.i <= leg.power) {
-        // Plain moves all the way: the reach plus the moves made never
-        // falls from one pixel to the next, so where the flight would be
-        // given up along the way it is given up at the end.
-        const int k = detail::plain_moves(clear, leg, steps);
-        if (k >= 2) {
-            steps += static_cast<std::size_t>(k);
-            leg.skip(k);
-            if (reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
-            continue;
-        }
-        if (++steps > kMaxSteps) return -1;
-        const int tx = leg.target_x(), ty = leg.target_y();
-        const Meets xp = tx != leg.bx ? cls(tx, leg.by) : Meets::open;
-        const Meets yp = ty != leg.by ? cls(leg.bx, ty) : Meets::open;
-        const std::uint8_t target = cell_at(cells, tx, ty);
-        int to = 0;
-        const bool turned = bounce_rule(
-            xp, yp, [&] { return static_cast<Meets>(target & 3); }, leg.a, to);
-        if (target & kEnemyBit) return leg.moves + 1;
-        if (turned) {
-            leg.turn_to(to);
-        } else {
-            leg.move_to(tx, ty);
-        }
-        // A later step of need n ends within n - moves of here.
-        if (on_screen({leg.bx, leg.by}) && reach[index_of({leg.bx, leg.by})] > longest - leg.moves) return -1;
-        if (turned && leg.bounces_on_spot >= kStuckBounces) return -1;
-    }
-    return -1;
-}
-
 // Shots of a drop that break something next turn from where it lands: the
-// angles whose first enemy hit comes at a power the gauge can give. Moving
-// one's own drop changes neither the walls nor the enemy, and the drop's
-// new pixel is open to its own flights.
-int openings_from(const Planning& pl, std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& clear,
-                  Point from, const std::vector<std::uint8_t>& reach) {
+// angles whose first enemy hit comes at a power the gauge can give.
+int openings_from(const Planning& pl, LookField& look, Point from) {
     int longest = 0;  // the largest need that opens
     for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
-    std::uint8_t& start = cells[index_of(from)];
-    const std::uint8_t was = start;
-    start = 0;
     int openings = 0;
-    for (int a = 0; a < 360; ++a)
-        openings += opens(pl.opt, opening_need(cells.data(), clear.data(), reach.data(), from, a, longest));
-    start = was;
+    for (int a = 0; a < 360; ++a) openings += opens(pl.opt, look.first_hit(from, a, longest));
     return openings;
 }
 
@@ -211,38 +136,20 @@ void offer_openings(Planning& pl) {
         return d < 0 ? 100000L : static_cast<long>(d);
     };
     for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
-    // Best first, the earlier of equals first; only as far into the order as
-    // the look goes, which is seldom far.
+    // Best first, the earlier of equals first; each spot is there once, and
+    // only the best are looked at: the rest need no order.
     std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
     order.resize(pl.quiet.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = {-pl.quiet[i].score, static_cast<std::uint32_t>(i)};
-    std::size_t sorted = 0;
-    auto in_order = [&](std::size_t k) {
-        if (k >= order.size()) return false;
-        if (k >= sorted) {
-            const std::size_t upto = std::min(order.size(), std::max<std::size_t>(2 * sorted, 1024));
-            const auto from = order.begin() + static_cast<std::ptrdiff_t>(sorted);
-            std::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(upto), order.end());
-            sorted = upto;
-        }
-        return true;
-    };
-    std::vector<Point> looked;
-    std::vector<std::uint8_t>& cells = mem.cells;
-    fill_cells(f, pl.own, cells);
-    // No enemy either: a stretch of plain moves meets nobody.
-    std::vector<std::uint8_t>& clear = mem.clear;
-    fill_clearance(cells, clear);
-    // Moving one's own drop adds no enemy: the reach holds for every spot.
-    std::vector<std::uint8_t>& reach = mem.reach;
-    fill_reach(f, pl.own, reach, mem.queue);
-    for (std::size_t k = 0; in_order(k); ++k) {
+    const std::size_t spots = std::min(order.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
+    const auto looked = order.begin() + static_cast<std::ptrdiff_t>(spots);
+    std::nth_element(order.begin(), looked, order.end());
+    std::sort(order.begin(), looked);
+    mem.look.fill(f, pl.own, mem.queue);
+    for (std::size_t k = 0; k < spots; ++k) {
         const Shot& q = pl.quiet[order[k].second];
-        if (looked.size() >= static_cast<std::size_t>(pl.opt.lookahead_spots)) break;
-        // Each spot is there once.
         poll(pl.opt);
-        looked.push_back(q.landing);
-        const int openings = openings_from(pl, cells, clear, q.landing, reach);
+        const int openings = openings_from(pl, mem.look, q.landing);
         Shot s = q;
         // Where nothing opens either, keep closing in on the enemy lines.
         s.score = openings > 0 ? 100000000L + 1000L * openings - pl.danger(s.landing)
@@ -251,7 +158,7 @@ void offer_openings(Planning& pl) {
         s.hits = 0;
         pl.offer(s);
     }
-    pl.result.openings_looked = static_cast<int>(looked.size());
+    pl.result.openings_looked = static_cast<int>(spots);
 }
 
 }  // namespace

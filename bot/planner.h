@@ -11,6 +11,7 @@
 
 #include "bot/flight.h"
 #include "bot/generator.h"
+#include "bot/lookahead.h"
 #include "bot/threat.h"
 
 namespace bot {
@@ -38,10 +39,9 @@ struct PlanMemory {
     Fan fan;         // the flights of a drop the threat counts did not fly
     NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
-    std::vector<std::uint8_t> reach;                    // by pixel, how many moves an enemy drop is away at the least
+    LookField look;                                     // the field as the look-ahead's flights meet it
     std::vector<std::int32_t> road;                     // by pixel, the steps along the open road to an enemy drop
     std::vector<std::int32_t> queue;                    // the searches' own
-    std::vector<std::uint8_t> cells, clear;             // the field as the look-ahead meets it, and its clearance
     std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
     std::vector<Shot> quiet;                            // the plan's shots that break nothing, one a spot
     // By pixel, the plan that last kept a quiet shot landing there; off the

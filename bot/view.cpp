@@ -1,6 +1,7 @@
 #include "bot/view.h"
 
 #include <algorithm>
+#include <array>
 
 namespace bot {
 
@@ -23,6 +24,13 @@ void View::changed() {
 namespace {
 constexpr int kNearBytes = (kMarkerRight + 1) / 8;  // bytes 0-62 of a row
 static_assert((kMarkerRight + 1) % 8 == 0);
+
+// By two pixels' colour numbers (a byte of byte_colours), the colours among them.
+const std::array<std::uint16_t, 256> kPairColours = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = static_cast<std::uint16_t>((1u << (b & 15)) | (1u << (b >> 4)));
+    return t;
+}();
 }  // namespace
 
 void View::read_row(int y) {
@@ -30,10 +38,10 @@ void View::read_row(int y) {
     std::uint16_t near = 0, all = 0;
     for (int bx = 0; bx < pc98::kBytesPerRow; ++bx) {
         const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow + bx);
-        std::uint32_t colours =
+        const std::uint32_t colours =
             host::media::byte_colours(planes[0][off], planes[1][off], planes[2][off], planes[3][off]);
-        std::uint16_t here = 0;
-        for (int k = 0; k < 8; ++k, colours >>= 4) here = static_cast<std::uint16_t>(here | (1u << (colours & 15)));
+        const auto here = static_cast<std::uint16_t>(kPairColours[colours & 255] | kPairColours[(colours >> 8) & 255] |
+                                                     kPairColours[(colours >> 16) & 255] | kPairColours[colours >> 24]);
         all = static_cast<std::uint16_t>(all | here);
         if (bx < kNearBytes) near = static_cast<std::uint16_t>(near | here);
     }

@@ -1,5 +1,5 @@
-// The look-ahead's searches from the enemy drops, against plain
-// breadth-first searches written from their definitions.
+// The look-ahead's road from the enemy drops, against a plain breadth-first
+// search written from its definition.
 #include "bot/reach.h"
 
 #include <gtest/gtest.h>
@@ -17,52 +17,6 @@ namespace {
 using namespace bot;
 
 constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
-
-// Moves between pixels (eight ways) into pixels that are no wall or stand
-// beside an in-between colour, and a node for the world off the screen,
-// one move from every edge pixel either way; as far as the horizon.
-std::vector<std::uint8_t> plain_reach(const Field& f, int own) {
-    auto passable = [&](int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (on_screen({x + dx, y + dy}) && f.meets(x + dx, y + dy) == Meets::neither) return true;
-        return f.meets(x, y) != Meets::wall;
-    };
-    const int outside = kW * kH;
-    std::vector<std::int32_t> d(static_cast<std::size_t>(outside + 1), -1);
-    std::deque<int> q;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (is_drop(f.at(x, y)) && f.at(x, y) != own) {
-                d[static_cast<std::size_t>(y * kW + x)] = 0;
-                q.push_back(y * kW + x);
-            }
-    auto enter = [&](int n, int at) {
-        if (d[static_cast<std::size_t>(n)] >= 0) return;
-        d[static_cast<std::size_t>(n)] = d[static_cast<std::size_t>(at)] + 1;
-        q.push_back(n);
-    };
-    while (!q.empty()) {
-        const int at = q.front();
-        q.pop_front();
-        if (at == outside) {
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    if ((x == 0 || y == 0 || x == kW - 1 || y == kH - 1) && passable(x, y)) enter(y * kW + x, at);
-            continue;
-        }
-        const int x = at % kW, y = at / kW;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (on_screen({x + dx, y + dy}) && passable(x + dx, y + dy)) enter((y + dy) * kW + x + dx, at);
-        if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) enter(outside, at);
-    }
-    d.pop_back();
-    std::vector<std::uint8_t> capped(d.size());
-    for (std::size_t i = 0; i < d.size(); ++i)
-        capped[i] = static_cast<std::uint8_t>(d[i] < 0 || d[i] > kReachHorizon ? kReachHorizon : d[i]);
-    return capped;
-}
 
 // Steps four ways over the field's pixels that are no wall.
 std::vector<std::int32_t> plain_road(const Field& f, int own) {
@@ -180,15 +134,12 @@ std::string first_difference(const std::vector<T>& got, const std::vector<T>& wa
     return "";
 }
 
-TEST(CpuSearches, ReachAndRoadEqualThePlainSearches) {
-    std::vector<std::uint8_t> reach;
+TEST(CpuSearches, RoadEqualsThePlainSearch) {
     std::vector<std::int32_t> road, queue;
     for (const Fixture& fx : fixtures()) {
         for (int own = 1; own <= 4; ++own) {
             SCOPED_TRACE(fx.name + ", own colour " + std::to_string(own));
             // The same storage each time, as a player keeps it.
-            fill_reach(fx.field, own, reach, queue);
-            EXPECT_EQ(first_difference(reach, plain_reach(fx.field, own)), "");
             fill_road(fx.field, own, road, queue);
             EXPECT_EQ(first_difference(road, plain_road(fx.field, own)), "");
         }

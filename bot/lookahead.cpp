@@ -1,0 +1,266 @@
+#include "bot/lookahead.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bot/threat.h"
+
+namespace bot {
+
+namespace {
+constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
+constexpr std::uint8_t kEnemyBit = 4;
+
+// Off the screen a flight meets nothing.
+inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
+    return (static_cast<unsigned>(x) < unsigned{kW} && static_cast<unsigned>(y) < unsigned{kH}) ? cells[y * kW + x] : 0;
+}
+// Row `row` of the field into `out`, as the cells hold it; whether it holds
+// an enemy drop or an in-between colour. (Written so that it goes many
+// pixels at a time.)
+bool classify(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::uint8_t mine) {
+    static_assert(meets_colour(4) == Meets::open && meets_colour(5) == Meets::neither &&
+                  meets_colour(7) == Meets::neither && meets_colour(8) == Meets::wall);
+    for (int x = 0; x < kW; ++x) {
+        const std::uint8_t c = row[x];
+        const auto enemy = static_cast<std::uint8_t>((static_cast<std::uint8_t>(c - 1) < 4) & (c != mine));
+        out[x] = static_cast<std::uint8_t>((c > 4) + (c > 7) + (enemy << 2));
+    }
+    std::uint8_t rare = 0;
+    for (int x = 0; x < kW; ++x) rare |= (out[x] == kEnemyBit) | (out[x] == static_cast<std::uint8_t>(Meets::neither));
+    return rare != 0;
+}
+
+// n / v for 0 <= n < 2^20 and 1 <= v <= 256, by a multiplication: exact
+// there, as a search over every such pair shows.
+const std::array<std::uint64_t, 257> kReciprocal = [] {
+    std::array<std::uint64_t, 257> t{};
+    for (std::uint64_t v = 1; v <= 256; ++v) t[v] = ((std::uint64_t{1} << 32) + v - 1) / v;
+    return t;
+}();
+inline int over(int n, int v) {
+    return static_cast<int>((static_cast<std::uint64_t>(n) * kReciprocal[static_cast<std::size_t>(v)]) >> 32);
+}
+
+}  // namespace
+
+void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) {
+    // No pixel reads a colour beyond a byte, and 0 is no drop.
+    const auto mine = static_cast<std::uint8_t>(own >= 0 && own <= 255 ? own : 0);
+    cells_.resize(std::size_t{kW} * kH);
+    enemies_.clear();
+    between_.clear();
+    constexpr auto kBetween = static_cast<std::uint8_t>(Meets::neither);
+    for (int y = 0; y < kH; ++y) {
+        const std::uint8_t* row = f.row(y);
+        std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
+        if (!classify(row, out, mine)) continue;
+        for (int x = 0; x < kW; ++x) {
+            if (out[x] == kEnemyBit) enemies_.push_back(y * kW + x);
+            if (out[x] == kBetween) between_.push_back(y * kW + x);
+        }
+    }
+    fill_boxes();
+    fill_near(queue);
+}
+
+void LookField::fill_boxes() {
+    // The field's blocks start at a block's corner; those beyond it are shut.
+    static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 &&
+                  (kFieldBottom + 1) % 8 == 0);
+    // Any pixel that is not open field, or holds an enemy drop.
+    constexpr std::uint64_t kNotPlain = 0x0707070707070707u;
+    std::array<bool, std::size_t{kAcross} * kDown> shut{};
+    auto at = [&](int bx, int by) -> std::int32_t& { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
+    for (int by = 0; by < kDown; ++by) {
+        std::int32_t row_sum = 0;
+        for (int bx = 0; bx < kAcross; ++bx) {
+            bool closed = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
+            std::uint64_t any = 0;
+            for (int y = by * 8; y < by * 8 + 8 && !closed; ++y) {
+                std::uint64_t v = 0;
+                std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + bx * 8), 8);
+                any |= v;
+            }
+            closed |= (any & kNotPlain) != 0;
+            shut[static_cast<std::size_t>(by * kAcross + bx)] = closed;
+            row_sum += closed ? 1 : 0;
+            at(bx + 1, by + 1) = at(bx + 1, by) + row_sum;
+        }
+    }
+    auto run = [&](int k, int bx, int by) -> std::uint8_t& {
+        return runs_[static_cast<std::size_t>(k)][static_cast<std::size_t>(by * kAcross + bx)];
+    };
+    auto open = [&](int bx, int by) { return !shut[static_cast<std::size_t>(by * kAcross + bx)]; };
+    // The edge blocks are shut: every run ends inside.
+    for (int by = 0; by < kDown; ++by) {
+        for (int bx = kAcross - 2; bx >= 1; --bx)
+            run(0, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(0, bx + 1, by) + 1) : 0;
+        for (int bx = 1; bx < kAcross - 1; ++bx)
+            run(1, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(1, bx - 1, by) + 1) : 0;
+    }
+    for (int bx = 0; bx < kAcross; ++bx) {
+        for (int by = kDown - 2; by >= 1; --by)
+            run(2, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(2, bx, by + 1) + 1) : 0;
+        for (int by = 1; by < kDown - 1; ++by)
+            run(3, bx, by) = open(bx, by) ? static_cast<std::uint8_t>(run(3, bx, by - 1) + 1) : 0;
+    }
+}
+
+void LookField::fill_near(std::vector<std::int32_t>& queue) {
+    // A move takes a drop one pixel each way at most, into no wall unless
+    // a pixel of the in-between colours stands beside it (no bounce rule
+    // fires then): a cell holding a pixel it may enter is entered. kCell
+    // moves from a pixel end in the cells round its own at the furthest, so
+    // a pixel in a cell d such steps from an enemy's cell is more than
+    // kCell (d - 1) moves away. A flight that leaves the screen meets
+    // nothing and never comes back.
+    constexpr int kCells = kCellsAcross * kCellsDown;
+    std::array<std::int16_t, std::size_t{kCells}> d{};
+    constexpr std::int16_t kShut = -2, kUnseen = -1;
+    constexpr std::uint32_t kWalls = 0x02020202u, kMeets = 0x03030303u;
+    static_assert(kCell % 4 == 0);
+    for (int cy = 0; cy < kCellsDown; ++cy)
+        for (int cx = 0; cx < kCellsAcross; ++cx) {
+            std::uint32_t other = 0;
+            for (int y = cy * kCell; y < cy * kCell + kCell; ++y)
+                for (int x = cx * kCell; x < cx * kCell + kCell; x += 4) {
+                    std::uint32_t v = 0;
+                    std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + x), 4);
+                    other |= (v & kMeets) ^ kWalls;
+                }
+            d[static_cast<std::size_t>(cy * kCellsAcross + cx)] = other ? kUnseen : kShut;
+        }
+    for (const std::int32_t at : between_) {
+        const int x = at % kW, y = at / kW;
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx)
+                d[static_cast<std::size_t>(ny / kCell * kCellsAcross + nx / kCell)] = kUnseen;
+    }
+    if (queue.size() < std::size_t{kCells}) queue.resize(kCells);
+    std::int32_t* q = queue.data();
+    std::size_t tail = 0;
+    for (const std::int32_t at : enemies_) {
+        const auto c = static_cast<std::size_t>(at / kW / kCell * kCellsAcross + at % kW / kCell);
+        if (d[c] != 0) q[tail++] = static_cast<std::int32_t>(c);
+        d[c] = 0;
+    }
+    for (std::size_t head = 0; head < tail; ++head) {
+        const std::int32_t c = q[head];
+        const int cx = c % kCellsAcross, cy = c / kCellsAcross;
+        const auto next = static_cast<std::int16_t>(d[static_cast<std::size_t>(c)] + 1);
+        auto enter = [&](std::int32_t n) __attribute__((always_inline)) {
+            std::int16_t& v = d[static_cast<std::size_t>(n)];
+            if (v != kUnseen) return;
+            v = next;
+            q[tail++] = n;
+        };
+        if (cx > 0 && cx < kCellsAcross - 1 && cy > 0 && cy < kCellsDown - 1) {
+            for (const std::int32_t off : {-kCellsAcross - 1, -kCellsAcross, -kCellsAcross + 1, -1, 1, kCellsAcross - 1,
+                                           kCellsAcross, kCellsAcross + 1})
+                enter(c + off);
+            continue;
+        }
+        for (int ny = std::max(cy - 1, 0); ny <= std::min(cy + 1, kCellsDown - 1); ++ny)
+            for (int nx = std::max(cx - 1, 0); nx <= std::min(cx + 1, kCellsAcross - 1); ++nx)
+                enter(ny * kCellsAcross + nx);
+    }
+    for (std::size_t c = 0; c < std::size_t{kCells}; ++c)
+        near_[c] = d[c] < 0 ? 255 : static_cast<std::uint8_t>(std::min(d[c] == 0 ? 0 : kCell * (d[c] - 1) + 1, 255));
+}
+
+inline __attribute__((always_inline)) bool LookField::open_box(int x0, int y0, int x1, int y1) const {
+    if (x0 < kFieldLeft || x1 > kFieldRight || y0 < kFieldTop || y1 > kFieldBottom) return false;
+    const int bx0 = x0 >> 3, by0 = y0 >> 3, bx1 = (x1 >> 3) + 1, by1 = (y1 >> 3) + 1;
+    auto at = [&](int bx, int by) { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
+    return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) == 0;
+}
+
+int LookField::plain_moves(const FlightLeg& leg, int most) const {
+    // Every pixel a step looks at lies in the box between where the drop
+    // stands and its target, and the targets of a leg run one way along
+    // each axis: the moves up to k are plain when the box from here to the
+    // k-th target is open and holds no enemy drop.
+    if (!on_screen({leg.bx, leg.by})) return 0;
+    auto fits = [&](int k) {
+        const int i = leg.i + k - 1;
+        const int tx = leg.x0 + ((i * leg.c) >> 8), ty = leg.y0 - ((i * leg.s) >> 8);
+        return open_box(std::min(leg.bx, tx), std::min(leg.by, ty), std::max(leg.bx, tx), std::max(leg.by, ty));
+    };
+    {
+        // The box holds the row and the column of blocks from here on: the
+        // targets leave them once past the open blocks each runs along.
+        const int bx = leg.bx >> 3, by = leg.by >> 3;
+        const auto b = static_cast<std::size_t>(by * kAcross + bx);
+        // Where the drop stands is shut: no box is open.
+        if (runs_[0][b] == 0) return 0;
+        const int n0 = leg.i - 1;
+        if (leg.c > 0) {
+            most = std::min(most, over(256 * (8 * (bx + runs_[0][b]) - leg.x0) - 1, leg.c) - n0);
+        } else if (leg.c < 0) {
+            most = std::min(most, over(-256 * (8 * (bx - runs_[1][b] + 1) - leg.x0), -leg.c) - n0);
+        }
+        if (leg.s > 0) {
+            most = std::min(most, over(256 * (leg.y0 - 8 * (by - runs_[3][b] + 1) + 1) - 1, leg.s) - n0);
+        } else if (leg.s < 0) {
+            most = std::min(most, over(-256 * (leg.y0 - 8 * (by + runs_[2][b]) + 1), -leg.s) - n0);
+        }
+    }
+    if (most < 1) return 0;
+    if (fits(most)) return most;
+    if (!fits(1)) return 0;
+    int lo = 1, hi = most;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+int LookField::first_hit(Point from, int a, int longest) {
+    // The drop's own pixel is open to its flights.
+    std::uint8_t& start = cells_[index_of(from)];
+    const std::uint8_t was = start;
+    start = 0;
+    const int need = walk(from, a, longest);
+    start = was;
+    return need;
+}
+
+int LookField::walk(Point from, int a, int longest) const {
+    const std::uint8_t* cells = cells_.data();
+    std::size_t steps = 0;
+    auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
+    FlightLeg leg(from, a, 255);
+    while (leg.i <= leg.power) {
+        // A stretch of plain moves meets nothing; the flight is given up
+        // where it ends, if not before (the bound is a bound anywhere).
+        const int k = plain_moves(leg, std::min(leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)));
+        if (k >= 1) {
+            steps += static_cast<std::size_t>(k);
+            leg.skip(k);
+            if (near_at(leg.bx, leg.by) > longest - leg.moves) return -1;
+            continue;
+        }
+        if (++steps > kMaxSteps) return -1;
+        const int tx = leg.target_x(), ty = leg.target_y();
+        const Meets xp = tx != leg.bx ? cls(tx, leg.by) : Meets::open;
+        const Meets yp = ty != leg.by ? cls(leg.bx, ty) : Meets::open;
+        const std::uint8_t target = cell_at(cells, tx, ty);
+        int to = 0;
+        const bool turned = bounce_rule(
+            xp, yp, [&] { return static_cast<Meets>(target & 3); }, leg.a, to);
+        if (target & kEnemyBit) return leg.moves < longest ? leg.moves + 1 : -1;
+        if (turned) {
+            leg.turn_to(to);
+        } else {
+            leg.move_to(tx, ty);
+        }
+        // A later step of need n ends within n - moves of here.
+        if (on_screen({leg.bx, leg.by}) && near_at(leg.bx, leg.by) > longest - leg.moves) return -1;
+        if (turned && leg.bounces_on_spot >= kStuckBounces) return -1;
+    }
+    return -1;
+}
+
+}  // namespace bot

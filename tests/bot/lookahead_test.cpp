@@ -1,0 +1,125 @@
+// The look-ahead's flights, which pass open stretches a box of blocks at a
+// time and give up where no enemy drop is near enough, against the plain
+// walk of every step.
+#include "bot/lookahead.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bot/generator.h"
+#include "bot/threat.h"
+
+namespace {
+
+using namespace bot;
+
+constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
+
+Field framed() {
+    Field f;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) f.set(x, y, 9);
+    return f;
+}
+
+void block(Field& f, int left, int top, int right, int bottom, int c = 8) {
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) f.set(x, y, c);
+}
+
+struct Fixture {
+    std::string name;
+    Field field;
+};
+
+std::vector<Fixture> fixtures() {
+    std::vector<Fixture> out;
+    {
+        // Corridors three blocks wide between walls of one block.
+        Field f = framed();
+        for (int x = 32; x < 480; x += 32) block(f, x, 8 + (x % 64 == 0 ? 32 : 0), x + 7, 295 + (x % 64 == 0 ? 32 : 0));
+        for (int y = 40; y < 320; y += 64) block(f, 8, y, 100, y + 7);
+        f.set(20, 20, 2);
+        f.set(470, 310, 3);
+        f.set(250, 160, 2);
+        f.set(39, 200, 3);  // on a wall's edge pixel
+        out.push_back({"corridors", f});
+    }
+    {
+        // Walls off the blocks' corners (one a pixel thick, along a block's
+        // last row), a line of a colour that neither bounces nor passes along a
+        // block's last row, drops beside them and a pocket walled in.
+        Field f = framed();
+        block(f, 203, 117, 230, 150);
+        block(f, 41, 279, 46, 327);
+        for (int x = 300; x < 340; ++x) f.set(x, 63, 6);
+        block(f, 103, 175, 300, 175, 10);
+        block(f, 400, 200, 415, 223);
+        block(f, 404, 204, 411, 219, 0);
+        f.set(407, 206, 2);
+        f.set(202, 130, 3);
+        f.set(320, 64, 2);
+        f.set(100, 100, 3);
+        f.set(150, 190, 2);
+        out.push_back({"walls off the blocks", f});
+    }
+    {
+        // The frame open to the edge of the screen: flights leave it.
+        Field f = framed();
+        block(f, 0, 100, 7, 107, 0);
+        block(f, 488, 300, 639, 307, 0);
+        f.set(100, 104, 2);
+        f.set(450, 303, 3);
+        out.push_back({"frame open at both sides", f});
+    }
+    {
+        Field f = framed();
+        XorShift rng(41);
+        for (int n = 0; n < 300; ++n) {
+            const int bx = 1 + rng.below(60), by = 1 + rng.below(40);
+            block(f, bx * 8, by * 8, bx * 8 + 7, by * 8 + 7, 8 + rng.below(3));
+        }
+        for (int n = 0; n < 30; ++n) f.set(8 + rng.below(480), 8 + rng.below(320), 2 + rng.below(3));
+        out.push_back({"strewn walls and drops", f});
+    }
+    return out;
+}
+
+TEST(CpuLookAhead, FirstHitsAreThoseOfThePlainWalk) {
+    LookField look;
+    std::vector<std::int32_t> queue;
+    for (const Fixture& fx : fixtures()) {
+        // Spots in the open, by walls, walled in and on a pixel between
+        // colours; drops stand on no wall.
+        std::vector<Point> spots = {{9, 9},     {39, 120}, {40, 120},  {250, 170},
+                                    {407, 210}, {320, 63}, {200, 170}, {487, 327}};
+        XorShift rng(5);
+        while (spots.size() < 30) {
+            const Point p{8 + rng.below(480), 8 + rng.below(320)};
+            if (fx.field.at(p.x, p.y) == 0) spots.push_back(p);
+        }
+        for (const int own : {1, 2}) {
+            look.fill(fx.field, own, queue);
+            for (const int longest : {252, 60}) {
+                int hits = 0;
+                for (const Point from : spots) {
+                    const int c = fx.field.at(from.x, from.y);
+                    if ((is_drop(c) && c != own) || is_wall(c)) continue;
+                    for (int a = 0; a < 360; ++a) {
+                        const int want = first_hit_need(fx.field, from, a, own, longest);
+                        hits += want > 0;
+                        ASSERT_EQ(look.first_hit(from, a, longest), want)
+                            << fx.name << ", own " << own << ", from " << from.x << ", " << from.y << " at " << a
+                            << ", longest " << longest;
+                    }
+                }
+                EXPECT_GT(hits, 0) << fx.name;
+            }
+        }
+    }
+}
+
+}  // namespace
