@@ -32,12 +32,14 @@ for t in "${targets[@]}"; do
     fi
     # New finds go to a scratch corpus, so the committed seeds stay small;
     # targets that make files do so under a scratch TMPDIR, removed after
-    # (libFuzzer's time limit ends the process without its exit handlers).
+    # (libFuzzer's time limit ends the process without its exit handlers),
+    # and run from there, so a relative name an input makes up (the round
+    # tool's target writing to "compile") lands in scratch, not the checkout.
     work="$(mktemp -d)"
     scratch="$(mktemp -d)"
     echo "fuzz: $t for ${seconds}s"
-    if ! TMPDIR="$scratch" "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            -artifact_prefix="$build/artifacts/$t-" "$work" "$seeds" >"$build/artifacts/$t.log" 2>&1; then
+    if ! (cd "$scratch" && TMPDIR="$scratch" "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+            -artifact_prefix="$build/artifacts/$t-" "$work" "$seeds") >"$build/artifacts/$t.log" 2>&1; then
         echo "fuzz: $t FAILED; log in $build/artifacts/$t.log, input in $build/artifacts/" >&2
         tail -n 30 "$build/artifacts/$t.log" >&2
         failed=1
