@@ -2,13 +2,6 @@
 
 namespace pc98 {
 
-int plane_of_segment(std::uint16_t segment) {
-    for (int i = 0; i < kPlanes; ++i) {
-        if (kPlaneSegments[i] == segment) return i;
-    }
-    return -1;
-}
-
 void GraphicsMemory::reset() {
     for (auto& page : pages_) {
         for (auto& p : page) p.fill(0);
@@ -31,21 +24,8 @@ GraphicsMemory::Plane& GraphicsMemory::plane(int page, int index) {
     return pages_[page][index];
 }
 
-std::uint8_t GraphicsMemory::read(int plane, std::uint32_t offset) const {
-    if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return 0;
-    return pages_[drawing_page_][plane][offset];
-}
-
-void GraphicsMemory::write(int plane, std::uint32_t offset, std::uint8_t value) {
-    if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return;
+void GraphicsMemory::write_through_charger(std::uint32_t offset, std::uint8_t value) {
     auto& page = pages_[drawing_page_];
-    if (!charger_on()) {
-        if (page[plane][offset] != value) {
-            page[plane][offset] = value;
-            changed(drawing_page_, offset);
-        }
-        return;
-    }
     // With the charger on, a write to any plane lands on every enabled
     // plane: tile write replaces the byte with the tile, read-modify-write
     // sets the written bits to the tile's bits and keeps the others.

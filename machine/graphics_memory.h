@@ -17,7 +17,17 @@ constexpr int kBytesPerRow = 80;
 constexpr std::array<std::uint16_t, kPlanes> kPlaneSegments = {0xA800, 0xB000, 0xB800, 0xE000};
 
 // Plane index for a segment, or -1 when the segment is not plane memory.
-int plane_of_segment(std::uint16_t segment);
+constexpr int plane_of_segment(std::uint16_t segment) {
+    switch (segment) {
+        case 0xA800: return 0;
+        case 0xB000: return 1;
+        case 0xB800: return 2;
+        case 0xE000: return 3;
+        default: return -1;
+    }
+}
+static_assert(plane_of_segment(kPlaneSegments[0]) == 0 && plane_of_segment(kPlaneSegments[1]) == 1 &&
+              plane_of_segment(kPlaneSegments[2]) == 2 && plane_of_segment(kPlaneSegments[3]) == 3);
 
 class GraphicsMemory {
 public:
@@ -27,9 +37,24 @@ public:
 
     // CPU accesses through a plane segment: they go to the drawing page and,
     // while the charger is on, through it. Offsets past the plane's 32000
-    // bytes read 0 and ignore writes.
-    std::uint8_t read(int plane, std::uint32_t offset) const;
-    void write(int plane, std::uint32_t offset, std::uint8_t value);
+    // bytes read 0 and ignore writes. Defined here, as the game's drawing
+    // goes through them a byte at a time.
+    std::uint8_t read(int plane, std::uint32_t offset) const {
+        if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return 0;
+        return pages_[drawing_page_][plane][offset];
+    }
+    void write(int plane, std::uint32_t offset, std::uint8_t value) {
+        if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return;
+        if (charger_on()) {
+            write_through_charger(offset, value);
+            return;
+        }
+        std::uint8_t& b = pages_[drawing_page_][plane][offset];
+        if (b != value) {
+            b = value;
+            changed(drawing_page_, offset);
+        }
+    }
 
     void select_display_page(std::uint8_t v) { display_page_ = v & 1; }
     void select_drawing_page(std::uint8_t v) { drawing_page_ = v & 1; }
@@ -65,6 +90,7 @@ public:
     std::uint64_t row_generation(int page, int y) const { return row_generation_[page & 1][y]; }
 
 private:
+    void write_through_charger(std::uint32_t offset, std::uint8_t value);
     void changed(int page, std::uint32_t offset) {
         ++generation_;
         page_generation_[page] = generation_;
