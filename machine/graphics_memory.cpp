@@ -1,16 +1,29 @@
 #include "machine/graphics_memory.h"
 
+#include <new>
+
 namespace pc98 {
 
+GraphicsMemory::GraphicsMemory() : pages_(static_cast<Pages*>(std::calloc(1, sizeof(Pages)))) {
+    if (!pages_) throw std::bad_alloc();
+    drawing_ = (*pages_)[0].data();
+}
+
 void GraphicsMemory::reset() {
-    for (auto& page : pages_) {
-        for (auto& p : page) p.fill(0);
+    // Every change of a byte advances the generation, so none since the last
+    // clear leaves the planes as they were.
+    if (generation_ != zero_at_) {
+        for (auto& page : *pages_) {
+            for (auto& p : page) p.fill(0);
+        }
     }
     display_page_ = drawing_page_ = 0;
+    drawing_ = (*pages_)[0].data();
     charger_mode_ = 0;
     tiles_.fill(0);
     tile_index_ = 0;
     for (int page = 0; page < kPages; ++page) changed_all(page);
+    zero_at_ = generation_;
 }
 
 void GraphicsMemory::changed_all(int page) {
@@ -21,11 +34,11 @@ void GraphicsMemory::changed_all(int page) {
 
 GraphicsMemory::Plane& GraphicsMemory::plane(int page, int index) {
     changed_all(page);
-    return pages_[page][index];
+    return (*pages_)[page][index];
 }
 
 void GraphicsMemory::write_through_charger(std::uint32_t offset, std::uint8_t value) {
-    auto& page = pages_[drawing_page_];
+    Plane* const page = drawing_;
     // With the charger on, a write to any plane lands on every enabled
     // plane: tile write replaces the byte with the tile, read-modify-write
     // sets the written bits to the tile's bits and keeps the others.
@@ -57,7 +70,7 @@ std::uint8_t GraphicsMemory::pixel(int page, int x, int y) const {
     const int bit = 7 - x % 8;
     std::uint8_t c = 0;
     for (int i = 0; i < kPlanes; ++i) {
-        c |= static_cast<std::uint8_t>(((pages_[page][i][off] >> bit) & 1) << i);
+        c |= static_cast<std::uint8_t>((((*pages_)[page][i][off] >> bit) & 1) << i);
     }
     return c;
 }

@@ -3,6 +3,8 @@
 // graphic charger that stands between the CPU and the planes.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace pc98 {
 
@@ -33,6 +35,8 @@ class GraphicsMemory {
 public:
     using Plane = std::array<std::uint8_t, kPlaneBytes>;
 
+    GraphicsMemory();
+
     void reset();
 
     // CPU accesses through a plane segment: they go to the drawing page and,
@@ -41,7 +45,7 @@ public:
     // goes through them a byte at a time.
     std::uint8_t read(int plane, std::uint32_t offset) const {
         if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return 0;
-        return pages_[drawing_page_][plane][offset];
+        return drawing_[plane][offset];
     }
     void write(int plane, std::uint32_t offset, std::uint8_t value) {
         if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return;
@@ -49,7 +53,7 @@ public:
             write_through_charger(offset, value);
             return;
         }
-        std::uint8_t& b = pages_[drawing_page_][plane][offset];
+        std::uint8_t& b = drawing_[plane][offset];
         if (b != value) {
             b = value;
             changed(drawing_page_, offset);
@@ -57,7 +61,10 @@ public:
     }
 
     void select_display_page(std::uint8_t v) { display_page_ = v & 1; }
-    void select_drawing_page(std::uint8_t v) { drawing_page_ = v & 1; }
+    void select_drawing_page(std::uint8_t v) {
+        drawing_page_ = v & 1;
+        drawing_ = (*pages_)[drawing_page_].data();
+    }
     int display_page() const { return display_page_; }
     int drawing_page() const { return drawing_page_; }
 
@@ -72,8 +79,8 @@ public:
 
     // Direct views for tests, screenshots and the window. Taking the
     // writable view counts as a change of its whole page, at the moment it
-    // is taken.
-    const Plane& plane(int page, int index) const { return pages_[page][index]; }
+    // is taken (so write through it then, not after a later reset).
+    const Plane& plane(int page, int index) const { return (*pages_)[page][index]; }
     Plane& plane(int page, int index);
     // Colour 0-15 of one pixel of a page.
     std::uint8_t pixel(int page, int x, int y) const;
@@ -98,7 +105,16 @@ private:
     }
     void changed_all(int page);
 
-    std::array<std::array<Plane, kPlanes>, kPages> pages_{};
+    using Pages = std::array<std::array<Plane, kPlanes>, kPages>;
+    struct Free {
+        void operator()(Pages* p) const { std::free(p); }
+    };
+    // Zeroed by the system when asked for and touched only where written, so
+    // a process that never draws (--version, a refused run) never faults the
+    // quarter megabyte in; a reset clears it only once it was written.
+    std::unique_ptr<Pages, Free> pages_;
+    Plane* drawing_ = nullptr;  // the drawing page's planes
+    std::uint64_t zero_at_ = 0;  // the generation at which every plane byte was 0
     std::uint64_t generation_ = 0;
     std::array<std::uint64_t, kPages> page_generation_{};
     std::array<std::array<std::uint64_t, kScreenHeight>, kPages> row_generation_{};

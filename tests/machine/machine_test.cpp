@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "tests/support/fresh_machine.h"
 
@@ -194,6 +196,41 @@ TEST(GraphicsMemory, WritesThatChangeABytePageAndRowAdvanceTheGeneration) {
     m().reset();
     EXPECT_GT(g.row_generation(1, 2), seen);
     EXPECT_GT(g.row_generation(0, 0), seen);
+}
+
+// A reset clears the planes only when something may have written them since
+// the last clear; every way a byte gets there must make it clear them.
+TEST(GraphicsMemory, ResetClearsWhateverReachedThePlanes) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"nothing", [] {}},
+        {"a plain write to page 1",
+         [] {
+             m().out(0xA6, 1);
+             m().write_memory(0xE000, 31999, 0x80);
+         }},
+        {"a charger write",
+         [] {
+             m().out(0x7C, 0x80);
+             for (int i = 0; i < 4; ++i) m().out(0x7E, 0xFF);
+             m().write_memory(0xA800, 0, 0x00);
+         }},
+        {"through a writable view", [] { m().gvram.plane(1, 2)[4321] = 0x42; }},
+    };
+    testing_support::fresh_machine();
+    const pc98::GraphicsMemory& g = m().gvram;
+    for (const auto& [what, act] : ways) {
+        SCOPED_TRACE(what);
+        act();
+        m().reset();
+        for (int page = 0; page < 2; ++page) {
+            for (int p = 0; p < 4; ++p) {
+                const auto& plane = g.plane(page, p);
+                EXPECT_EQ(std::count(plane.begin(), plane.end(), 0), pc98::kPlaneBytes) << page << " " << p;
+            }
+        }
+        EXPECT_EQ(g.drawing_page(), 0);
+        EXPECT_EQ(m().read_memory(0xE000, 31999), 0);
+    }
 }
 
 TEST(Palette, WritesThatChangeAnEntryAdvanceTheGeneration) {
