@@ -113,7 +113,7 @@ private:
     // a process that never draws (--version, a refused run) never faults the
     // quarter megabyte in; a reset clears it only once it was written.
     std::unique_ptr<Pages, Free> pages_;
-    Plane* drawing_ = nullptr;  // the drawing page's planes
+    Plane* drawing_ = nullptr;   // the drawing page's planes
     std::uint64_t zero_at_ = 0;  // the generation at which every plane byte was 0
     std::uint64_t generation_ = 0;
     std::array<std::uint64_t, kPages> page_generation_{};
