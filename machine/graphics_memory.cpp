@@ -41,17 +41,24 @@ void GraphicsMemory::write_through_charger(std::uint32_t offset, std::uint8_t va
     Plane* const page = drawing_;
     // With the charger on, a write to any plane lands on every enabled
     // plane: tile write replaces the byte with the tile, read-modify-write
-    // sets the written bits to the tile's bits and keeps the others.
-    const bool rmw = (charger_mode_ & 0x40) != 0;
-    bool any = false;
-    for (int i = 0; i < kPlanes; ++i) {
-        if (charger_mode_ & (1 << i)) continue;
+    // sets the written bits to the tile's bits and keeps the others. Both
+    // are the same blend, over all bits or the written ones; a disabled
+    // plane blends none.
+    const std::uint8_t bits = (charger_mode_ & 0x40) != 0 ? value : 0xFF;
+    std::uint8_t differ = 0;
+    const auto blend = [&](int i) {
+        const std::uint8_t w = (charger_mode_ >> i) & 1 ? 0 : bits;
         std::uint8_t& b = page[i][offset];
-        const std::uint8_t now = rmw ? static_cast<std::uint8_t>((b & ~value) | (tiles_[i] & value)) : tiles_[i];
-        any = any || now != b;
+        const auto now = static_cast<std::uint8_t>((b & ~w) | (tiles_[i] & w));
+        differ = static_cast<std::uint8_t>(differ | (now ^ b));
         b = now;
-    }
-    if (any) changed(drawing_page_, offset);
+    };
+    static_assert(kPlanes == 4);
+    blend(0);
+    blend(1);
+    blend(2);
+    blend(3);
+    if (differ != 0) changed(drawing_page_, offset);
 }
 
 void GraphicsMemory::write_charger_mode(std::uint8_t v) {

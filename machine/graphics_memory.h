@@ -60,6 +60,35 @@ public:
         }
     }
 
+    // `count` (up to 4) bytes of `bytes`, low byte first, as the CPU stores
+    // a word or a double word: the same as that many writes at offset,
+    // offset + 1, ..., the offset wrapping past FFFFh as the CPU's does.
+    void write_bytes(int plane, std::uint16_t offset, std::uint32_t bytes, int count) {
+        if (plane < 0 || plane >= kPlanes) return;
+        if (charger_on()) {
+            for (int i = 0; i < count; ++i) {
+                const auto at = static_cast<std::uint16_t>(offset + i);
+                if (at < kPlaneBytes) write_through_charger(at, static_cast<std::uint8_t>(bytes >> (8 * i)));
+            }
+            return;
+        }
+        // Held here: a store to the planes could be a store to any member.
+        std::uint8_t* const p = drawing_[plane].data();
+        std::uint64_t* const rows = row_generation_[drawing_page_].data();
+        std::uint64_t g = generation_;
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::uint16_t>(offset + i);
+            const auto v = static_cast<std::uint8_t>(bytes >> (8 * i));
+            if (at >= kPlaneBytes || p[at] == v) continue;
+            p[at] = v;
+            rows[at / kBytesPerRow] = ++g;
+        }
+        if (g != generation_) {
+            generation_ = g;
+            page_generation_[drawing_page_] = g;
+        }
+    }
+
     void select_display_page(std::uint8_t v) { display_page_ = v & 1; }
     void select_drawing_page(std::uint8_t v) {
         drawing_page_ = v & 1;

@@ -70,6 +70,10 @@ public:
     void write_memory(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) {
         gvram.write(plane_of_segment(segment), offset, value);
     }
+    // A word (2) or a double word (4) stored low byte first.
+    void write_memory(std::uint16_t segment, std::uint16_t offset, std::uint32_t value, int bytes) {
+        gvram.write_bytes(plane_of_segment(segment), offset, value, bytes);
+    }
 
     // BIOS and DOS services (each call costs its service cost).
     void int18(Regs& r);  // PC-9801 BIOS: keyboard, graphics

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "tests/support/fresh_machine.h"
@@ -231,6 +232,61 @@ TEST(GraphicsMemory, ResetClearsWhateverReachedThePlanes) {
         EXPECT_EQ(g.drawing_page(), 0);
         EXPECT_EQ(m().read_memory(0xE000, 31999), 0);
     }
+}
+
+// A word or double word stored at once leaves the planes, the generation
+// and every stamp as its bytes written one by one do.
+TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
+    struct Store {
+        const char* what;
+        std::uint8_t mode;  // the charger's port 7Ch
+        int drawing_page;
+        int plane;
+        std::uint16_t offset;
+        std::uint32_t value;
+        int bytes;
+    };
+    const Store stores[] = {
+        {"a double word", 0x00, 0, 1, 80 * 7 + 78, 0x44332211, 4},  // across a row's end
+        {"the same again", 0x00, 0, 1, 80 * 7 + 78, 0x44332211, 4},
+        {"partly the same", 0x00, 0, 1, 80 * 7 + 78, 0x44FF2211, 4},
+        {"a word on page 1", 0x00, 1, 3, 500, 0xA55A, 2},
+        {"past the plane's end", 0x00, 0, 0, 31998, 0x01020304, 4},
+        {"wrapping past FFFFh", 0x00, 0, 2, 0xFFFE, 0x0A0B0C0D, 4},
+        {"no plane", 0x00, 0, -1, 10, 0xFFFFFFFF, 4},
+        {"charger, read-modify-write", 0xC2, 0, 0, 1000, 0x0FF0F00F, 4},
+        {"charger, tile write", 0x81, 1, 2, 31999, 0x12345678, 2},
+    };
+    const std::uint8_t tiles[] = {0xFF, 0x0F, 0xF0, 0x3C};
+    auto by_bytes = std::make_unique<pc98::GraphicsMemory>();
+    auto at_once = std::make_unique<pc98::GraphicsMemory>();
+    for (pc98::GraphicsMemory* g : {by_bytes.get(), at_once.get()}) {
+        g->reset();
+        for (std::uint8_t t : tiles) g->write_charger_tile(t);
+    }
+    for (const Store& s : stores) {
+        SCOPED_TRACE(s.what);
+        for (pc98::GraphicsMemory* g : {by_bytes.get(), at_once.get()}) {
+            g->write_charger_mode(s.mode);
+            for (std::uint8_t t : tiles) g->write_charger_tile(t);
+            g->select_drawing_page(static_cast<std::uint8_t>(s.drawing_page));
+        }
+        for (int i = 0; i < s.bytes; ++i) {
+            by_bytes->write(s.plane, static_cast<std::uint16_t>(s.offset + i),
+                            static_cast<std::uint8_t>(s.value >> (8 * i)));
+        }
+        at_once->write_bytes(s.plane, s.offset, s.value, s.bytes);
+        const pc98::GraphicsMemory& a = *by_bytes;
+        const pc98::GraphicsMemory& b = *at_once;
+        ASSERT_EQ(a.generation(), b.generation());
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(a.page_generation(page), b.page_generation(page));
+            for (int y = 0; y < pc98::kScreenHeight; ++y)
+                ASSERT_EQ(a.row_generation(page, y), b.row_generation(page, y));
+            for (int p = 0; p < 4; ++p) ASSERT_TRUE(a.plane(page, p) == b.plane(page, p)) << page << " " << p;
+        }
+    }
+    EXPECT_GT(by_bytes->generation(), 8u);  // the stores changed something
 }
 
 TEST(Palette, WritesThatChangeAnEntryAdvanceTheGeneration) {
