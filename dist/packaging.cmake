@@ -16,5 +16,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL is loaded only when a window opens, so the library scan cannot see it;
 # without it the desktop entry would start a program that cannot show itself.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+# libwebsockets and libev are loaded alike, when a match across machines
+# begins or the relay listens.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, ${GLOOBIX_NET_PACKAGES}")
 include(CPack)

@@ -31,7 +31,7 @@ std::uint64_t Clock::schedule(Nanos at, EventKind kind, Action action) {
 void Clock::cancel(std::uint64_t id) { cancelled_.push_back(id); }
 
 void Clock::pop_cancelled(Queue& q) {
-    while (!q.empty()) {
+    while (!cancelled_.empty() && !q.empty()) {
         auto it = std::find(cancelled_.begin(), cancelled_.end(), q.top().id);
         if (it == cancelled_.end()) return;
         cancelled_.erase(it);

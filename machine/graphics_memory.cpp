@@ -1,23 +1,29 @@
 #include "machine/graphics_memory.h"
 
+#include <new>
+
 namespace pc98 {
 
-int plane_of_segment(std::uint16_t segment) {
-    for (int i = 0; i < kPlanes; ++i) {
-        if (kPlaneSegments[i] == segment) return i;
-    }
-    return -1;
+GraphicsMemory::GraphicsMemory() : pages_(static_cast<Pages*>(std::calloc(1, sizeof(Pages)))) {
+    if (!pages_) throw std::bad_alloc();
+    drawing_ = (*pages_)[0].data();
 }
 
 void GraphicsMemory::reset() {
-    for (auto& page : pages_) {
-        for (auto& p : page) p.fill(0);
+    // Every change of a byte advances the generation, so none since the last
+    // clear leaves the planes as they were.
+    if (generation_ != zero_at_) {
+        for (auto& page : *pages_) {
+            for (auto& p : page) p.fill(0);
+        }
     }
     display_page_ = drawing_page_ = 0;
+    drawing_ = (*pages_)[0].data();
     charger_mode_ = 0;
     tiles_.fill(0);
     tile_index_ = 0;
     for (int page = 0; page < kPages; ++page) changed_all(page);
+    zero_at_ = generation_;
 }
 
 void GraphicsMemory::changed_all(int page) {
@@ -28,37 +34,31 @@ void GraphicsMemory::changed_all(int page) {
 
 GraphicsMemory::Plane& GraphicsMemory::plane(int page, int index) {
     changed_all(page);
-    return pages_[page][index];
+    return (*pages_)[page][index];
 }
 
-std::uint8_t GraphicsMemory::read(int plane, std::uint32_t offset) const {
-    if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return 0;
-    return pages_[drawing_page_][plane][offset];
-}
-
-void GraphicsMemory::write(int plane, std::uint32_t offset, std::uint8_t value) {
-    if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return;
-    auto& page = pages_[drawing_page_];
-    if (!charger_on()) {
-        if (page[plane][offset] != value) {
-            page[plane][offset] = value;
-            changed(drawing_page_, offset);
-        }
-        return;
-    }
+void GraphicsMemory::write_through_charger(std::uint32_t offset, std::uint8_t value) {
+    Plane* const page = drawing_;
     // With the charger on, a write to any plane lands on every enabled
     // plane: tile write replaces the byte with the tile, read-modify-write
-    // sets the written bits to the tile's bits and keeps the others.
-    const bool rmw = (charger_mode_ & 0x40) != 0;
-    bool any = false;
-    for (int i = 0; i < kPlanes; ++i) {
-        if (charger_mode_ & (1 << i)) continue;
+    // sets the written bits to the tile's bits and keeps the others. Both
+    // are the same blend, over all bits or the written ones; a disabled
+    // plane blends none.
+    const std::uint8_t bits = (charger_mode_ & 0x40) != 0 ? value : 0xFF;
+    std::uint8_t differ = 0;
+    const auto blend = [&](int i) {
+        const std::uint8_t w = (charger_mode_ >> i) & 1 ? 0 : bits;
         std::uint8_t& b = page[i][offset];
-        const std::uint8_t now = rmw ? static_cast<std::uint8_t>((b & ~value) | (tiles_[i] & value)) : tiles_[i];
-        any = any || now != b;
+        const auto now = static_cast<std::uint8_t>((b & ~w) | (tiles_[i] & w));
+        differ = static_cast<std::uint8_t>(differ | (now ^ b));
         b = now;
-    }
-    if (any) changed(drawing_page_, offset);
+    };
+    static_assert(kPlanes == 4);
+    blend(0);
+    blend(1);
+    blend(2);
+    blend(3);
+    if (differ != 0) changed(drawing_page_, offset);
 }
 
 void GraphicsMemory::write_charger_mode(std::uint8_t v) {
@@ -77,7 +77,7 @@ std::uint8_t GraphicsMemory::pixel(int page, int x, int y) const {
     const int bit = 7 - x % 8;
     std::uint8_t c = 0;
     for (int i = 0; i < kPlanes; ++i) {
-        c |= static_cast<std::uint8_t>(((pages_[page][i][off] >> bit) & 1) << i);
+        c |= static_cast<std::uint8_t>((((*pages_)[page][i][off] >> bit) & 1) << i);
     }
     return c;
 }

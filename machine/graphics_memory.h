@@ -3,6 +3,8 @@
 // graphic charger that stands between the CPU and the planes.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace pc98 {
 
@@ -17,22 +19,81 @@ constexpr int kBytesPerRow = 80;
 constexpr std::array<std::uint16_t, kPlanes> kPlaneSegments = {0xA800, 0xB000, 0xB800, 0xE000};
 
 // Plane index for a segment, or -1 when the segment is not plane memory.
-int plane_of_segment(std::uint16_t segment);
+constexpr int plane_of_segment(std::uint16_t segment) {
+    switch (segment) {
+        case 0xA800: return 0;
+        case 0xB000: return 1;
+        case 0xB800: return 2;
+        case 0xE000: return 3;
+        default: return -1;
+    }
+}
+static_assert(plane_of_segment(kPlaneSegments[0]) == 0 && plane_of_segment(kPlaneSegments[1]) == 1 &&
+              plane_of_segment(kPlaneSegments[2]) == 2 && plane_of_segment(kPlaneSegments[3]) == 3);
 
 class GraphicsMemory {
 public:
     using Plane = std::array<std::uint8_t, kPlaneBytes>;
 
+    GraphicsMemory();
+
     void reset();
 
     // CPU accesses through a plane segment: they go to the drawing page and,
     // while the charger is on, through it. Offsets past the plane's 32000
-    // bytes read 0 and ignore writes.
-    std::uint8_t read(int plane, std::uint32_t offset) const;
-    void write(int plane, std::uint32_t offset, std::uint8_t value);
+    // bytes read 0 and ignore writes. Defined here, as the game's drawing
+    // goes through them a byte at a time.
+    std::uint8_t read(int plane, std::uint32_t offset) const {
+        if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return 0;
+        return drawing_[plane][offset];
+    }
+    void write(int plane, std::uint32_t offset, std::uint8_t value) {
+        if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return;
+        if (charger_on()) {
+            write_through_charger(offset, value);
+            return;
+        }
+        std::uint8_t& b = drawing_[plane][offset];
+        if (b != value) {
+            b = value;
+            changed(drawing_page_, offset);
+        }
+    }
+
+    // `count` (up to 4) bytes of `bytes`, low byte first, as the CPU stores
+    // a word or a double word: the same as that many writes at offset,
+    // offset + 1, ..., the offset wrapping past FFFFh as the CPU's does.
+    void write_bytes(int plane, std::uint16_t offset, std::uint32_t bytes, int count) {
+        if (plane < 0 || plane >= kPlanes) return;
+        if (charger_on()) {
+            for (int i = 0; i < count; ++i) {
+                const auto at = static_cast<std::uint16_t>(offset + i);
+                if (at < kPlaneBytes) write_through_charger(at, static_cast<std::uint8_t>(bytes >> (8 * i)));
+            }
+            return;
+        }
+        // Held here: a store to the planes could be a store to any member.
+        std::uint8_t* const p = drawing_[plane].data();
+        std::uint64_t* const rows = row_generation_[drawing_page_].data();
+        std::uint64_t g = generation_;
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::uint16_t>(offset + i);
+            const auto v = static_cast<std::uint8_t>(bytes >> (8 * i));
+            if (at >= kPlaneBytes || p[at] == v) continue;
+            p[at] = v;
+            rows[at / kBytesPerRow] = ++g;
+        }
+        if (g != generation_) {
+            generation_ = g;
+            page_generation_[drawing_page_] = g;
+        }
+    }
 
     void select_display_page(std::uint8_t v) { display_page_ = v & 1; }
-    void select_drawing_page(std::uint8_t v) { drawing_page_ = v & 1; }
+    void select_drawing_page(std::uint8_t v) {
+        drawing_page_ = v & 1;
+        drawing_ = (*pages_)[drawing_page_].data();
+    }
     int display_page() const { return display_page_; }
     int drawing_page() const { return drawing_page_; }
 
@@ -47,8 +108,8 @@ public:
 
     // Direct views for tests, screenshots and the window. Taking the
     // writable view counts as a change of its whole page, at the moment it
-    // is taken.
-    const Plane& plane(int page, int index) const { return pages_[page][index]; }
+    // is taken (so write through it then, not after a later reset).
+    const Plane& plane(int page, int index) const { return (*pages_)[page][index]; }
     Plane& plane(int page, int index);
     // Colour 0-15 of one pixel of a page.
     std::uint8_t pixel(int page, int x, int y) const;
@@ -65,6 +126,7 @@ public:
     std::uint64_t row_generation(int page, int y) const { return row_generation_[page & 1][y]; }
 
 private:
+    void write_through_charger(std::uint32_t offset, std::uint8_t value);
     void changed(int page, std::uint32_t offset) {
         ++generation_;
         page_generation_[page] = generation_;
@@ -72,7 +134,16 @@ private:
     }
     void changed_all(int page);
 
-    std::array<std::array<Plane, kPlanes>, kPages> pages_{};
+    using Pages = std::array<std::array<Plane, kPlanes>, kPages>;
+    struct Free {
+        void operator()(Pages* p) const { std::free(p); }
+    };
+    // Zeroed by the system when asked for and touched only where written, so
+    // a process that never draws (--version, a refused run) never faults the
+    // quarter megabyte in; a reset clears it only once it was written.
+    std::unique_ptr<Pages, Free> pages_;
+    Plane* drawing_ = nullptr;   // the drawing page's planes
+    std::uint64_t zero_at_ = 0;  // the generation at which every plane byte was 0
     std::uint64_t generation_ = 0;
     std::array<std::uint64_t, kPages> page_generation_{};
     std::array<std::array<std::uint64_t, kScreenHeight>, kPages> row_generation_{};

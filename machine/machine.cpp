@@ -11,10 +11,7 @@ void default_break_handler() { throw ProgramExit{kBreakExitStatus}; }  // INT 23
 
 }  // namespace
 
-Machine& machine() {
-    static Machine m;
-    return m;
-}
+Machine the_machine;
 
 Machine::Machine() { reset(); }
 
@@ -99,14 +96,6 @@ void Machine::out(std::uint16_t port, std::uint8_t v) {
         case 0x3FDB: beeper.write_counter(v, t); break;
         default: break;
     }
-}
-
-std::uint8_t Machine::read_memory(std::uint16_t segment, std::uint32_t offset) const {
-    return gvram.read(plane_of_segment(segment), offset);
-}
-
-void Machine::write_memory(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) {
-    gvram.write(plane_of_segment(segment), offset, value);
 }
 
 void Machine::int18(Regs& r) {

@@ -64,8 +64,16 @@ public:
     std::uint8_t wait_port(std::uint16_t port, std::uint8_t mask, std::uint8_t want);
 
     // CPU memory accesses to graphics memory by segment and offset.
-    std::uint8_t read_memory(std::uint16_t segment, std::uint32_t offset) const;
-    void write_memory(std::uint16_t segment, std::uint32_t offset, std::uint8_t value);
+    std::uint8_t read_memory(std::uint16_t segment, std::uint32_t offset) const {
+        return gvram.read(plane_of_segment(segment), offset);
+    }
+    void write_memory(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) {
+        gvram.write(plane_of_segment(segment), offset, value);
+    }
+    // A word (2) or a double word (4) stored low byte first.
+    void write_memory(std::uint16_t segment, std::uint16_t offset, std::uint32_t value, int bytes) {
+        gvram.write_bytes(plane_of_segment(segment), offset, value, bytes);
+    }
 
     // BIOS and DOS services (each call costs its service cost).
     void int18(Regs& r);  // PC-9801 BIOS: keyboard, graphics
@@ -126,7 +134,10 @@ private:
     std::shared_ptr<FileStore> files_;
 };
 
-// The one machine of the process.
-Machine& machine();
+// The one machine of the process. Nothing uses it before main starts; it is
+// reached directly, as every service call and memory access of the program
+// starts here.
+extern Machine the_machine;
+inline Machine& machine() { return the_machine; }
 
 }  // namespace pc98

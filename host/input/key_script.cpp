@@ -11,11 +11,21 @@ namespace host::input {
 
 namespace {
 
+// Split at white space as a stream's >> splits (the C locale's six), without
+// a stream a line: a recording has thousands of lines.
 std::vector<std::string> words_of(const std::string& line) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) words.push_back(w);
+    for (std::size_t i = 0; i < line.size();) {
+        if (space(line[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < line.size() && !space(line[end])) ++end;
+        words.emplace_back(line, i, end - i);
+        i = end;
+    }
     return words;
 }
 

@@ -5,6 +5,7 @@
 #include <libwebsockets.h>
 
 #include "host/net/protocol.h"
+#include "host/net/websockets_loader.h"
 
 namespace host::net {
 
@@ -50,6 +51,7 @@ std::uint64_t WsLink::wall_ms() const {
 }
 
 std::string WsLink::connect(const std::string& host, int port, int timeout_ms) {
+    if (std::string err = load_websockets(); !err.empty()) return err;
     lws_set_log_level(0, nullptr);
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof info);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include "host/net/line_queue.h"
+#include "host/net/websockets_loader.h"
 
 namespace host::net {
 
@@ -88,6 +89,7 @@ WsRelay::~WsRelay() {
 }
 
 std::string WsRelay::listen(const std::string& address, int port) {
+    if (std::string err = load_websockets(); !err.empty()) return err;
     lws_set_log_level(0, nullptr);
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof info);
@@ -100,7 +102,7 @@ std::string WsRelay::listen(const std::string& address, int port) {
     // epoll through libev: a wake-up then costs the same with ten
     // connections or ten thousand. Where the library's plugin for it is
     // missing, its own poll serves.
-    loop_ = ev_loop_new(EVBACKEND_EPOLL);
+    loop_ = load_event_loop() ? ev_loop_new(EVBACKEND_EPOLL) : nullptr;
     if (loop_) {
         void* loops[] = {loop_};
         info.foreign_loops = loops;

@@ -184,7 +184,10 @@ std::string Session::start(Frontend& frontend, ConsoleSink console, LentFiles fi
     for (auto& source : sources_) source->attach(hookup);
     schedule_shots(m);
     set_stop_time(m, o, computer_play_ || keys_from_elsewhere_, feed_->last_event_ms());
-    if (!o.exit_shot.empty()) exit_shot_.attach(m);
+    if (!o.exit_shot.empty()) {
+        exit_shot_ = std::make_unique<media::ExitShot>();
+        exit_shot_->attach(m);
+    }
     if (!o.gif.empty()) {
         if (!make_recorder_) return "--gif=" + o.gif + ": this build cannot write GIF files";
         recorder_ = make_recorder_();
@@ -238,8 +241,8 @@ RunEnd Session::play() {
 void Session::finish() {
     const HostOptions& o = options_;
     pc98::Machine& m = pc98::machine();
-    if (!o.exit_shot.empty()) {
-        if (std::string err = exit_shot_.write(m, o.exit_shot); !err.empty()) {
+    if (exit_shot_) {
+        if (std::string err = exit_shot_->write(m, o.exit_shot); !err.empty()) {
             output_failure("--shot-at-exit=" + err);
         }
     }

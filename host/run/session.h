@@ -198,7 +198,9 @@ private:
     std::vector<std::unique_ptr<input::KeySource>> sources_;
     ConsoleSink console_;
     ConsoleTranslator translator_;
-    media::ExitShot exit_shot_;
+    // Made only for --shot-at-exit: its two copies of the page are a quarter
+    // megabyte to fault in.
+    std::unique_ptr<media::ExitShot> exit_shot_;
     RecorderMaker make_recorder_;
     std::unique_ptr<FrameRecorder> recorder_;
     Frontend* frontend_ = nullptr;

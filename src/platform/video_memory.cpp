@@ -13,13 +13,11 @@ void poke_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) 
 }
 
 void poke_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-    poke_byte(segment, offset, static_cast<std::uint8_t>(value));
-    poke_byte(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+    pc98::machine().write_memory(segment, offset, value, 2);
 }
 
 void poke_dword(std::uint16_t segment, std::uint16_t offset, std::uint32_t value) {
-    poke_word(segment, offset, static_cast<std::uint16_t>(value));
-    poke_word(segment, static_cast<std::uint16_t>(offset + 2), static_cast<std::uint16_t>(value >> 16));
+    pc98::machine().write_memory(segment, offset, value, 4);
 }
 
 }  // namespace platform

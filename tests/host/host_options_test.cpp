@@ -91,7 +91,7 @@ TEST(KeyScript, ReadsSeedEventsCommentsAndBlankLines) {
         "120000 down kp5   # fire\n"
         "120300 up kp5\r\n"
         "125000 type 13\n"
-        "125000 down ctrl\n");
+        "\t125000\vdown\f ctrl \t\n");  // words apart by any white space
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.script.seed, 4711);
     ASSERT_EQ(r.script.events.size(), 4u);
@@ -118,6 +118,7 @@ TEST(KeyScript, MalformedLinesAreNamedByNumber) {
         {"-5 down kp5\n", "line 1"},
         {"86400001 down kp5\n", "line 1: the time 86400001 is past 24 hours"},
         {"99999999999999999999 down kp5\n", "line 1"},
+        {"100 down\x1c kp5\n", "line 1"},  // not white space: part of the word
     };
     for (auto [text, line] : bad) {
         const auto r = host::input::parse_key_script(text);

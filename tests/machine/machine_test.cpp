@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "tests/support/fresh_machine.h"
 
@@ -194,6 +197,96 @@ TEST(GraphicsMemory, WritesThatChangeABytePageAndRowAdvanceTheGeneration) {
     m().reset();
     EXPECT_GT(g.row_generation(1, 2), seen);
     EXPECT_GT(g.row_generation(0, 0), seen);
+}
+
+// A reset clears the planes only when something may have written them since
+// the last clear; every way a byte gets there must make it clear them.
+TEST(GraphicsMemory, ResetClearsWhateverReachedThePlanes) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"nothing", [] {}},
+        {"a plain write to page 1",
+         [] {
+             m().out(0xA6, 1);
+             m().write_memory(0xE000, 31999, 0x80);
+         }},
+        {"a charger write",
+         [] {
+             m().out(0x7C, 0x80);
+             for (int i = 0; i < 4; ++i) m().out(0x7E, 0xFF);
+             m().write_memory(0xA800, 0, 0x00);
+         }},
+        {"through a writable view", [] { m().gvram.plane(1, 2)[4321] = 0x42; }},
+    };
+    testing_support::fresh_machine();
+    const pc98::GraphicsMemory& g = m().gvram;
+    for (const auto& [what, act] : ways) {
+        SCOPED_TRACE(what);
+        act();
+        m().reset();
+        for (int page = 0; page < 2; ++page) {
+            for (int p = 0; p < 4; ++p) {
+                const auto& plane = g.plane(page, p);
+                EXPECT_EQ(std::count(plane.begin(), plane.end(), 0), pc98::kPlaneBytes) << page << " " << p;
+            }
+        }
+        EXPECT_EQ(g.drawing_page(), 0);
+        EXPECT_EQ(m().read_memory(0xE000, 31999), 0);
+    }
+}
+
+// A word or double word stored at once leaves the planes, the generation
+// and every stamp as its bytes written one by one do.
+TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
+    struct Store {
+        const char* what;
+        std::uint8_t mode;  // the charger's port 7Ch
+        int drawing_page;
+        int plane;
+        std::uint16_t offset;
+        std::uint32_t value;
+        int bytes;
+    };
+    const Store stores[] = {
+        {"a double word", 0x00, 0, 1, 80 * 7 + 78, 0x44332211, 4},  // across a row's end
+        {"the same again", 0x00, 0, 1, 80 * 7 + 78, 0x44332211, 4},
+        {"partly the same", 0x00, 0, 1, 80 * 7 + 78, 0x44FF2211, 4},
+        {"a word on page 1", 0x00, 1, 3, 500, 0xA55A, 2},
+        {"past the plane's end", 0x00, 0, 0, 31998, 0x01020304, 4},
+        {"wrapping past FFFFh", 0x00, 0, 2, 0xFFFE, 0x0A0B0C0D, 4},
+        {"no plane", 0x00, 0, -1, 10, 0xFFFFFFFF, 4},
+        {"charger, read-modify-write", 0xC2, 0, 0, 1000, 0x0FF0F00F, 4},
+        {"charger, tile write", 0x81, 1, 2, 31999, 0x12345678, 2},
+    };
+    const std::uint8_t tiles[] = {0xFF, 0x0F, 0xF0, 0x3C};
+    auto by_bytes = std::make_unique<pc98::GraphicsMemory>();
+    auto at_once = std::make_unique<pc98::GraphicsMemory>();
+    for (pc98::GraphicsMemory* g : {by_bytes.get(), at_once.get()}) {
+        g->reset();
+        for (std::uint8_t t : tiles) g->write_charger_tile(t);
+    }
+    for (const Store& s : stores) {
+        SCOPED_TRACE(s.what);
+        for (pc98::GraphicsMemory* g : {by_bytes.get(), at_once.get()}) {
+            g->write_charger_mode(s.mode);
+            for (std::uint8_t t : tiles) g->write_charger_tile(t);
+            g->select_drawing_page(static_cast<std::uint8_t>(s.drawing_page));
+        }
+        for (int i = 0; i < s.bytes; ++i) {
+            by_bytes->write(s.plane, static_cast<std::uint16_t>(s.offset + i),
+                            static_cast<std::uint8_t>(s.value >> (8 * i)));
+        }
+        at_once->write_bytes(s.plane, s.offset, s.value, s.bytes);
+        const pc98::GraphicsMemory& a = *by_bytes;
+        const pc98::GraphicsMemory& b = *at_once;
+        ASSERT_EQ(a.generation(), b.generation());
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(a.page_generation(page), b.page_generation(page));
+            for (int y = 0; y < pc98::kScreenHeight; ++y)
+                ASSERT_EQ(a.row_generation(page, y), b.row_generation(page, y));
+            for (int p = 0; p < 4; ++p) ASSERT_TRUE(a.plane(page, p) == b.plane(page, p)) << page << " " << p;
+        }
+    }
+    EXPECT_GT(by_bytes->generation(), 8u);  // the stores changed something
 }
 
 TEST(Palette, WritesThatChangeAnEntryAdvanceTheGeneration) {

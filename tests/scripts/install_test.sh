@@ -47,6 +47,18 @@ unexpected="$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -vxF -f <(p
 "$prefix/bin/gloobix-round" decompile "$prefix/share/gloobix/rounds/walls.dat" >"$tmp/walls.txt" ||
     fail "gloobix-round cannot read the installed walls round"
 
+# The window's and the network's libraries are loaded when they are used,
+# not by every run: the programs do not name them.
+if command -v objdump >/dev/null 2>&1; then
+    for f in bin/gloobix bin/gloobix-relay; do
+        linked="$(objdump -p "$prefix/$f" | awk '$1 == "NEEDED" { print $2 }')"
+        [ -n "$linked" ] || fail "objdump names no libraries of $f"
+        late="$(grep -E '^lib(SDL2|websockets|ev)[.-]' <<<"$linked")"
+        [ -z "$late" ] && continue
+        fail "$f links to what it loads when used: $late"
+    done
+fi
+
 elsewhere="$tmp/elsewhere"
 mkdir "$elsewhere"
 round=/Rwalls
