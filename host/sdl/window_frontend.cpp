@@ -483,7 +483,8 @@ private:
     bool next_event(SDL_Event& ev) {
         const std::int64_t wall = WallPacer::wall_now();
         const DisplayCounts counts = display_counts(display_);
-        const bool unanswered = counts.sent != sent_at_pump_ && counts.answered != counts.sent;
+        const bool unanswered =
+            counts.sent != sent_at_pump_ && counts.answered != counts.sent && counts.sent != video_.flushed();
         if (pump_ || counts.queued > 0 || unanswered || wall >= next_pump_) {
             SDL_PumpEvents();
             pump_ = false;
