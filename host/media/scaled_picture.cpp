@@ -88,6 +88,10 @@ void ScaledPicture::set_output(int width, int height, Rect picture) {
     out_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFF000000u);
     xs_ = scale_axis(kFrameWidth, picture.w);
     ys_ = scale_axis(kFrameHeight, picture.h);
+    whole_x_ = picture.w % kFrameWidth == 0 ? picture.w / kFrameWidth : 0;
+    for (std::size_t x = 0; whole_x_ > 0 && x < xs_.size(); ++x) {
+        if (xs_[x].weight != 0 || xs_[x].first != x / static_cast<std::size_t>(whole_x_)) whole_x_ = 0;
+    }
     shown_at_.fill({0, 0});
     for (std::size_t o = ys_.size(); o-- > 0;) {
         const AxisStep& s = ys_[o];
@@ -209,6 +213,11 @@ void ScaledPicture::draw_row(int o) {
         }
     }
     Xrgb* dst = out_.data() + static_cast<std::size_t>(picture_.y + o) * width_ + picture_.x;
+    if (whole_x_ > 0) {
+        // A whole factor across: each machine pixel is that many output pixels.
+        for (int x = 0; x < kFrameWidth; ++x) dst = std::fill_n(dst, whole_x_, row0[static_cast<std::size_t>(x)]);
+        return;
+    }
     for (std::size_t x = 0; x < xs_.size(); ++x) {
         const AxisStep& sx = xs_[x];
         dst[x] = mix(row0[sx.first], row0[sx.second], sx.weight);
