@@ -9,8 +9,9 @@
 # bench/plan_stall_bench (wall time of the planning calls themselves), peak
 # memory from /usr/bin/time. SOAK_MATCHES (default 200) sets the
 # soak's length; WINDOW=1 adds the window's CPU share at an idle aiming
-# screen (scale 2, under Xvfb, SDL's software renderer, 10 s of wall time,
-# whole and without the start).
+# screen (scale 2, under Xvfb, SDL's software renderer; 10 s and
+# WINDOW_LONG s of wall time, whole and without the start) and how late keys
+# reach it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -119,31 +120,28 @@ for _ in $(seq "$runs"); do
 done | stats
 
 if [ "${WINDOW:-0}" = 1 ]; then
-    # CPU share of a core over 10 s of an idle aiming screen in a window.
-    window_cpu() {
-        local t
-        t=$(mktemp)
-        xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_RENDER_DRIVER=software \
-            /usr/bin/time -o "$t" -f '%U %S %e' ./gloobix --no-settings --scale=2 --seed=3 --until=10000 >/dev/null 2>&1
-        awk '{ printf "%.2f\n", ($1 + $2) * 100 / $3 }' "$t"
-        rm -f "$t"
+    # The window's CPU share at an idle aiming screen (bench/window_idle.py:
+    # scale 2, under Xvfb, SDL's software renderer), over 10 s and over
+    # WINDOW_LONG (default 60) s of wall time: the whole command (its start
+    # included: libraries, the window, the first picture, some 0.08 s of
+    # CPU) and from 2 s to half a second before its end (the aiming screen
+    # alone), with the process's wake-ups a second over that span.
+    window_idle() {
+        local seconds=$1 runs_out
+        runs_out=$(mktemp)
+        for _ in $(seq "$runs"); do
+            xvfb-run -a -s '-screen 0 1920x1080x24' "$root/bench/window_idle.py" ./gloobix "$seconds" >>"$runs_out"
+        done
+        printf '%-44s ' "window idle aiming, ${seconds} s whole, CPU %"
+        awk '{ print $1 }' "$runs_out" | stats
+        printf '%-44s ' "window idle aiming, ${seconds} s less start, CPU %"
+        awk '{ print $2 }' "$runs_out" | stats
+        printf '%-44s ' "window idle aiming, ${seconds} s, wake-ups/s"
+        awk '{ print $3 }' "$runs_out" | stats
+        rm -f "$runs_out"
     }
-    printf '%-44s ' "window idle aiming, scale 2, CPU %"
-    for _ in $(seq "$runs"); do window_cpu; done | stats
-    # The same from 2 s to 12 s of the run only, the aiming screen shown
-    # and the start (libraries, the window, the first picture: about
-    # 0.1 s of CPU) left out: the kernel's count of the process's run time.
-    window_steady() {
-        xvfb-run -a -s '-screen 0 1920x1080x24' env SDL_RENDER_DRIVER=software bash -c '
-            ./gloobix --no-settings --scale=2 --seed=3 --until=13000 >/dev/null 2>&1 &
-            pid=$!
-            ran() { cat /proc/$pid/task/*/schedstat 2>/dev/null | awk "{ s += \$1 } END { print s }"; }
-            sleep 2; a=$(ran); sleep 10; b=$(ran)
-            wait $pid
-            awk -v a="$a" -v b="$b" "BEGIN { printf \"%.2f\\n\", (b - a) / 1e9 * 10 }"'
-    }
-    printf '%-44s ' "window idle aiming, 2-12 s only, CPU %"
-    for _ in $(seq "$runs"); do window_steady; done | stats
+    window_idle 10
+    window_idle "${WINDOW_LONG:-60}"
     # How late keys reach the machine (bench/key_latency.py), 50 taps.
     if command -v xdotool >/dev/null; then
         printf '%-44s ' "window, keys later than the earliest"

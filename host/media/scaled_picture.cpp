@@ -88,6 +88,19 @@ void ScaledPicture::set_output(int width, int height, Rect picture) {
     out_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFF000000u);
     xs_ = scale_axis(kFrameWidth, picture.w);
     ys_ = scale_axis(kFrameHeight, picture.h);
+    whole_x_ = picture.w % kFrameWidth == 0 ? picture.w / kFrameWidth : 0;
+    for (std::size_t x = 0; whole_x_ > 0 && x < xs_.size(); ++x) {
+        if (xs_[x].weight != 0 || xs_[x].first != x / static_cast<std::size_t>(whole_x_)) whole_x_ = 0;
+    }
+    shown_at_.fill({0, 0});
+    for (std::size_t o = ys_.size(); o-- > 0;) {
+        const AxisStep& s = ys_[o];
+        for (const std::uint16_t y : {s.first, s.weight ? s.second : s.first}) {
+            auto& [from, to] = shown_at_[y];
+            if (to == 0) to = static_cast<std::uint16_t>(o + 1);
+            from = static_cast<std::uint16_t>(o);
+        }
+    }
     all_ = true;
 }
 
@@ -144,9 +157,13 @@ const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, 
     for (int y = 0; y < kFrameHeight; ++y) {
         if (colours_[static_cast<std::size_t>(y)] & changed_colours) dirty_[y] = true;
     }
-    if (all_) std::fill(out_.begin(), out_.end(), 0xFF000000u);
+    // Output rows are looked at only where a machine row to draw shows
+    // (all of them when everything is drawn); the borders are black since
+    // set_output.
     int span_start = -1;
-    for (int o = 0; o < picture_.h && o < static_cast<int>(ys_.size()); ++o) {
+    int next = 0;  // the first output row not looked at yet
+    const int rows = std::min(picture_.h, static_cast<int>(ys_.size()));
+    const auto look = [&](int o) {
         const AxisStep& s = ys_[static_cast<std::size_t>(o)];
         const bool draw = all_ || dirty_[s.first] || (s.weight && dirty_[s.second]);
         if (draw) {
@@ -165,8 +182,16 @@ const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, 
             spans_.push_back(Rect{0, picture_.y + span_start, width_, o - span_start});
             span_start = -1;
         }
+    };
+    for (int y = 0; y < kFrameHeight && next < rows; ++y) {
+        if (!all_ && !dirty_[static_cast<std::size_t>(y)]) continue;
+        const int from = std::max(next, static_cast<int>(shown_at_[static_cast<std::size_t>(y)].first));
+        const int to = std::min(rows, static_cast<int>(shown_at_[static_cast<std::size_t>(y)].second));
+        if (from > next && span_start >= 0) look(next);  // rows passed over are not drawn: the span ends
+        for (int o = from; o < to; ++o) look(o);
+        next = std::max(next, to);
     }
-    if (span_start >= 0) spans_.push_back(Rect{0, picture_.y + span_start, width_, picture_.h - span_start});
+    if (span_start >= 0) spans_.push_back(Rect{0, picture_.y + span_start, width_, next - span_start});
     if (all_) {
         spans_.clear();
         if (width_ > 0 && height_ > 0) spans_.push_back(Rect{0, 0, width_, height_});
@@ -188,6 +213,11 @@ void ScaledPicture::draw_row(int o) {
         }
     }
     Xrgb* dst = out_.data() + static_cast<std::size_t>(picture_.y + o) * width_ + picture_.x;
+    if (whole_x_ > 0) {
+        // A whole factor across: each machine pixel is that many output pixels.
+        for (int x = 0; x < kFrameWidth; ++x) dst = std::fill_n(dst, whole_x_, row0[static_cast<std::size_t>(x)]);
+        return;
+    }
     for (std::size_t x = 0; x < xs_.size(); ++x) {
         const AxisStep& sx = xs_[x];
         dst[x] = mix(row0[sx.first], row0[sx.second], sx.weight);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/media/frame_rgba.h"
@@ -64,6 +65,9 @@ private:
     Rect picture_;
     std::vector<Xrgb> out_;
     std::vector<AxisStep> xs_, ys_;
+    int whole_x_ = 0;  // the factor across when xs_ is plain repetition, else 0
+    // The output rows each machine row shows in, from and to (past the last).
+    std::array<std::pair<std::uint16_t, std::uint16_t>, kFrameHeight> shown_at_{};
     bool all_ = true;  // the next update draws everything
 
     ShownPage page_;  // as last drawn

@@ -95,6 +95,8 @@ std::string Video::open(const HostOptions& o, std::optional<media::Rect> remembe
         SDL_SetWindowPosition(window_, place.window.x, place.window.y);
     }
     note_ = place.note;
+    // On X the picture goes to the server as it is, with no answer awaited.
+    if (driver == "x11") x_.open(window_);
     SDL_SetWindowMinimumSize(window_, media::kFrameWidth / 2, height / 2);
     set_icon(window_);
     if (o.fullscreen) toggle_fullscreen();
@@ -107,24 +109,63 @@ std::string Video::open(const HostOptions& o, std::optional<media::Rect> remembe
 }
 
 void Video::close() {
+    x_.close();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     surface_ = nullptr;
+    drawable_ = false;
 }
 
 bool Video::fit_to_window() {
-    surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_) return false;
-    picture_.set_output(surface_->w, surface_->h,
-                        media::fit_picture(surface_->w, surface_->h, four_by_three_, whole_factors_));
+    int w = 0, h = 0;
+    if (x_.is_open()) {
+        // Without SDL's framebuffer the window's size is its drawable's (X has no other).
+        SDL_GetWindowSize(window_, &w, &h);
+        drawable_ = w > 0 && h > 0;
+    } else {
+        surface_ = SDL_GetWindowSurface(window_);
+        drawable_ = surface_ != nullptr;
+        if (surface_) {
+            w = surface_->w;
+            h = surface_->h;
+        }
+    }
+    if (!drawable_) return false;
+    picture_.set_output(w, h, media::fit_picture(w, h, four_by_three_, whole_factors_));
     return true;
 }
 
+bool Video::output_fits() {
+    if (!drawable_) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != picture_.width() || h != picture_.height()) return false;
+    return x_.is_open() || SDL_GetWindowSurface(window_) == surface_;
+}
+
 void Video::push(const std::vector<media::Rect>& spans) {
-    if (spans.empty() || !surface_) return;
+    if (spans.empty() || !drawable_) return;
     rects_.clear();
     for (const media::Rect& r : spans) {
-        blit(picture_.pixels().data() + static_cast<std::size_t>(r.y) * picture_.width() + r.x, picture_.width(), r);
+        send(picture_.pixels().data() + static_cast<std::size_t>(r.y) * picture_.width() + r.x, picture_.width(), r);
+    }
+    show_sent();
+}
+
+void Video::send(const media::Xrgb* src, int w, const media::Rect& r) {
+    if (x_.is_open()) {
+        x_.put(src, w, r);
+        rects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        return;
+    }
+    blit(src, w, r);
+}
+
+void Video::show_sent() {
+    if (rects_.empty()) return;
+    if (x_.is_open()) {
+        flushed_ = x_.flush();
+        return;
     }
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
@@ -158,7 +199,7 @@ void Video::set_overlay(std::vector<std::string> lines, const media::HostFont* f
 }
 
 void Video::draw_overlay() {
-    const bool wanted = !overlay_.empty() && font_ && font_->usable() && surface_;
+    const bool wanted = !overlay_.empty() && font_ && font_->usable() && drawable_;
     if (!wanted) {
         // What the overlay covered is the picture's again.
         if (overlay_rect_.w > 0) {
@@ -166,9 +207,9 @@ void Video::draw_overlay() {
             const media::Rect r = overlay_rect_;
             overlay_rect_ = {};
             if (r.x + r.w <= picture_.width() && r.y + r.h <= picture_.height()) {
-                blit(picture_.pixels().data() + static_cast<std::size_t>(r.y) * picture_.width() + r.x,
+                send(picture_.pixels().data() + static_cast<std::size_t>(r.y) * picture_.width() + r.x,
                      picture_.width(), r);
-                SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+                show_sent();
             }
         }
         return;
@@ -189,7 +230,7 @@ void Video::draw_overlay() {
         const media::Rect old = overlay_rect_;
         overlay_rect_ = {};
         rects_.clear();
-        blit(picture_.pixels().data() + static_cast<std::size_t>(old.y) * picture_.width() + old.x, picture_.width(),
+        send(picture_.pixels().data() + static_cast<std::size_t>(old.y) * picture_.width() + old.x, picture_.width(),
              old);
     } else {
         rects_.clear();
@@ -217,19 +258,15 @@ void Video::draw_overlay() {
             }
         }
     }
-    blit(box_.data(), r.w, r);
+    send(box_.data(), r.w, r);
     overlay_rect_ = r;
-    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    show_sent();
 }
 
 void Video::present_page(const media::ShownPage& page, bool force) {
     if (!window_) return;
     if (force) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        if (!surface_ || w != picture_.width() || h != picture_.height() || SDL_GetWindowSurface(window_) != surface_) {
-            if (!fit_to_window()) return;
-        }
+        if (!output_fits() && !fit_to_window()) return;
         picture_.update(page);
         overlay_rect_ = {};
         push({media::Rect{0, 0, picture_.width(), picture_.height()}});
@@ -258,11 +295,7 @@ bool Video::present(const pc98::Machine& m, bool force) {
     if (!window_) return false;
     if (force) {
         // The window may have a new size; a new surface is drawn whole.
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        if (!surface_ || w != picture_.width() || h != picture_.height() || SDL_GetWindowSurface(window_) != surface_) {
-            if (!fit_to_window()) return false;
-        }
+        if (!output_fits() && !fit_to_window()) return false;
         picture_.update(m);
         overlay_rect_ = {};
         push({media::Rect{0, 0, picture_.width(), picture_.height()}});

@@ -12,6 +12,7 @@
 #include "host/media/host_font.h"
 #include "host/media/scaled_picture.h"
 #include "host/run/options.h"
+#include "host/sdl/x_picture.h"
 #include "machine/machine.h"
 
 namespace host::sdl {
@@ -52,15 +53,28 @@ public:
 
     void toggle_fullscreen();
     SDL_Window* window() const { return window_; }
+    // The display's last request when the picture was last handed to it
+    // (on X, drawn without SDL's framebuffer); whatever was read meanwhile
+    // is in the display's own queue.
+    unsigned long flushed() const { return flushed_; }
 
 private:
     bool fit_to_window();
+    // Whether the output still has the window's size (and surface).
+    bool output_fits();
     void push(const std::vector<media::Rect>& spans);
+    // Rectangle r of a picture (`src` its top left, `src_width` a row) to
+    // the window, shown by show_sent with the others sent since rects_ was cleared.
+    void send(const media::Xrgb* src, int src_width, const media::Rect& r);
+    void show_sent();
     void blit(const media::Xrgb* src, int src_width, const media::Rect& r);
     void draw_overlay();
 
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // owned by the window
+    SDL_Surface* surface_ = nullptr;  // owned by the window; none when x_ draws
+    XPicture x_;
+    bool drawable_ = false;  // there is an output to draw into
+    unsigned long flushed_ = 0;
     bool fullscreen_ = false;
     bool own_fullscreen_ = false;  // no window manager to grant it
     SDL_Rect windowed_{0, 0, 0, 0};

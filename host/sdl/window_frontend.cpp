@@ -46,6 +46,9 @@ constexpr pc98::Nanos kPadPoll = 4 * pc98::kMilli;
 constexpr std::int64_t kNoteNanos = 1'500'000'000;
 // While paused the host looks at its events this often.
 constexpr Uint32 kPausedPollMs = 10;
+// Without word from the display, SDL's event pump still runs this often
+// (wall nanoseconds): a pad plugged in is seen within it.
+constexpr std::int64_t kPumpEvery = 250'000'000;
 // The host's screens wait at most this long for a person's move.
 constexpr int kScreenWaitMs = 50;
 
@@ -114,7 +117,7 @@ public:
             return err;
         }
         if (!video_.opening_note().empty()) note("gloobix: " + video_.opening_note());
-        display_fd_ = display_connection(video_.window());
+        display_ = display_connection(video_.window());
         if (std::string err = open_run(o); !err.empty()) {
             shut();
             return err;
@@ -448,15 +451,15 @@ private:
             if (ahead <= 0) break;
             SDL_Event ev;
             const int ms = static_cast<int>((ahead + kMs - 1) / kMs);
-            if (pads_.empty() && display_fd_ >= 0) {
-                // Everything SDL has read is taken before the sleep, so
-                // nothing waits unseen in its queue.
-                if (SDL_PollEvent(&ev) == 1) {
+            if (pads_.empty() && display_.fd >= 0) {
+                // Everything SDL holds is taken before the sleep, so nothing
+                // waits unseen in its queue.
+                if (next_event(ev)) {
                     take(ev);
                     continue;
                 }
-                pollfd connection{display_fd_, POLLIN, 0};
-                poll(&connection, 1, ms);
+                pollfd connection{display_.fd, POLLIN, 0};
+                if (poll(&connection, 1, ms) > 0) pump_ = true;
                 continue;
             }
             if (pads_.empty()) {
@@ -467,6 +470,28 @@ private:
             pacer_.wait_until(t - static_cast<pc98::Nanos>(ahead) + step);
             for (int n = 0; n < kMostWaits && SDL_PollEvent(&ev); ++n) take(ev);
         }
+    }
+
+    // The next event SDL holds. Its pump reads the display and the pads'
+    // hotplug sources (some ten system calls), so it runs only when the
+    // display may have something unread: the connection woke the wait, the
+    // display's own queue holds events (a reply read them along), a request
+    // went out since that is not known answered (its sending may have read
+    // some), or a while has passed (a pad plugged in, the screen saver kept
+    // off). A picture sent ends in a round trip that reads everything before
+    // its answer, so the frames of an idle screen pump nothing.
+    bool next_event(SDL_Event& ev) {
+        const std::int64_t wall = WallPacer::wall_now();
+        const DisplayCounts counts = display_counts(display_);
+        const bool unanswered =
+            counts.sent != sent_at_pump_ && counts.answered != counts.sent && counts.sent != video_.flushed();
+        if (pump_ || counts.queued > 0 || unanswered || wall >= next_pump_) {
+            SDL_PumpEvents();
+            pump_ = false;
+            sent_at_pump_ = display_counts(display_).sent;
+            next_pump_ = wall + kPumpEvery;
+        }
+        return SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
     }
 
     // While the machine is behind the wall clock, what an event does to it
@@ -627,7 +652,10 @@ private:
     bool blurred_ = false;
     std::string note_;
     std::int64_t note_until_ = 0;
-    int display_fd_ = -1;  // the X connection, or -1 (display_connection.h)
+    DisplayConnection display_;       // the X connection, if any
+    bool pump_ = true;                // the connection has something to read
+    unsigned long sent_at_pump_ = 0;  // the last request sent before the last pump
+    std::int64_t next_pump_ = 0;      // wall time of the next pump in any case
     std::vector<std::string> shown_;
     bool redraw_ = true;
     RoomView room_;                    // a shared match's room, for the title

@@ -158,4 +158,30 @@ TEST(ScaledPicture, OnlyTheRowsThatChangedAreDrawnAgainAndTheResultIsTheWholePic
     EXPECT_TRUE(std::all_of(s.pixels().begin(), s.pixels().end(), [](Xrgb p) { return p == 0xFF000000u; }));
 }
 
+// Changes drawn a few rows at a time, at outputs larger, smaller and
+// stretched: rows side by side, far apart, at the edges, and a palette entry
+// on random rows; after each the output is what a fresh picture draws.
+TEST(ScaledPicture, RowsDrawnAgainMakeThePictureAFreshOneDraws) {
+    for (const Rect out : {Rect{0, 0, 1366, 768}, Rect{0, 0, 1280, 800}, Rect{0, 0, 500, 300}, Rect{0, 0, 1000, 900}}) {
+        SCOPED_TRACE(std::to_string(out.w) + "x" + std::to_string(out.h));
+        testing_support::fresh_machine();
+        pc98::Machine& m = pc98::machine();
+        random_screen(m, 7);
+        const Rect r = host::media::fit_picture(out.w, out.h, out.h == 900, false);
+        ScaledPicture s;
+        s.set_output(out.w, out.h, r);
+        s.update(m);
+        std::mt19937 rng(11);
+        for (const std::vector<int>& rows : {std::vector<int>{199, 200, 201}, {0, 399}, {10, 12, 300}, {}}) {
+            for (int y : rows) m.gvram.plane(0, 1)[static_cast<std::size_t>(y) * 80 + rng() % 80] ^= 0x5A;
+            if (rows.empty()) set_entry(m, 6, 1, 2, 3);
+            EXPECT_FALSE(s.update(m).empty());
+            ScaledPicture fresh;
+            fresh.set_output(out.w, out.h, r);
+            fresh.update(m);
+            EXPECT_TRUE(s.pixels() == fresh.pixels()) << rows.size() << " rows";
+        }
+    }
+}
+
 }  // namespace

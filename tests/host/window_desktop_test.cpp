@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -117,6 +118,39 @@ TEST(WindowOverlay, TheKeysShowOverThePictureAndInNoOutput) {
     ASSERT_EQ(host::media::read_png(dir.path("headless.png"), shot), "");
     // Only the pulse of the selected drop's palette entry moves on between the two moments.
     EXPECT_EQ(saved.pixels, shot.pixels) << "F12 saves the picture without the keys over it";
+}
+
+// The aiming screen's pulse changes one palette entry and so a pixel or two
+// a frame, with frames between that change nothing: each change still
+// reaches the screen. The selected drop's pixel takes several colours while
+// the rest of the picture stays the page.
+TEST(WindowPulse, EachChangeOfThePaletteReachesTheScreen) {
+    Desktop desktop("1366x768");
+    if (!desktop.ok()) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
+    GameDir dir;
+    const host::media::IndexedImage aiming = headless_page(dir, {"--seed=4711"}, 2000);
+    ASSERT_EQ(aiming.pixels.size(), 640u * 400u);
+    const auto it = std::find(aiming.pixels.begin(), aiming.pixels.end(), kPulse);
+    ASSERT_NE(it, aiming.pixels.end()) << "the selected drop";
+    const int at = static_cast<int>(it - aiming.pixels.begin());
+    const auto run = desktop.start_game(dir, {"--seed=4711", "--until=60000"});
+    const std::string id = desktop.window();
+    ASSERT_NE(id, "") << dir.read("stderr.txt");
+    const host::media::Rect inside = desktop.inside(id);
+    std::vector<std::array<std::uint8_t, 3>> seen;
+    RgbImage screen;
+    EXPECT_TRUE(desktop.grab_until(screen,
+                                   [&](const RgbImage& s) {
+                                       if (!shows(s, inside, aiming, kPulse)) return false;
+                                       const std::uint8_t* p = machine_pixel(s, inside, at % 640, at / 640);
+                                       if (!p) return false;
+                                       const std::array<std::uint8_t, 3> c{p[0], p[1], p[2]};
+                                       if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+                                       return seen.size() >= 4;
+                                   }))
+        << seen.size() << " colours of the drop shown";
+    EXPECT_TRUE(desktop.ask_to_close(id));
+    EXPECT_EQ(run.wait(), 1) << "closed on a match: " << dir.read("stderr.txt");
 }
 
 // A pause of a second: the picture stands still while it lasts, and the
