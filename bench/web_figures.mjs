@@ -141,11 +141,32 @@ if (wanted('speed')) {
         execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
         const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
         const page = await newPage(b);
+        // The run's start and end as the page sets `running`, seen by a
+        // setter put on its api before the page's own code runs: polling
+        // for them from here would be late by up to a slice at both ends.
+        await page.evaluateOnNewDocument(() => {
+            const marks = [];
+            let api;
+            Object.defineProperty(window, 'benchMarks', { value: marks });
+            Object.defineProperty(window, 'gloobix', {
+                configurable: true,
+                get: () => api,
+                set: (v) => {
+                    api = v;
+                    let running = v.running;
+                    Object.defineProperty(v, 'running', {
+                        get: () => running,
+                        set: (x) => {
+                            running = x;
+                            marks.push(performance.now());
+                        },
+                    });
+                },
+            });
+        });
         await page.goto(b.url(`?args=${encodeURIComponent(args)}`));
-        await page.waitForFunction(() => window.gloobix.running);
-        const start = await page.evaluate(() => performance.now());
         const run = await waitForRun(page, 1, 600000);
-        const end = await page.evaluate(() => performance.now());
+        const [start, end] = await page.evaluate(() => window.benchMarks.slice(-2));
         const pageMs = end - start;
         ratios.push(pageMs / nativeMs);
         console.log(`headless match of ${(run.virtualMs / 1000).toFixed(1)} s of machine time: native ${nativeMs.toFixed(0)} ms, ` +
