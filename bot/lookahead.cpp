@@ -55,9 +55,19 @@ void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) 
         const std::uint8_t* row = f.row(y);
         std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
         if (!classify(row, out, mine)) continue;
-        for (int x = 0; x < kW; ++x) {
-            if (out[x] == kEnemyBit) enemies_.push_back(y * kW + x);
-            if (out[x] == kBetween) between_.push_back(y * kW + x);
+        // Eight pixels at a time passed over where none has the enemy's
+        // bit or is 1 (in-between).
+        static_assert(kW % 8 == 0 && kBetween == 1);
+        constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+        for (int x0 = 0; x0 < kW; x0 += 8) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, out + x0, 8);
+            const std::uint64_t not_one = v ^ kOnes;
+            if ((v & kOnes * kEnemyBit) == 0 && ((not_one - kOnes) & ~not_one & kHigh) == 0) continue;
+            for (int x = x0; x < x0 + 8; ++x) {
+                if (out[x] == kEnemyBit) enemies_.push_back(y * kW + x);
+                if (out[x] == kBetween) between_.push_back(y * kW + x);
+            }
         }
     }
     fill_boxes();
