@@ -55,9 +55,19 @@ void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) 
         const std::uint8_t* row = f.row(y);
         std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
         if (!classify(row, out, mine)) continue;
-        for (int x = 0; x < kW; ++x) {
-            if (out[x] == kEnemyBit) enemies_.push_back(y * kW + x);
-            if (out[x] == kBetween) between_.push_back(y * kW + x);
+        // Eight pixels at a time passed over where none has the enemy's
+        // bit or is 1 (in-between).
+        static_assert(kW % 8 == 0 && kBetween == 1);
+        constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+        for (int x0 = 0; x0 < kW; x0 += 8) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, out + x0, 8);
+            const std::uint64_t not_one = v ^ kOnes;
+            if ((v & kOnes * kEnemyBit) == 0 && ((not_one - kOnes) & ~not_one & kHigh) == 0) continue;
+            for (int x = x0; x < x0 + 8; ++x) {
+                if (out[x] == kEnemyBit) enemies_.push_back(y * kW + x);
+                if (out[x] == kBetween) between_.push_back(y * kW + x);
+            }
         }
     }
     fill_boxes();
@@ -119,17 +129,18 @@ void LookField::fill_near(std::vector<std::int32_t>& queue) {
     std::array<std::int16_t, std::size_t{kCells}> d{};
     constexpr std::int16_t kShut = -2, kUnseen = -1;
     constexpr std::uint32_t kWalls = 0x02020202u, kMeets = 0x03030303u;
-    static_assert(kCell % 4 == 0);
+    // A cell's row is one word of four pixels; its four rows read in turn.
+    static_assert(kCell == 4);
     for (int cy = 0; cy < kCellsDown; ++cy)
         for (int cx = 0; cx < kCellsAcross; ++cx) {
-            std::uint32_t other = 0;
-            for (int y = cy * kCell; y < cy * kCell + kCell; ++y)
-                for (int x = cx * kCell; x < cx * kCell + kCell; x += 4) {
-                    std::uint32_t v = 0;
-                    std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + x), 4);
-                    other |= (v & kMeets) ^ kWalls;
-                }
-            d[static_cast<std::size_t>(cy * kCellsAcross + cx)] = other ? kUnseen : kShut;
+            const std::uint8_t* p = cells_.data() + static_cast<std::size_t>(cy * kCell * kW + cx * kCell);
+            auto other = [&](int r) {
+                std::uint32_t v = 0;
+                std::memcpy(&v, p + static_cast<std::ptrdiff_t>(r) * kW, 4);
+                return (v & kMeets) ^ kWalls;
+            };
+            const std::uint32_t any = other(0) | other(1) | other(2) | other(3);
+            d[static_cast<std::size_t>(cy * kCellsAcross + cx)] = any ? kUnseen : kShut;
         }
     for (const std::int32_t at : between_) {
         const int x = at % kW, y = at / kW;

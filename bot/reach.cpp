@@ -13,11 +13,13 @@ constexpr std::int32_t kNone = -1, kUnvisited = -3;
 // The walls of row `row` of the field into `out`, the rest unvisited; the
 // open pixels counted. (Written so that it goes many pixels at a time.)
 std::size_t mark_row(const std::uint8_t* __restrict row, std::int32_t* __restrict out) {
-    std::size_t open = 0;
+    // A row's count fits 16 bits, which the compiler adds many at a time.
+    static_assert(kFieldRight - kFieldLeft + 1 <= 0xffff);
+    std::uint16_t open = 0;
     for (int x = kFieldLeft; x <= kFieldRight; ++x) {
         const bool wall = is_wall(row[x]);
         out[x] = wall ? kNone : kUnvisited;
-        open += wall ? 0 : 1;
+        open = static_cast<std::uint16_t>(open + (wall ? 0 : 1));
     }
     return open;
 }
