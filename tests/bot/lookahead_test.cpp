@@ -10,30 +10,12 @@
 
 #include "bot/generator.h"
 #include "bot/threat.h"
+#include "tests/bot/test_fields.h"
 
 namespace {
 
 using namespace bot;
-
-constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
-
-Field framed() {
-    Field f;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) f.set(x, y, 9);
-    return f;
-}
-
-void block(Field& f, int left, int top, int right, int bottom, int c = 8) {
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) f.set(x, y, c);
-}
-
-struct Fixture {
-    std::string name;
-    Field field;
-};
+using namespace bot::test_fields;
 
 std::vector<Fixture> fixtures() {
     std::vector<Fixture> out;

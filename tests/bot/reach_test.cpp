@@ -11,10 +11,12 @@
 
 #include "bot/generator.h"
 #include "bot/threat.h"
+#include "tests/bot/test_fields.h"
 
 namespace {
 
 using namespace bot;
+using namespace bot::test_fields;
 
 constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
 
@@ -40,24 +42,6 @@ std::vector<std::int32_t> plain_road(const Field& f, int own) {
     }
     return d;
 }
-
-Field framed() {
-    Field f;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) f.set(x, y, 9);
-    return f;
-}
-
-void block(Field& f, int left, int top, int right, int bottom, int c = 8) {
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) f.set(x, y, c);
-}
-
-struct Fixture {
-    std::string name;
-    Field field;
-};
 
 std::vector<Fixture> fixtures() {
     std::vector<Fixture> out;
