@@ -51,8 +51,7 @@ std::vector<Fixture> fixtures() {
     {
         // The frame open to the edge of the screen: flights leave it.
         Field f = framed();
-        block(f, 0, 100, 7, 107, 0);
-        block(f, 488, 300, 639, 307, 0);
+        open_frame_sides(f);
         f.set(100, 104, 2);
         f.set(450, 303, 3);
         out.push_back({"frame open at both sides", f});
@@ -60,10 +59,7 @@ std::vector<Fixture> fixtures() {
     {
         Field f = framed();
         XorShift rng(41);
-        for (int n = 0; n < 300; ++n) {
-            const int bx = 1 + rng.below(60), by = 1 + rng.below(40);
-            block(f, bx * 8, by * 8, bx * 8 + 7, by * 8 + 7, 8 + rng.below(3));
-        }
+        strew_walls(f, rng, 300);
         for (int n = 0; n < 30; ++n) f.set(8 + rng.below(480), 8 + rng.below(320), 2 + rng.below(3));
         out.push_back({"strewn walls and drops", f});
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bot/flight.h"
+#include "bot/generator.h"
 
 namespace bot::test_fields {
 
@@ -18,6 +19,21 @@ inline Field framed() {
 inline void block(Field& f, int left, int top, int right, int bottom, int c = 8) {
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) f.set(x, y, c);
+}
+
+// The frame opened to the screen's edge at the left and the right: flights
+// may leave the field there.
+inline void open_frame_sides(Field& f) {
+    block(f, 0, 100, 7, 107, 0);
+    block(f, 488, 300, 639, 307, 0);
+}
+
+// `blocks` wall blocks of the three wall colours at random places of the field.
+inline void strew_walls(Field& f, XorShift& rng, int blocks) {
+    for (int n = 0; n < blocks; ++n) {
+        const int bx = 1 + rng.below(60), by = 1 + rng.below(40);
+        block(f, bx * 8, by * 8, bx * 8 + 7, by * 8 + 7, 8 + rng.below(3));
+    }
 }
 
 struct Fixture {
