@@ -72,6 +72,11 @@ void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) 
     }
     fill_boxes();
     fill_near(queue);
+    kept_ = 0;
+    if (++plan_ == 0) {
+        for (KeptLeg& k : legs_) k.plan = 0;
+        plan_ = 1;
+    }
 }
 
 void LookField::fill_boxes() {
@@ -228,14 +233,141 @@ int LookField::plain_moves(const FlightLeg& leg, int most) const {
     return lo;
 }
 
-int LookField::first_hit(Point from, int a, int longest) {
-    // The drop's own pixel is open to its flights.
+void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) {
+    need.fill(-1);
+    // No enemy drop is near enough for any flight from here.
+    if (near_at(from.x, from.y) > longest) return;
     std::uint8_t& start = cells_[index_of(from)];
-    const std::uint8_t was = start;
-    start = 0;
-    const int need = walk(from, a, longest);
-    start = was;
-    return need;
+    if (start != 0) {
+        // The drop's own pixel is open to its flights, and to no other
+        // flight: these go alone.
+        const std::uint8_t was = start;
+        start = 0;
+        for (int a = 0; a < 360; ++a) need[static_cast<std::size_t>(a)] = walk(from, a, longest);
+        start = was;
+        return;
+    }
+    // The flights go a leg each in turn, so that the kept legs they come to
+    // next are fetched all at once. Unlike walk, no flight counts its steps:
+    // with at most three bounces on the spot between moves and 255 moves,
+    // none makes as many as it may.
+    static_assert(kMaxSteps > 255 + (255 + 1) * kStuckBounces);
+    std::size_t n = 0;
+    for (int a = 0; a < 360; ++a) {
+        Flier f{from.x, from.y, a, 0, 0, a};
+        KeptLeg first{0, 0, 0, LegEnd::unknown};
+        if (extend(first, f, longest) && pass(f, first, longest, need)) flying_[n++] = f;
+    }
+    while (n > 0) {
+        if (2 * (kept_ + n) > legs_.size()) grow(kept_ + n);
+        std::size_t going = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const Flier& f = flying_[k];
+            // Given up where no enemy drop can be near enough (legs begin on the screen).
+            if (near_at(f.x, f.y) > longest - f.moves) continue;
+            __builtin_prefetch(&legs_[home_of(key_of(f))]);
+            flying_[going++] = f;
+        }
+        n = 0;
+        for (std::size_t k = 0; k < going; ++k) {
+            Flier f = flying_[k];
+            KeptLeg& leg = kept(key_of(f));
+            if (leg.end == LegEnd::unknown && !extend(leg, f, longest)) continue;
+            if (pass(f, leg, longest, need)) flying_[n++] = f;
+        }
+    }
+}
+
+void LookField::grow(std::size_t entries) {
+    // Half full at most, so that a search ends soon.
+    std::size_t size = std::max<std::size_t>(legs_.size(), std::size_t{1} << 14);
+    while (size < 2 * entries) size *= 2;
+    if (size == legs_.size()) return;
+    std::vector<KeptLeg> was(size);
+    was.swap(legs_);
+    kept_ = 0;
+    for (const KeptLeg& k : was)
+        if (k.plan == plan_) kept(k.key) = k;
+}
+
+LookField::KeptLeg& LookField::kept(std::uint32_t key) {
+    const std::size_t mask = legs_.size() - 1;
+    for (std::size_t i = home_of(key);; i = (i + 1) & mask) {
+        KeptLeg& k = legs_[i];
+        if (k.plan != plan_) {
+            k = {key, plan_, 0, LegEnd::unknown};
+            ++kept_;
+            return k;
+        }
+        if (k.key == key) return k;
+    }
+}
+
+bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
+    // As walk, with what a flight from here has made before; the leg ends
+    // where it turns.
+    const std::uint8_t* cells = cells_.data();
+    auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
+    FlightLeg leg({f.x, f.y}, f.a, 255 - f.moves);
+    leg.moves = f.moves;
+    leg.bounces_on_spot = f.bounces;
+    if (kept.moves > 0) {
+        leg.skip(kept.moves);
+        if (near_at(leg.bx, leg.by) > longest - leg.moves) return false;
+    }
+    while (leg.i <= leg.power) {
+        const int k = plain_moves(leg, leg.power - leg.i + 1);
+        if (k >= 1) {
+            leg.skip(k);
+            kept.moves = static_cast<std::uint8_t>(kept.moves + k);
+            if (near_at(leg.bx, leg.by) > longest - leg.moves) return false;
+            continue;
+        }
+        const int tx = leg.target_x(), ty = leg.target_y();
+        const Meets xp = tx != leg.bx ? cls(tx, leg.by) : Meets::open;
+        const Meets yp = ty != leg.by ? cls(leg.bx, ty) : Meets::open;
+        const std::uint8_t target = cell_at(cells, tx, ty);
+        int to = 0;
+        const bool turned = bounce_rule(
+            xp, yp, [&] { return static_cast<Meets>(target & 3); }, leg.a, to);
+        if (target & kEnemyBit) {
+            kept.end = LegEnd::enemy;
+            return true;
+        }
+        if (turned) {
+            kept.end = to == 180 - leg.a ? LegEnd::turn_x : to == 360 - leg.a ? LegEnd::turn_y : LegEnd::turn_back;
+            return true;
+        }
+        leg.move_to(tx, ty);
+        kept.moves = static_cast<std::uint8_t>(kept.moves + 1);
+        // Off the screen a flight meets nothing, and it never comes back.
+        if (!on_screen({leg.bx, leg.by})) {
+            kept.end = LegEnd::gone;
+            return true;
+        }
+        if (near_at(leg.bx, leg.by) > longest - leg.moves) return false;
+    }
+    return false;
+}
+
+bool LookField::pass(Flier& f, const KeptLeg& leg, int longest, std::array<int, 360>& need) {
+    const int made = leg.moves;
+    switch (leg.end) {
+        case LegEnd::enemy:
+            if (f.moves + made < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + made + 1;
+            return false;
+        case LegEnd::unknown:
+        case LegEnd::gone: return false;
+        case LegEnd::turn_x:
+        case LegEnd::turn_y:
+        case LegEnd::turn_back: break;
+    }
+    f.x += (made * cos256(f.a)) >> 8;
+    f.y -= (made * sin256(f.a)) >> 8;
+    f.moves += made;
+    f.a = normalise_angle(leg.end == LegEnd::turn_x ? 180 - f.a : leg.end == LegEnd::turn_y ? 360 - f.a : f.a + 180);
+    f.bounces = made == 0 ? f.bounces + 1 : 0;
+    return f.bounces < kStuckBounces;
 }
 
 int LookField::walk(Point from, int a, int longest) const {

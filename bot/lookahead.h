@@ -14,14 +14,47 @@ public:
     // The field `f` as the flights of side `own` meet it. `queue` is scratch.
     void fill(const Field& f, int own, std::vector<std::int32_t>& queue);
 
-    // The need of the first enemy hit of the flight from `from` at angle `a`
-    // (0-359), or -1 when it breaks none at a need up to `longest` (at most
+    // By angle (0-359), the need of the first enemy hit of the flight from
+    // `from`, or -1 when it breaks none at a need up to `longest` (at most
     // 255). `from` must be no wall and no enemy drop; it counts as open:
     // moving one's own drop changes neither the walls nor the enemy.
-    int first_hit(Point from, int a, int longest);
+    void first_hits(Point from, int longest, std::array<int, 360>& need);
 
 private:
     int walk(Point from, int a, int longest) const;
+    // What a flight makes of a leg, from where the drop stands as the leg
+    // begins, at the leg's angle, with the bounces on the spot it made
+    // there: the rest of the flight is the same for every flight that comes
+    // to that, whatever it made before. The first `moves` moves are plain;
+    // `end` tells what the step after them does, or that no flight looked
+    // further yet.
+    enum class LegEnd : std::uint8_t { unknown, enemy, gone, turn_x, turn_y, turn_back };
+    struct KeptLeg {
+        std::uint32_t key;
+        std::uint16_t plan;
+        std::uint8_t moves;
+        LegEnd end;
+    };
+    // A flight between its legs.
+    struct Flier {
+        int x, y, a, bounces, moves, angle;
+    };
+    static std::uint32_t key_of(const Flier& f) {
+        return static_cast<std::uint32_t>(f.x | f.y << 10 | f.a << 19 | f.bounces << 28);
+    }
+    std::size_t home_of(std::uint32_t key) const {
+        return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >> 40) & (legs_.size() - 1);
+    }
+    // The entry of `key`, a new one if there is none. There must be room.
+    KeptLeg& kept(std::uint32_t key);
+    // Room for `entries` in all.
+    void grow(std::size_t entries);
+    // Goes on along the leg `f` begins from where it was left, as far as
+    // `f` may go with `longest`: false where `f` is given up with the leg's
+    // end still unknown.
+    bool extend(KeptLeg& leg, const Flier& f, int longest) const;
+    // `f` past the leg: whether it flies on; if not, its need is written.
+    static bool pass(Flier& f, const KeptLeg& leg, int longest, std::array<int, 360>& need);
     // At most the moves any flight needs from (x, y) to an enemy drop.
     std::uint8_t near_at(int x, int y) const {
         return near_[static_cast<unsigned>(y) / kCell * kCellsAcross + static_cast<unsigned>(x) / kCell];
@@ -49,6 +82,14 @@ private:
     // By block, how many open blocks run from it each way (itself first):
     // right, left, down, up.
     std::array<std::array<std::uint8_t, std::size_t{kAcross} * kDown>, 4> runs_{};
+    // The legs after a bounce flown over this field, by open addressing; an
+    // entry of an earlier field is free. A flight from one spot parts from
+    // the others at once, and hardly ever comes to the first leg of a flight
+    // from another, so first legs are not kept.
+    std::vector<KeptLeg> legs_;
+    std::size_t kept_ = 0;
+    std::uint16_t plan_ = 0;
+    std::array<Flier, 360> flying_{};
 };
 
 }  // namespace bot

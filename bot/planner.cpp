@@ -118,8 +118,10 @@ bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_m
 int openings_from(const Planning& pl, LookField& look, Point from) {
     int longest = 0;  // the largest need that opens
     for (int n = 255; n > 0 && !longest; --n) longest = opens(pl.opt, n) ? n : 0;
+    std::array<int, 360> need{};
+    look.first_hits(from, longest, need);
     int openings = 0;
-    for (int a = 0; a < 360; ++a) openings += opens(pl.opt, look.first_hit(from, a, longest));
+    for (const int n : need) openings += opens(pl.opt, n);
     return openings;
 }
 

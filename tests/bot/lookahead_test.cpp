@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,12 @@ TEST(CpuLookAhead, FirstHitsAreThoseOfThePlainWalk) {
                 for (const Point from : spots) {
                     const int c = fx.field.at(from.x, from.y);
                     if ((is_drop(c) && c != own) || is_wall(c)) continue;
+                    std::array<int, 360> need{};
+                    look.first_hits(from, longest, need);
                     for (int a = 0; a < 360; ++a) {
                         const int want = first_hit_need(fx.field, from, a, own, longest);
                         hits += want > 0;
-                        ASSERT_EQ(look.first_hit(from, a, longest), want)
+                        ASSERT_EQ(need[static_cast<std::size_t>(a)], want)
                             << fx.name << ", own " << own << ", from " << from.x << ", " << from.y << " at " << a
                             << ", longest " << longest;
                     }
