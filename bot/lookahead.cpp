@@ -235,12 +235,16 @@ int LookField::plain_moves(const FlightLeg& leg, int most) const {
 
 void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) {
     need.fill(-1);
+    const bool on = on_screen(from);
     // No enemy drop is near enough for any flight from here.
-    if (near_at(from.x, from.y) > longest) return;
-    std::uint8_t& start = cells_[index_of(from)];
-    if (start != 0) {
+    if (on && near_at(from.x, from.y) > longest) return;
+    const std::size_t at = index_of(from);
+    if (!on || cells_[at] != 0) {
         // The drop's own pixel is open to its flights, and to no other
-        // flight: these go alone.
+        // flight: these go alone. (A spot off the screen opens the pixel its
+        // index names on the screen, as it always did.)
+        std::uint8_t none = 0;
+        std::uint8_t& start = at < cells_.size() ? cells_[at] : none;
         const std::uint8_t was = start;
         start = 0;
         for (int a = 0; a < 360; ++a) need[static_cast<std::size_t>(a)] = walk(from, a, longest);

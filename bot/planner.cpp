@@ -32,17 +32,20 @@ struct Planning {
     const ThreatKeeper* threats = nullptr;
     bool have = false;
     Shot best;
-    std::vector<Shot>& quiet;  // shots that break nothing, in case nothing breaks anything
+    std::vector<QuietShot>& quiet;  // shots that break nothing, in case nothing breaks anything
     PlanMemory* memory;
+    const std::vector<Point>* mine = nullptr;  // the drops planned for
 
     long danger(Point p) const { return threats->danger(p, own); }
     // Whether no quiet shot of this plan landed on `p` before.
     bool first_to(Point p) {
         if (!on_screen(p))
             return memory->landed_off.insert(std::uint64_t{std::uint32_t(p.x)} << 32 | std::uint32_t(p.y)).second;
-        std::uint8_t& last = memory->landed[index_of(p)];
-        if (last == memory->plan_no) return false;
-        last = memory->plan_no;
+        const std::size_t i = index_of(p);
+        std::uint64_t& marks = memory->landed[i / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (marks & bit) return false;
+        marks |= bit;
         return true;
     }
     void offer(const Shot& s) {
@@ -62,7 +65,8 @@ int hits_within(const std::vector<Hit>& hits, int power) {
 
 // Every line from one drop: the shots that break something are offered, the
 // landings of those that break nothing kept as quiet shots.
-void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vector<Hit>& hits) {
+void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const std::vector<Hit>& hits) {
+    const Point d = (*pl.mine)[drop];
     const int last_need = path.last_need();
     for (const Hit& h : hits) {
         if (h.straight) pl.result.straight_free = true;
@@ -99,15 +103,11 @@ void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vec
         // A spot's worth is the spot's alone, and of equals the earliest is
         // looked at first: only the first shot to land on a spot is kept.
         if (!pl.first_to(at)) continue;
-        Shot s;
-        s.drop = d;
-        s.angle = a;
-        s.power = power;
-        s.landing = at;
         // Lines run both ways, near enough: where enemy lines run is
         // where lines to the enemy start.
-        s.score = pl.danger(s.landing);
-        pl.quiet.push_back(s);
+        pl.quiet.push_back({static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y),
+                            static_cast<std::uint32_t>(drop), static_cast<std::uint16_t>(a),
+                            static_cast<std::uint16_t>(power), static_cast<std::int32_t>(pl.danger(at))});
     }
 }
 
@@ -137,22 +137,28 @@ void offer_openings(Planning& pl) {
         const int d = on_screen(p) ? road[index_of(p)] : -1;
         return d < 0 ? 100000L : static_cast<long>(d);
     };
-    for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
     // Best first, the earlier of equals first; each spot is there once, and
     // only the best are looked at: the rest need no order.
     std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
     order.resize(pl.quiet.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {-pl.quiet[i].score, static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const QuietShot& q = pl.quiet[i];
+        order[i] = {-(q.danger * 4096L - far({q.x, q.y})), static_cast<std::uint32_t>(i)};
+    }
     const std::size_t spots = std::min(order.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
     const auto looked = order.begin() + static_cast<std::ptrdiff_t>(spots);
     std::nth_element(order.begin(), looked, order.end());
     std::sort(order.begin(), looked);
     mem.look.fill(f, pl.own, mem.queue);
     for (std::size_t k = 0; k < spots; ++k) {
-        const Shot& q = pl.quiet[order[k].second];
+        const QuietShot& q = pl.quiet[order[k].second];
         poll(pl.opt);
-        const int openings = openings_from(pl, mem.look, q.landing);
-        Shot s = q;
+        Shot s;
+        s.drop = (*pl.mine)[q.drop];
+        s.angle = q.angle;
+        s.power = q.power;
+        s.landing = {q.x, q.y};
+        const int openings = openings_from(pl, mem.look, s.landing);
         // Where nothing opens either, keep closing in on the enemy lines.
         s.score = openings > 0 ? 100000000L + 1000L * openings - pl.danger(s.landing)
                                : 4 * pl.danger(s.landing) - 8 * far(s.landing);
@@ -169,11 +175,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     std::optional<PlanMemory> own_memory;
     PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
     mem.quiet.clear();
-    mem.landed.resize(std::size_t{pc98::kScreenWidth} * pc98::kScreenHeight);
-    if (++mem.plan_no == 0) {
-        std::fill(mem.landed.begin(), mem.landed.end(), 0);
-        mem.plan_no = 1;
-    }
+    mem.landed.assign(std::size_t{pc98::kScreenWidth} * pc98::kScreenHeight / 64, 0);
     mem.landed_off.clear();
     Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet, &mem};
     // The threat counts keep the field's drops.
@@ -182,13 +184,15 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     std::vector<Point> mine = mem.threats.drops(own);
     if (opt.only) mine.assign(1, *opt.only);
     if (mine.empty()) return pl.result;
+    pl.mine = &mine;
     pl.enemies = static_cast<int>(mem.threats.others(own));
     // Every line of every drop may leave a quiet shot at each power step.
     mem.quiet.reserve(mine.size() * 360 * (256 / kQuietPowerStep));
 
     // Hits are looked for only where an enemy drop is near.
     mem.threats.near_drops(own, mem.near);
-    for (const Point d : mine) {
+    for (std::size_t drop = 0; drop < mine.size(); ++drop) {
+        const Point d = mine[drop];
         poll(opt);
         // The threat counts flew every drop's flights over this very field.
         const Fan* fan = mem.threats.fan(d);
@@ -199,7 +203,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
         for (std::size_t a = 0; a < 360; ++a)
             hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
         for (std::size_t a = 0; a < 360; ++a)
-            shots_from(pl, d, fan->flight(d, static_cast<int>(a)), static_cast<int>(a), mem.hits[a]);
+            shots_from(pl, drop, fan->flight(d, static_cast<int>(a)), static_cast<int>(a), mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {

@@ -32,6 +32,16 @@ struct PlanResult {
     int openings_looked = 0;  // landing spots whose next-turn shots were counted
 };
 
+// A shot that breaks nothing, kept small: a plan keeps thousands and reads
+// them all again once they are made.
+struct QuietShot {
+    std::int16_t x, y;    // where it lands
+    std::uint32_t drop;   // which of the plan's drops
+    std::uint16_t angle;  // 0-359
+    std::uint16_t power;
+    std::int32_t danger;  // at the landing
+};
+
 // What a player keeps from one plan to the next, so that planning again
 // costs little and allocates nothing per flight.
 struct PlanMemory {
@@ -43,11 +53,10 @@ struct PlanMemory {
     std::vector<std::int32_t> road;                     // by pixel, the steps along the open road to an enemy drop
     std::vector<std::int32_t> queue;                    // the searches' own
     std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
-    std::vector<Shot> quiet;                            // the plan's shots that break nothing, one a spot
-    // By pixel, the plan that last kept a quiet shot landing there; off the
-    // screen, the spots of this plan's.
-    std::vector<std::uint8_t> landed;
-    std::uint8_t plan_no = 0;
+    std::vector<QuietShot> quiet;                       // the plan's shots that break nothing, one a spot
+    // A bit a pixel, set where a quiet shot of this plan lands (a bit, so
+    // that the marks stay near at hand); off the screen, the spots.
+    std::vector<std::uint64_t> landed;
     std::unordered_set<std::uint64_t> landed_off;
 };
 
