@@ -131,11 +131,17 @@ int openings_from(const Planning& pl, LookField& look, Point from) {
 void offer_openings(Planning& pl) {
     const Field& f = pl.f;
     PlanMemory& mem = *pl.memory;
-    fill_road(f, pl.own, mem.road, mem.queue);
-    const std::vector<std::int32_t>& road = mem.road;
+    const bool short_road = fill_short_road(f, pl.own, mem.road, mem.queue);
+    if (!short_road) fill_road(f, pl.own, mem.long_road, mem.queue);
     auto far = [&](Point p) {
-        const int d = on_screen(p) ? road[index_of(p)] : -1;
-        return d < 0 ? 100000L : static_cast<long>(d);
+        constexpr long kNone = 100000;
+        if (!on_screen(p)) return kNone;
+        if (short_road) {
+            const std::uint16_t d = mem.road[index_of(p)];
+            return d == kNoShortRoad ? kNone : static_cast<long>(d);
+        }
+        const std::int32_t d = mem.long_road[index_of(p)];
+        return d < 0 ? kNone : static_cast<long>(d);
     };
     // Best first, the earlier of equals first; each spot is there once, and
     // only the best are looked at: the rest need no order.

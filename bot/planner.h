@@ -50,7 +50,8 @@ struct PlanMemory {
     NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
     LookField look;                                     // the field as the look-ahead's flights meet it
-    std::vector<std::int32_t> road;                     // by pixel, the steps along the open road to an enemy drop
+    std::vector<std::uint16_t> road;                    // by pixel, the steps along the open road to an enemy drop
+    std::vector<std::int32_t> long_road;                // the same, where the road is too long for 16 bits
     std::vector<std::int32_t> queue;                    // the searches' own
     std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
     std::vector<QuietShot> quiet;                       // the plan's shots that break nothing, one a spot

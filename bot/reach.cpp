@@ -8,39 +8,52 @@ namespace bot {
 namespace {
 constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
 constexpr std::size_t kPixels = std::size_t{kW} * kH;
-constexpr std::int32_t kNone = -1, kUnvisited = -3;
+
+// What a road map holds besides steps: none leads (a wall, off the field, or
+// out of reach), not yet entered; and the most steps it holds.
+template <class T>
+struct Marks;
+template <>
+struct Marks<std::int32_t> {
+    static constexpr std::int32_t none = -1, unvisited = -3, most = 0x7FFFFFFE;
+};
+template <>
+struct Marks<std::uint16_t> {
+    static constexpr std::uint16_t none = kNoShortRoad, unvisited = 0xFFFE, most = 0xFFFD;
+};
 
 // The walls of row `row` of the field into `out`, the rest unvisited; the
 // open pixels counted. (Written so that it goes many pixels at a time.)
-std::size_t mark_row(const std::uint8_t* __restrict row, std::int32_t* __restrict out) {
+template <class T>
+std::size_t mark_row(const std::uint8_t* __restrict row, T* __restrict out) {
     // A row's count fits 16 bits, which the compiler adds many at a time.
     static_assert(kFieldRight - kFieldLeft + 1 <= 0xffff);
     std::uint16_t open = 0;
     for (int x = kFieldLeft; x <= kFieldRight; ++x) {
         const bool wall = is_wall(row[x]);
-        out[x] = wall ? kNone : kUnvisited;
+        out[x] = wall ? Marks<T>::none : Marks<T>::unvisited;
         open = static_cast<std::uint16_t>(open + (wall ? 0 : 1));
     }
     return open;
 }
-}  // namespace
 
-void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue) {
-    // Walls and everything off the field hold their final -1 throughout,
+template <class T>
+bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int32_t>& queue) {
+    // Walls and everything off the field hold their final mark throughout,
     // apart from the unvisited, so one comparison tells a pixel worth
     // entering; the field lies inside the screen, so the pixels round it
     // are there to read.
     // Nothing off the field is written: once set, it stays.
-    if (road.size() != kPixels) road.assign(kPixels, kNone);
+    if (road.size() != kPixels) road.assign(kPixels, Marks<T>::none);
     // Each pixel of the field is entered once.
     constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
     if (queue.size() < kField) queue.resize(kField);
     std::int32_t* q = queue.data();
     std::size_t tail = 0, open = 0;
-    std::int32_t* d = road.data();
+    T* d = road.data();
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
         const std::uint8_t* row = f.row(y);
-        std::int32_t* out = d + y * kW;
+        T* out = d + y * kW;
         open += mark_row(row, out);
         std::uint8_t drop = 0;
         for (int x = kFieldLeft; x <= kFieldRight; ++x) drop |= static_cast<std::uint8_t>(row[x] - 1) < 4;
@@ -52,26 +65,40 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
             }
         }
     }
-    auto enter = [&](std::int32_t n, std::int32_t next) __attribute__((always_inline)) {
-        if (d[n] == kUnvisited) {
+    auto enter = [&](std::int32_t n, T next) __attribute__((always_inline)) {
+        if (d[n] == Marks<T>::unvisited) {
             d[n] = next;
             q[tail++] = n;
         }
     };
     for (std::size_t head = 0; head < tail; ++head) {
         const std::int32_t at = q[head];
-        const std::int32_t next = d[at] + 1;
+        // Nearer pixels come first: the next ones would not fit.
+        if (d[at] == Marks<T>::most) return false;
+        const auto next = static_cast<T>(d[at] + 1);
         enter(at + 1, next);
         enter(at - 1, next);
         enter(at + kW, next);
         enter(at - kW, next);
     }
     // Where the road reached every open pixel, none is left unvisited.
-    if (tail == open) return;
+    if (tail == open) return true;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
-        std::int32_t* out = d + y * kW;
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) out[x] = out[x] == kUnvisited ? kNone : out[x];
+        T* out = d + y * kW;
+        for (int x = kFieldLeft; x <= kFieldRight; ++x)
+            out[x] = out[x] == Marks<T>::unvisited ? Marks<T>::none : out[x];
     }
+    return true;
+}
+}  // namespace
+
+void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue) {
+    // No road on the field is as long as 32 bits hold.
+    search(f, own, road, queue);
+}
+
+bool fill_short_road(const Field& f, int own, std::vector<std::uint16_t>& road, std::vector<std::int32_t>& queue) {
+    return search(f, own, road, queue);
 }
 
 }  // namespace bot

@@ -14,4 +14,10 @@ namespace bot {
 // same storage each time, or an empty one.
 void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::vector<std::int32_t>& queue);
 
+// The same in 16 bits a pixel (half the memory to write and read), with
+// kNoShortRoad where none leads: false, and `road` of no use, where the
+// road comes to 65,533 steps.
+constexpr std::uint16_t kNoShortRoad = 0xFFFF;
+bool fill_short_road(const Field& f, int own, std::vector<std::uint16_t>& road, std::vector<std::int32_t>& queue);
+
 }  // namespace bot

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/match/angle_tables.h"
+#include "tests/bot/test_fields.h"
 
 namespace {
 
@@ -404,8 +405,17 @@ TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
         f.set(300, 250, 4);
         cases.push_back({"shots that break", f, 2});
     }
+    {
+        // Roads of over 65,533 steps, which the road in 16 bits cannot hold:
+        // the corridor leads to an open room at the bottom.
+        Field f = test_fields::winding_corridor(291);
+        f.set(kFieldLeft, kFieldTop, 2);
+        f.set(100, 310, 1);
+        f.set(400, 310, 1);
+        cases.push_back({"a road too long for 16 bits", f, 1});
+    }
     // Drop x, y, angle, power, hits, landing x, y, score, candidates, spots looked.
-    const std::array<std::array<long, 10>, 7> want = {{
+    const std::array<std::array<long, 10>, 8> want = {{
         {150, 150, 296, 240, 0, 254, 289, 100003028, 40, 40},
         {40, 120, 0, 120, 0, 30, 120, -799971, 40, 40},
         {216, 312, 84, 154, 2, 214, 307, 1769, 82, 0},
@@ -413,6 +423,7 @@ TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
         {215, 304, 273, 242, 2, 223, 298, 1785, 77, 0},
         {20, 20, 53, 248, 0, 168, 193, -3325, 40, 40},
         {100, 100, 0, 203, 2, 303, 100, 1912, 2, 0},
+        {100, 310, 111, 248, 0, 8, 290, -546385, 40, 40},
     }};
     ASSERT_EQ(cases.size(), want.size());
     PlanMemory memory;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -122,6 +123,32 @@ TEST(CpuSearches, RoadEqualsThePlainSearch) {
             // The same storage each time, as a player keeps it.
             fill_road(fx.field, own, road, queue);
             EXPECT_EQ(first_difference(road, plain_road(fx.field, own)), "");
+        }
+    }
+}
+
+// The road in 16 bits holds the same steps, or says it cannot.
+TEST(CpuSearches, ShortRoadEqualsThePlainSearchOrSaysItIsTooLong) {
+    std::vector<std::uint16_t> road;
+    std::vector<std::int32_t> queue;
+    std::vector<Fixture> all = fixtures();
+    Field winding = winding_corridor();
+    winding.set(kFieldLeft, kFieldTop, 2);
+    all.push_back({"a winding corridor, too long", winding});
+    // Its first half only: every road shorter than 16 bits hold.
+    Field half = winding;
+    block(half, kFieldLeft, kFieldTop + 201, kFieldRight, kFieldTop + 201);
+    all.push_back({"half of the winding corridor", half});
+    for (const Fixture& fx : all) {
+        for (int own = 1; own <= 4; ++own) {
+            SCOPED_TRACE(fx.name + ", own colour " + std::to_string(own));
+            std::vector<std::int32_t> want = plain_road(fx.field, own);
+            const bool fits = *std::max_element(want.begin(), want.end()) < 65533;
+            ASSERT_EQ(fill_short_road(fx.field, own, road, queue), fits);
+            if (!fits) continue;
+            std::vector<std::int32_t> got(road.begin(), road.end());
+            for (std::int32_t& d : got) d = d == kNoShortRoad ? -1 : d;
+            EXPECT_EQ(first_difference(got, want), "");
         }
     }
 }

@@ -36,6 +36,16 @@ inline void strew_walls(Field& f, XorShift& rng, int blocks) {
     }
 }
 
+// A corridor a pixel wide winding row by row from the field's top left
+// corner, down to `bottom` (below it the field is open): some 77,000 steps
+// long over the whole field.
+inline Field winding_corridor(int bottom = kFieldBottom) {
+    Field f = framed();
+    for (int y = kFieldTop + 1, k = 0; y <= bottom; y += 2, ++k)
+        block(f, kFieldLeft + k % 2, y, kFieldRight - (k + 1) % 2, y);
+    return f;
+}
+
 struct Fixture {
     std::string name;
     Field field;
