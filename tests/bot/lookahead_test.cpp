@@ -1,6 +1,7 @@
 // The look-ahead's flights, which pass open stretches a box of blocks at a
-// time and give up where no enemy drop is near enough, against the plain
-// walk of every step.
+// time, give up where no enemy drop is near enough and go on from the legs
+// that other flights over the same field flew, against the plain walk of
+// every step.
 #include "bot/lookahead.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,11 @@ std::vector<Fixture> fixtures() {
         f.set(320, 64, 2);
         f.set(100, 100, 3);
         f.set(150, 190, 2);
+        // A pixel walled in by walls a pixel thick, an enemy drop beside:
+        // its flights bounce on the spot until they are stuck.
+        block(f, 426, 46, 428, 48);
+        f.set(427, 47, 0);
+        f.set(431, 47, 3);
         out.push_back({"walls off the blocks", f});
     }
     {
@@ -73,8 +79,8 @@ TEST(CpuLookAhead, FirstHitsAreThoseOfThePlainWalk) {
     for (const Fixture& fx : fixtures()) {
         // Spots in the open, by walls, walled in and on a pixel between
         // colours; drops stand on no wall.
-        std::vector<Point> spots = {{9, 9},     {39, 120}, {40, 120},  {250, 170},
-                                    {407, 210}, {320, 63}, {200, 170}, {487, 327}};
+        std::vector<Point> spots = {{9, 9},    {39, 120},  {40, 120},  {250, 170}, {407, 210},
+                                    {320, 63}, {200, 170}, {487, 327}, {427, 47}};
         XorShift rng(5);
         while (spots.size() < 30) {
             const Point p{8 + rng.below(480), 8 + rng.below(320)};
@@ -82,7 +88,8 @@ TEST(CpuLookAhead, FirstHitsAreThoseOfThePlainWalk) {
         }
         for (const int own : {1, 2}) {
             look.fill(fx.field, own, queue);
-            for (const int longest : {252, 60}) {
+            // Legs given up short are taken further, and then found whole.
+            for (const int longest : {60, 252, 60}) {
                 int hits = 0;
                 for (const Point from : spots) {
                     const int c = fx.field.at(from.x, from.y);
