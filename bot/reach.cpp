@@ -71,15 +71,19 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
             q[tail++] = n;
         }
     };
-    for (std::size_t head = 0; head < tail; ++head) {
-        const std::int32_t at = q[head];
-        // Nearer pixels come first: the next ones would not fit.
-        if (d[at] == Marks<T>::most) return false;
-        const auto next = static_cast<T>(d[at] + 1);
-        enter(at + 1, next);
-        enter(at - 1, next);
-        enter(at + kW, next);
-        enter(at - kW, next);
+    for (std::size_t head = 0; head < tail;) {
+        // The queue runs nearer pixels first: where the last one queued
+        // is short of the most, so are all before it, and their next ones
+        // fit.
+        if (d[q[tail - 1]] == Marks<T>::most) return false;
+        for (const std::size_t end = tail; head < end; ++head) {
+            const std::int32_t at = q[head];
+            const auto next = static_cast<T>(d[at] + 1);
+            enter(at + 1, next);
+            enter(at - 1, next);
+            enter(at + kW, next);
+            enter(at - kW, next);
+        }
     }
     // Where the road reached every open pixel, none is left unvisited.
     if (tail == open) return true;
