@@ -59,6 +59,12 @@ private:
     Cached<int> turn_, gauge_;
     Cached<bool> winner_;
     MarkerShape erased_{};
+    struct Learnt {
+        std::uint64_t version = 0;
+        int current = 0;
+        friend bool operator==(const Learnt&, const Learnt&) = default;
+    };
+    Cached<Learnt> learnt_;  // the picture and seat learn_turn last looked at
 };
 
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.
