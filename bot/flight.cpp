@@ -47,7 +47,7 @@ std::array<std::uint64_t, 256> make_spread() {
 const std::array<std::uint64_t, 256> kSpread = make_spread();
 }  // namespace
 
-Field::Field(const Screen& s) : Field() {
+Field::Field(const Screen& s) : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight)) {
     // Eight pixels at a time from the planes.
     const auto& planes = s.planes();
     std::uint8_t* out = c_.data();
