@@ -81,8 +81,9 @@ void View::read_row(int y) {
 void View::look(const pc98::Machine& m) {
     // The players read colour numbers only: the palette is nothing to them.
     const host::media::ShownPage::Rows& moved = screen_.refresh(m);
-    if (moved.none()) return;
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    const host::media::ShownPage& page = screen_.page();
+    if (page.first_changed() > page.last_changed()) return;
+    for (int y = page.first_changed(); y <= page.last_changed(); ++y) {
         const auto row = static_cast<std::size_t>(y);
         if (!moved[row]) continue;
         read_row(y);

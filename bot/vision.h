@@ -28,6 +28,7 @@ public:
     // Only what changed since the last refresh; the rows whose bytes changed.
     const host::media::ShownPage::Rows& refresh(const pc98::Machine& m) { return page_.refresh(m); }
     void forget_refresh() { page_.forget_refresh(); }
+    const host::media::ShownPage& page() const { return page_; }
     void copy_row(const Screen& from, int y) { page_.copy_row(from.page_, y); }
     // A black page, for tests and for building pictures by hand.
     Screen();

@@ -191,6 +191,9 @@ TEST(GraphicsMemory, WritesThatChangeABytePageAndRowAdvanceTheGeneration) {
         for (int y = 0; y < pc98::kScreenHeight; ++y) {
             EXPECT_EQ(g.row_generation(s.page, y) > before, y == s.row) << "row " << y;
         }
+        for (int b = 0; b < pc98::kBands; ++b) {
+            EXPECT_EQ(g.band_generation(s.page, b) > before, b == s.row / pc98::kRowsPerBand) << "band " << b;
+        }
     }
     // A reset leaves the planes clear; a reader that saw the old contents must look again.
     const std::uint64_t seen = g.generation();
@@ -288,6 +291,13 @@ TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
             ASSERT_EQ(a.page_generation(page), b.page_generation(page));
             for (int y = 0; y < pc98::kScreenHeight; ++y)
                 ASSERT_EQ(a.row_generation(page, y), b.row_generation(page, y));
+            for (int band = 0; band < pc98::kBands; ++band) {
+                std::uint64_t latest = 0;
+                for (int y = band * pc98::kRowsPerBand; y < (band + 1) * pc98::kRowsPerBand; ++y)
+                    latest = std::max(latest, a.row_generation(page, y));
+                ASSERT_EQ(a.band_generation(page, band), latest);
+                ASSERT_EQ(b.band_generation(page, band), latest);
+            }
             for (int p = 0; p < 4; ++p) ASSERT_TRUE(a.plane(page, p) == b.plane(page, p)) << page << " " << p;
         }
     }
