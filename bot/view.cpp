@@ -122,6 +122,14 @@ std::vector<Point> View::find(int c, int left, int top, int right, int bottom) c
     return out;
 }
 
+const Field& View::field() {
+    if (field_version_ == version_) return field_;
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        if (row_version_[static_cast<std::size_t>(y)] > field_version_) field_.take_row(screen_, y);
+    field_version_ = version_;
+    return field_;
+}
+
 std::optional<Point> View::highlight() {
     return cached(highlight_,
                   [&] { return first(colour::highlight, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); });

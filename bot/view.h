@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "bot/flight.h"
 #include "bot/vision.h"
 
 namespace bot {
@@ -18,6 +19,9 @@ public:
     void show(const Screen& s);
 
     const Screen& screen() const { return screen_; }
+    // The picture as a flight meets it: only rows changed since the last
+    // call are read again.
+    const Field& field();
     // Counts the pictures seen: a new number whenever the picture changed.
     std::uint64_t version() const { return version_; }
 
@@ -64,7 +68,9 @@ private:
         int current = 0;
         friend bool operator==(const Learnt&, const Learnt&) = default;
     };
-    Cached<Learnt> learnt_;  // the picture and seat learn_turn last looked at
+    Cached<Learnt> learnt_;
+    Field field_;
+    std::uint64_t field_version_ = 0;  // the version() field_ was last brought to  // the picture and seat learn_turn last looked at
 };
 
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tests/support/fresh_machine.h"
@@ -36,6 +37,12 @@ constexpr Box kBoxes[] = {{bot::kFieldLeft, bot::kFieldTop, bot::kFieldRight, bo
                           {504, 0, 511, 399},
                           {500, 10, 600, 20}};
 
+bool same_field(const bot::Field& a, const bot::Field& b) {
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        if (!std::equal(a.row(y), a.row(y) + pc98::kScreenWidth, b.row(y))) return false;
+    return true;
+}
+
 void expect_reads_as(const View& v, const Screen& s) {
     for (int c = 0; c < 16; ++c) {
         for (const Box& b : kBoxes) {
@@ -63,8 +70,19 @@ TEST(CpuView, ReadsTheChangedRowsAsAFreshLookReadsThePicture) {
         }
         v.look(pc98::machine());
         SCOPED_TRACE(testing::Message() << "round " << round);
-        expect_reads_as(v, Screen::capture(pc98::machine()));
+        const Screen now = Screen::capture(pc98::machine());
+        expect_reads_as(v, now);
+        // The field only every other round, so that it catches up over two.
+        if (round % 2) {
+            EXPECT_TRUE(same_field(v.field(), bot::Field(now)));
+        }
     }
+    // A picture given by hand replaces the whole field.
+    Screen by_hand;
+    by_hand.set(100, 100, 9);
+    v.show(by_hand);
+    EXPECT_TRUE(same_field(v.field(), bot::Field(by_hand)));
+    expect_reads_as(v, by_hand);
 }
 
 TEST(CpuView, ReadsTheTurnMarkerAsItsPixelsShowIt) {
