@@ -47,7 +47,7 @@ std::array<std::uint64_t, 256> make_spread() {
 const std::array<std::uint64_t, 256> kSpread = make_spread();
 }  // namespace
 
-Field::Field(const Screen& s) : c_(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight)) {
+Field::Field(const Screen& s) : Field() {
     for (int y = 0; y < pc98::kScreenHeight; ++y) take_row(s, y);
 }
 

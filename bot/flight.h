@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "bot/vision.h"
@@ -69,27 +68,7 @@ public:
     }
 
 private:
-    // Leaves bytes made by resizing as they come: a field read off a
-    // picture writes every pixel, so zeroing it first would be wasted.
-    template <class T>
-    struct Uncleared : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Uncleared<U>;
-        };
-        Uncleared() = default;
-        template <class U>
-        explicit Uncleared(const Uncleared<U>&) {}
-        template <class U>
-        void construct(U* p) {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... A>
-        void construct(U* p, A&&... a) {
-            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-        }
-    };
-    std::vector<std::uint8_t, Uncleared<std::uint8_t>> c_;
+    std::vector<std::uint8_t> c_;
 };
 
 // One step of a flight: its target pixel, and the power a shot needs for the
