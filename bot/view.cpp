@@ -78,6 +78,18 @@ void View::read_row(int y) {
     row_colours_[static_cast<std::size_t>(y)] = all;
 }
 
+void View::read_bands(int first_row, int last_row) {
+    for (int b = first_row / pc98::kRowsPerBand; b <= last_row / pc98::kRowsPerBand; ++b) {
+        std::uint16_t near = 0, all = 0;
+        for (int y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y) {
+            near = static_cast<std::uint16_t>(near | near_colours_[static_cast<std::size_t>(y)]);
+            all = static_cast<std::uint16_t>(all | row_colours_[static_cast<std::size_t>(y)]);
+        }
+        near_bands_[static_cast<std::size_t>(b)] = near;
+        row_bands_[static_cast<std::size_t>(b)] = all;
+    }
+}
+
 void View::look(const pc98::Machine& m) {
     // The players read colour numbers only: the palette is nothing to them.
     const host::media::ShownPage::Rows& moved = screen_.refresh(m);
@@ -89,22 +101,39 @@ void View::look(const pc98::Machine& m) {
         read_row(y);
         row_version_[row] = version_ + 1;
     }
+    read_bands(page.first_changed(), page.last_changed());
     changed();
 }
 
 void View::show(const Screen& s) {
     screen_ = s;
     for (int y = 0; y < pc98::kScreenHeight; ++y) read_row(y);
+    read_bands(0, pc98::kScreenHeight - 1);
     changed();
     row_version_.fill(version_);
     screen_.forget_refresh();  // the next look compares every row with this picture
 }
 
+namespace {
+// Whether rows y to y + 7 are a band with no pixel of colour c, by the
+// bands' colours: such rows can be passed over whatever box is searched.
+bool band_without(const std::array<std::uint16_t, pc98::kBands>& bands, int c, int y) {
+    return y % pc98::kRowsPerBand == 0 && y >= 0 && y < pc98::kScreenHeight &&
+           !((bands[static_cast<std::size_t>(y / pc98::kRowsPerBand)] >> c) & 1);
+}
+}  // namespace
+
 std::optional<Point> View::first(int c, int left, int top, int right, int bottom) const {
-    const auto& rows = left >= 0 && right <= kMarkerRight ? near_colours_ : row_colours_;
+    const bool near = left >= 0 && right <= kMarkerRight;
+    const auto& rows = near ? near_colours_ : row_colours_;
+    const auto& bands = near ? near_bands_ : row_bands_;
     top = std::max(top, 0);
     bottom = std::min(bottom, pc98::kScreenHeight - 1);
     for (int y = top; y <= bottom; ++y) {
+        if (band_without(bands, c, y)) {
+            y += pc98::kRowsPerBand - 1;
+            continue;
+        }
         if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
         if (const auto p = screen_.first(c, left, y, right, y)) return p;
     }
@@ -112,9 +141,15 @@ std::optional<Point> View::first(int c, int left, int top, int right, int bottom
 }
 
 std::vector<Point> View::find(int c, int left, int top, int right, int bottom) const {
-    const auto& rows = left >= 0 && right <= kMarkerRight ? near_colours_ : row_colours_;
+    const bool near = left >= 0 && right <= kMarkerRight;
+    const auto& rows = near ? near_colours_ : row_colours_;
+    const auto& bands = near ? near_bands_ : row_bands_;
     std::vector<Point> out;
     for (int y = top; y <= bottom; ++y) {
+        if (band_without(bands, c, y)) {
+            y += pc98::kRowsPerBand - 1;
+            continue;
+        }
         if (y >= 0 && y < pc98::kScreenHeight && !((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
         const std::vector<Point> row = screen_.find(c, left, y, right, y);
         out.insert(out.end(), row.begin(), row.end());

@@ -52,6 +52,9 @@ private:
     // By row, the colours (bit c for colour c) within the field and the
     // marker's reach (x 0-503), and on the whole row.
     std::array<std::uint16_t, pc98::kScreenHeight> near_colours_{}, row_colours_{};
+    // The same by band of eight rows, so that a search passes over a band at once.
+    std::array<std::uint16_t, pc98::kBands> near_bands_{}, row_bands_{};
+    void read_bands(int first_row, int last_row);
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, pc98::kScreenHeight> row_version_{};
     template <class T>

@@ -35,7 +35,8 @@ constexpr Box kBoxes[] = {{bot::kFieldLeft, bot::kFieldTop, bot::kFieldRight, bo
                           {0, 0, 639, 399},
                           {496, 0, 503, 399},
                           {504, 0, 511, 399},
-                          {500, 10, 600, 20}};
+                          {500, 10, 600, 20},
+                          {0, 13, 639, 18}};
 
 bool same_field(const bot::Field& a, const bot::Field& b) {
     for (int y = 0; y < pc98::kScreenHeight; ++y)
@@ -60,6 +61,9 @@ TEST(CpuView, ReadsTheChangedRowsAsAFreshLookReadsThePicture) {
     // Dots of every colour, many at the ends of words and of the reach;
     // then some painted over with colour 0 again.
     const int xs[] = {0, 7, 8, 63, 64, 447, 448, 495, 496, 503, 504, 511, 512, 575, 576, 639};
+    // Dots on either side of a band's edges and of the box from row 13 to 18.
+    for (const auto& [x, y, c] : {std::array{100, 15, 3}, {200, 16, 4}, {300, 19, 6}, {400, 12, 5}, {50, 8, 3}})
+        paint(x, y, c);
     for (int round = 0; round < 6; ++round) {
         for (int n = 0; n < 40; ++n) {
             const int x = round % 2 ? std::uniform_int_distribution<int>(0, 639)(gen)
