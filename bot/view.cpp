@@ -49,7 +49,8 @@ Word first_bytes(int n) {
 // their four bit pairs and each of the sixteen colours is one and.
 std::uint16_t colours_in(const std::array<Word, pc98::kPlanes>& p, Word keep) {
     if (((p[0] | p[1] | p[2] | p[3]) & keep) == 0) return 1;
-    const std::array<Word, 4> low = {~p[0] & ~p[1] & keep, p[0] & ~p[1] & keep, ~p[0] & p[1] & keep, p[0] & p[1] & keep};
+    const std::array<Word, 4> low = {~p[0] & ~p[1] & keep, p[0] & ~p[1] & keep, ~p[0] & p[1] & keep,
+                                     p[0] & p[1] & keep};
     const std::array<Word, 4> high = {~p[2] & ~p[3], p[2] & ~p[3], ~p[2] & p[3], p[2] & p[3]};
     unsigned out = 0;
     for (std::size_t h = 0; h < 4; ++h) {
@@ -65,7 +66,8 @@ void View::read_row(int y) {
     std::uint16_t near = 0, all = 0;
     for (int at = 0; at < pc98::kBytesPerRow; at += kWordBytes) {
         std::array<Word, pc98::kPlanes> p{};
-        for (std::size_t i = 0; i < pc98::kPlanes; ++i) p[i] = load(planes[i].data() + base + static_cast<std::size_t>(at));
+        for (std::size_t i = 0; i < pc98::kPlanes; ++i)
+            p[i] = load(planes[i].data() + base + static_cast<std::size_t>(at));
         const std::uint16_t here = colours_in(p, ~Word{0});
         all = static_cast<std::uint16_t>(all | here);
         if (at + kWordBytes <= kNearBytes) {

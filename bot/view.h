@@ -71,9 +71,9 @@ private:
         int current = 0;
         friend bool operator==(const Learnt&, const Learnt&) = default;
     };
-    Cached<Learnt> learnt_;
+    Cached<Learnt> learnt_;  // the picture and seat learn_turn last looked at
     Field field_;
-    std::uint64_t field_version_ = 0;  // the version() field_ was last brought to  // the picture and seat learn_turn last looked at
+    std::uint64_t field_version_ = 0;  // the version() field_ was last brought to
 };
 
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.

@@ -28,19 +28,22 @@ TEST(ShownPageRefresh, NamesTheRowsWhoseBytesChangedAndHoldsWhatIsShown) {
              m().write_memory(0xB000, 8 * 80 + 5, 0x01);
          }},
         {"the same bytes again", [] { m().write_memory(0xB000, 7 * 80 + 5, 0x01); }},
-        {"a byte changed and changed back", [] {
+        {"a byte changed and changed back",
+         [] {
              m().write_memory(0xB800, 200 * 80, 0xFF);
              m().write_memory(0xB800, 200 * 80, 0x00);
          }},
         {"a double word on the last row", [] { m().write_memory(0xE000, 399 * 80 + 76, 0x01020304, 4); }},
-        {"the drawing page alone", [] {
+        {"the drawing page alone",
+         [] {
              m().out(0xA6, 1);
              m().write_memory(0xA800, 100 * 80, 0xFF);
              m().out(0xA6, 0);
          }},
         {"showing the other page", [] { m().out(0xA4, 1); }},
         {"showing the first again", [] { m().out(0xA4, 0); }},
-        {"through the charger, rows apart", [] {
+        {"through the charger, rows apart",
+         [] {
              m().out(0x7C, 0x80);
              for (int i = 0; i < 4; ++i) m().out(0x7E, 0xFF);
              m().write_memory(0xA800, 50 * 80 + 10, 0x00);
