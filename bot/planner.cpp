@@ -198,10 +198,14 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
             trace_fan(f, d, mem.fan);
             fan = &mem.fan;
         }
+        // The threat counts keep what their flights found from plan to plan.
+        const std::array<std::vector<Hit>, 360>* kept = fan == &mem.fan ? nullptr : mem.threats.hits(d, own, mem.near);
+        if (!kept)
+            for (std::size_t a = 0; a < 360; ++a)
+                hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
         for (std::size_t a = 0; a < 360; ++a)
-            hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
-        for (std::size_t a = 0; a < 360; ++a)
-            shots_from(pl, d, fan->flight(d, static_cast<int>(a)), static_cast<int>(a), mem.hits[a]);
+            shots_from(pl, d, fan->flight(d, static_cast<int>(a)), static_cast<int>(a),
+                       kept ? (*kept)[a] : mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {

@@ -481,6 +481,58 @@ void ThreatKeeper::near_drops(int colour, NearDrops& near) const {
     near.fill(std::span(lists.data(), n));
 }
 
+const std::array<std::vector<Hit>, 360>* ThreatKeeper::hits(Point d, int own, const NearDrops& near) const {
+    if (!on_screen(d)) return nullptr;
+    const auto it = fans_.find(index_of(d));
+    if (it == fans_.end()) return nullptr;
+    const Counted& c = *it->second;
+    const Fan& fan = c.fan;
+    if (!c.hits) c.hits = std::make_unique<std::array<std::vector<Hit>, 360>>();
+    std::array<std::vector<Hit>, 360>& hits = *c.hits;
+    const std::uint64_t end = moved_from_ + moved_.size();
+    // Beyond the pixels around the field drops come and go unseen.
+    std::array<bool, 360> again{};
+    if (c.hits_for != own || c.off_near || c.hits_at < moved_from_ || end - c.hits_at > kMostMoved / 4) {
+        again.fill(true);
+    } else {
+        // A flight finds what it found while none of its targets changed.
+        const std::size_t run = c.box.size() / 4;
+        const std::int16_t* x0s = c.box.data();
+        const std::int16_t* y0s = x0s + run;
+        const std::int16_t* x1s = y0s + run;
+        const std::int16_t* y1s = x1s + run;
+        for (std::uint64_t j = c.hits_at; j < end; ++j) {
+            const std::size_t p = moved_[j - moved_from_];
+            const auto px = static_cast<std::int16_t>(p % pc98::kScreenWidth);
+            const auto py = static_cast<std::int16_t>(p / pc98::kScreenWidth);
+            const Box at{px, py, px, py};
+            for (std::size_t l0 = 0; l0 < fan.legs.size(); l0 += kBoxRun) {
+                std::array<std::uint8_t, kBoxRun> meets{};
+                for (std::size_t i = 0; i < kBoxRun; ++i)
+                    meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= px) & (x1s[l0 + i] >= px) &
+                                                         (y0s[l0 + i] <= py) & (y1s[l0 + i] >= py));
+                for (std::size_t w = 0; w < kBoxRun; w += 8) {
+                    std::uint64_t word = 0;
+                    std::memcpy(&word, meets.data() + w, 8);
+                    for (; word != 0; word &= word - 1) {
+                        const std::size_t l = l0 + w + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
+                        if (again[c.flight[l]]) continue;
+                        const Leg& leg = fan.legs[l];
+                        auto [from, to] = stretch_in(leg, leg.steps(), at);
+                        while (from <= to && leg.target(from) != Point{px, py}) ++from;
+                        if (from <= to) again[c.flight[l]] = true;
+                    }
+                }
+            }
+        }
+    }
+    for (std::size_t a = 0; a < 360; ++a)
+        if (again[a]) hits_into(walls_, &near, fan.flight(d, static_cast<int>(a)), own, hits[a]);
+    c.hits_for = own;
+    c.hits_at = end;
+    return &hits;
+}
+
 const Fan* ThreatKeeper::fan(Point p) const {
     if (!on_screen(p)) return nullptr;
     const auto it = fans_.find(index_of(p));
@@ -502,6 +554,11 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         const std::uint8_t* row = f.row(y);
         if (std::memcmp(walls_.row(y), row, pc98::kScreenWidth) == 0) continue;
         const bool field_row = y >= kFieldTop && y <= kFieldBottom;
+        if (y >= kNearTop && y < kNearTop + kNearHeight) {
+            const std::uint8_t* was = walls_.row(y);
+            for (int x = kNearLeft; x < kNearLeft + kNearWidth; ++x)
+                if (was[x] != row[x] && (is_drop(was[x]) || is_drop(row[x]))) moved_.push_back(index_of({x, y}));
+        }
         if (same && !blocked_more) {
             const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
             for (int x = 0; same && x < pc98::kScreenWidth; ++x)
@@ -515,6 +572,11 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
                 if (is_drop(row[x])) came[static_cast<std::size_t>(row[x] - 1)].push_back(index_of({x, y}));
         }
         walls_.copy_row(f, y);
+    }
+    if (moved_.size() > kMostMoved) {
+        const std::size_t gone = moved_.size() - kMostMoved;
+        moved_.erase(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(gone));
+        moved_from_ += gone;
     }
     // The drops of the field: those of the rows that stayed as they were,
     // and those of the rows that moved, in the order of their pixels.

@@ -53,6 +53,11 @@ public:
     // The flights trace(f, p, a) for every angle a, as legs, over the field
     // last given, when p held a drop there; else none.
     const Fan* fan(Point p) const;
+    // What hits_into finds for every flight of fan(d) over the field last
+    // given, for the player of colour `own` with `near` filled for it; none
+    // when d held no drop. Kept from one call to the next: found again only
+    // for the flights with a target where a drop came, went or changed.
+    const std::array<std::vector<Hit>, 360>* hits(Point d, int own, const NearDrops& near) const;
     // The drops of `colour` (1-4) on the field last given, row by row, and
     // the number of the others'.
     std::vector<Point> drops(int colour) const;
@@ -74,6 +79,11 @@ private:
         std::vector<std::int16_t> box;
         std::vector<std::uint16_t> flight;
         bool off_near = false;  // some leg leaves the pixels around the field
+        // hits(): for whom they were found (0: none), and as of which of
+        // the drops' changes.
+        mutable int hits_for = 0;
+        mutable std::uint64_t hits_at = 0;
+        mutable std::unique_ptr<std::array<std::vector<Hit>, 360>> hits;
         Box box_of(std::size_t l) const {
             const std::size_t n = box.size() / 4;
             return {box[l], box[n + l], box[2 * n + l], box[3 * n + l]};
@@ -154,6 +164,11 @@ private:
     mutable std::uint16_t path_no_ = 0;
     mutable std::array<std::uint16_t, std::size_t{kBlock} * kBlock> block_stamp_{};
     mutable std::uint16_t block_path_no_ = 0;
+    // The pixels around the field where a drop came, went or changed
+    // colour, in turn (the first kept being number `moved_from_`).
+    std::vector<std::size_t> moved_;
+    std::uint64_t moved_from_ = 0;
+    static constexpr std::size_t kMostMoved = 256;
     // The clearance of the walls_ pixels a flight does not pass (see
     // fill_clearance), made once new flights are traced over new walls.
     std::vector<std::uint8_t> blocked_, clear_;

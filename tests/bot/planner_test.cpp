@@ -419,6 +419,65 @@ TEST(CpuPlanner, ThreatCountsReadAFewSpotsAtATimeAreThoseMadeAfresh) {
     whole("one of the crowd broke", 1, false);
 }
 
+// The hits kept from plan to plan are those found afresh: drops that came,
+// went and changed colour on a flight's way or beside it, for one player
+// and then another, many changes at once, and flights that leave the field.
+TEST(CpuPlanner, KeptHitsAreThoseFoundAfresh) {
+    Field f = framed();
+    block(f, 208, 144, 215, 199);
+    block(f, 0, 100, 7, 140);  // a gap in the frame
+    for (int y = 100; y <= 140; ++y)
+        for (int x = 0; x < kFieldLeft; ++x) f.set(x, y, 0);
+    // 300, 200 among drops of its own colour, which it passes over.
+    const Point mine[] = {{100, 100}, {20, 120}, {300, 200}, {320, 200}, {300, 223}, {277, 200}, {286, 186}};
+    for (const Point p : mine) f.set(p.x, p.y, 1);
+    f.set(400, 250, 2);
+    f.set(150, 300, 3);
+    ThreatKeeper kept;
+    NearDrops near;
+    auto same = [&](const char* what, int own) {
+        kept.update(f);
+        kept.near_drops(own, near);
+        for (const Point p : kept.drops(own)) {
+            const std::array<std::vector<Hit>, 360>* got = kept.hits(p, own, near);
+            ASSERT_NE(got, nullptr) << what;
+            for (int a = 0; a < 360; ++a) {
+                std::vector<Hit> want;
+                hits_into(f, nullptr, kept.fan(p)->flight(p, a), own, want);
+                const std::vector<Hit>& g = (*got)[static_cast<std::size_t>(a)];
+                ASSERT_EQ(g.size(), want.size()) << what << " from " << p.x << ", " << p.y << " at " << a;
+                for (std::size_t i = 0; i < g.size(); ++i)
+                    ASSERT_TRUE(g[i].at == want[i].at && g[i].colour == want[i].colour && g[i].need == want[i].need &&
+                                g[i].straight == want[i].straight)
+                        << what << " from " << p.x << ", " << p.y << " at " << a << " hit " << i;
+            }
+        }
+    };
+    same("first", 1);
+    same("nothing changed", 1);
+    // 300, 200 flies clear of the gap.
+    f.set(400, 250, 0);
+    f.set(380, 200, 2);  // on its way at angle 0
+    same("a drop came on a flight's way", 1);
+    f.set(380, 200, 4);
+    same("it changed colour", 1);
+    f.set(381, 201, 3);
+    same("a drop beside it", 1);
+    f.set(380, 200, 0);
+    same("one went", 1);
+    same("for another player", 3);
+    f.set(300, 200, 3);
+    same("a drop that changed colour, for its new player", 3);
+    same("and back", 1);
+    f.set(2, 120, 2);  // off the field, in the gap
+    same("a drop where flights leave the field", 1);
+    for (int k = 0; k < 300; ++k) f.set(250 + k % 100, 40 + 2 * (k / 100), 2 + k % 3);
+    same("more changes than are kept", 1);
+    f.set(100, 100, 0);
+    f.set(101, 104, 1);
+    same("a drop of its own moved", 1);
+}
+
 // Shots chosen over fields where the look-ahead decides (nothing breaks
 // now), where flights leave the screen through a gap in the frame, among
 // strewn walls and where shots break drops: the choices the planner made
