@@ -79,11 +79,14 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
         s.power = power;
         s.hits = hits_within(hits, power);
         s.landing = path.landing(power);
-        s.score = 1000L * s.hits - 4 * pl.danger(s.landing) - h.need / 4;
+        s.score = 1000L * s.hits - h.need / 4;
         if (s.hits >= pl.enemies) s.score += 1000000;
         // A short gauge is the likelier miss: keep the full margin where it fits.
         if (power - h.need < margin) s.score -= 300L * (margin - (power - h.need));
         s.score += pl.rng.below(30);
+        // The danger only takes from a score: one that cannot beat the best
+        // without it needs none.
+        if (!pl.have || s.score > pl.best.score) s.score -= 4 * pl.danger(s.landing);
         pl.offer(s);
     }
     // Quiet shots matter only while nothing breaks anything.
@@ -103,11 +106,9 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
         // A spot's worth is the spot's alone, and of equals the earliest is
         // looked at first: only the first shot to land on a spot is kept.
         if (!pl.first_to(at)) continue;
-        // Lines run both ways, near enough: where enemy lines run is
-        // where lines to the enemy start.
         pl.quiet.push_back({static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y),
                             static_cast<std::uint32_t>(drop), static_cast<std::uint16_t>(a),
-                            static_cast<std::uint16_t>(power), static_cast<std::int32_t>(pl.danger(at))});
+                            static_cast<std::uint16_t>(power)});
     }
 }
 
@@ -143,13 +144,17 @@ void offer_openings(Planning& pl) {
         const std::int32_t d = mem.long_road[index_of(p)];
         return d < 0 ? kNone : static_cast<long>(d);
     };
+    // Lines run both ways, near enough: where enemy lines run is where
+    // lines to the enemy start. Every quiet spot is read, so the threat
+    // counts are made whole at once.
+    pl.threats->settle(pl.own);
     // Best first, the earlier of equals first; each spot is there once, and
     // only the best are looked at: the rest need no order.
     std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
     order.resize(pl.quiet.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        const QuietShot& q = pl.quiet[i];
-        order[i] = {-(q.danger * 4096L - far({q.x, q.y})), static_cast<std::uint32_t>(i)};
+        const Point at{pl.quiet[i].x, pl.quiet[i].y};
+        order[i] = {-(pl.danger(at) * 4096 - far(at)), static_cast<std::uint32_t>(i)};
     }
     const std::size_t spots = std::min(order.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
     const auto looked = order.begin() + static_cast<std::ptrdiff_t>(spots);
@@ -206,10 +211,14 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
             trace_fan(f, d, mem.fan);
             fan = &mem.fan;
         }
+        // The threat counts keep what their flights found from plan to plan.
+        const std::array<std::vector<Hit>, 360>* kept = fan == &mem.fan ? nullptr : mem.threats.hits(d, own, mem.near);
+        if (!kept)
+            for (std::size_t a = 0; a < 360; ++a)
+                hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
         for (std::size_t a = 0; a < 360; ++a)
-            hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
-        for (std::size_t a = 0; a < 360; ++a)
-            shots_from(pl, drop, fan->flight(d, static_cast<int>(a)), static_cast<int>(a), mem.hits[a]);
+            shots_from(pl, drop, fan->flight(d, static_cast<int>(a)), static_cast<int>(a),
+                       kept ? (*kept)[a] : mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {
