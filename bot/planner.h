@@ -39,7 +39,6 @@ struct QuietShot {
     std::uint32_t drop;   // which of the plan's drops
     std::uint16_t angle;  // 0-359
     std::uint16_t power;
-    std::int32_t danger;  // at the landing
 };
 
 // What a player keeps from one plan to the next, so that planning again
