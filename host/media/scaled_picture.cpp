@@ -85,7 +85,25 @@ void ScaledPicture::set_output(int width, int height, Rect picture) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     picture_ = picture;
-    out_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFF000000u);
+    const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    if (out_.size() != size) {
+        Pixels().swap(out_);  // a new buffer, not the old one's pixels moved over
+        out_.resize(size);
+    }
+    // The picture itself is drawn whole by the next update; the borders are black.
+    const Xrgb black = 0xFF000000u;
+    const auto fill = [&](int y0, int y1, int x0, int x1) {
+        for (int y = y0; y < y1; ++y) {
+            std::fill(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_ + x0),
+                      out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_ + x1), black);
+        }
+    };
+    const int top = std::clamp(picture.y, 0, height_), bottom = std::clamp(picture.y + picture.h, top, height_);
+    const int left = std::clamp(picture.x, 0, width_), right = std::clamp(picture.x + picture.w, left, width_);
+    fill(0, top, 0, width_);
+    fill(top, bottom, 0, left);
+    fill(top, bottom, right, width_);
+    fill(bottom, height_, 0, width_);
     xs_ = scale_axis(kFrameWidth, picture.w);
     ys_ = scale_axis(kFrameHeight, picture.h);
     whole_x_ = picture.w % kFrameWidth == 0 ? picture.w / kFrameWidth : 0;

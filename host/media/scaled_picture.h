@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/media/frame_rgba.h"
+#include "host/media/mapped_allocator.h"
 #include "host/media/rect.h"
 #include "host/media/shown_page.h"
 #include "machine/machine.h"
@@ -41,6 +42,8 @@ std::vector<AxisStep> scale_axis(int source, int output);
 
 class ScaledPicture {
 public:
+    using Pixels = std::vector<Xrgb, MappedAllocator<Xrgb>>;
+
     // A new output: everything is drawn again, the borders black.
     void set_output(int width, int height, Rect picture);
     int width() const { return width_; }
@@ -56,7 +59,7 @@ public:
     const std::vector<Rect>& update(const ShownPage& page);
 
     // Output pixels, row by row (width() per row).
-    const std::vector<Xrgb>& pixels() const { return out_; }
+    const Pixels& pixels() const { return out_; }
 
 private:
     const std::vector<Rect>& draw(const ShownPage::Entries& entries, bool shown, bool rows_changed);
@@ -66,7 +69,7 @@ private:
 
     int width_ = 0, height_ = 0;
     Rect picture_;
-    std::vector<Xrgb> out_;
+    Pixels out_;
     std::vector<AxisStep> xs_, ys_;
     int whole_x_ = 0;  // the factor across when xs_ is plain repetition, else 0
     // The output rows each machine row shows in, from and to (past the last);
