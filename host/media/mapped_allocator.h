@@ -4,11 +4,10 @@
 // of some microseconds (a thousand of them for a window's picture), and
 // elements made without a value are left as the system gives them, zero,
 // not written over once more.
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 
 namespace host::media {

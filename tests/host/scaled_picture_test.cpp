@@ -211,7 +211,8 @@ TEST(ScaledPicture, OnlyTheChangedColumnsOfARowAreDrawnAgain) {
         for (const std::vector<Pixel>& pixels : changes) {
             int least = 639, most = 0;
             for (const Pixel& p : pixels) {
-                m.gvram.plane(0, 3)[static_cast<std::size_t>(p.y) * 80 + p.x / 8] ^= static_cast<std::uint8_t>(0x80 >> (p.x % 8));
+                m.gvram.plane(0, 3)[static_cast<std::size_t>(p.y) * 80 + p.x / 8] ^=
+                    static_cast<std::uint8_t>(0x80 >> (p.x % 8));
                 least = std::min(least, p.x);
                 most = std::max(most, p.x);
             }
