@@ -236,4 +236,24 @@ TEST(ScaledPicture, OnlyTheChangedColumnsOfARowAreDrawnAgain) {
     }
 }
 
+// An output set again at the same size keeps its buffer: where the last
+// picture stood and is now border is black, and the new picture is whole.
+TEST(ScaledPicture, AnOutputSetAgainAtTheSameSizeKeepsNothingOfTheLastPicture) {
+    testing_support::fresh_machine();
+    pc98::Machine& m = pc98::machine();
+    random_screen(m, 3);
+    ScaledPicture s;
+    s.set_output(1920, 1080, host::media::fit_picture(1920, 1080, false, false));
+    s.update(m);
+    const Rect r = host::media::fit_picture(1920, 1080, true, true);  // narrower: 1280 wide
+    s.set_output(1920, 1080, r);
+    s.update(m);
+    ScaledPicture fresh;
+    fresh.set_output(1920, 1080, r);
+    fresh.update(m);
+    EXPECT_TRUE(s.pixels() == fresh.pixels());
+    EXPECT_EQ(s.pixels()[0], 0xFF000000u);
+    EXPECT_EQ(s.pixels()[static_cast<std::size_t>(540) * 1920 + 100], 0xFF000000u);
+}
+
 }  // namespace
