@@ -23,6 +23,7 @@
 // A failure prints the command that replays it.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -69,6 +70,13 @@ constexpr std::uint64_t kStallWindowMs = 60000;
 struct Round {
     std::string name;  // "builtin" or the file name in the work folder
     std::array<std::array<std::uint8_t, 8>, 40> walls{};
+
+    int wall_cells() const {
+        int n = 0;
+        for (const auto& row : walls)
+            for (const std::uint8_t b : row) n += std::popcount(b);
+        return n;
+    }
 
     bool wall_at(int x, int y) const {
         const int c = x / 8 - 1, r = y / 8 - 1;
@@ -259,6 +267,9 @@ pid_t start(const Match& m, const Settings& st, const std::string& work, const s
     const std::string bin = st.build + "/gloobix";
     const pid_t pid = fork();
     if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         const int out = open((prefix + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open((prefix + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(126);
@@ -341,6 +352,34 @@ Outcome judge(const Running& r, int wait_status, bool timed_out, const Settings&
     }
     o.faults = check_end_picture(img, glyphs, r.match, stacked);
     return o;
+}
+
+// The order the matches start in: the dearest first, as far as can be
+// told beforehand, so that the last ones to end are short and the jobs
+// finish together. Planning grows with the drops in play and steeply
+// with the walls (the look-ahead's searches); the figures are rough and
+// only order the list, which is played whole all the same.
+std::vector<std::size_t> start_order(const std::vector<Match>& matches) {
+    auto cost = [](const Match& m) {
+        const double walls = m.round->wall_cells() / 200.0;
+        return m.players * m.drops * (1 + walls * walls);
+    };
+    std::vector<std::size_t> order(matches.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return cost(matches[a]) > cost(matches[b]); });
+    return order;
+}
+
+// Waits up to `most` for a child to end (SIGCHLD is blocked and taken here,
+// so an end is seen at once); an interrupt also ends the wait.
+void wait_for_child(std::chrono::milliseconds most) {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    const auto ms = std::max<long long>(most.count(), 1);
+    const timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    sigtimedwait(&child, nullptr, &t);
 }
 
 // --------------------------------------------------------------- set-up
@@ -449,6 +488,12 @@ int main(int argc, char** argv) {
     std::cout << "gloobix-soak: " << st.matches << " matches over " << rounds.size() << " rounds, " << st.jobs
               << " at a time, soak seed " << st.seed << ", virtual bound " << st.bound_ms << " ms\n"
               << std::flush;
+    // SIGCHLD is taken by wait_for_child; the children get the mask cleared.
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, nullptr);
+    const std::vector<std::size_t> order = start_order(matches);
     const auto t0 = Clock::now();
     std::vector<Running> running;
     std::size_t next = 0;
@@ -467,15 +512,20 @@ int main(int argc, char** argv) {
             std::cout << "interrupted: the matches still running are not counted\n";
             break;
         }
-        while (running.size() < static_cast<std::size_t>(st.jobs) && next < matches.size()) {
-            const Match& m = matches[next++];
-            const std::string prefix = work + "/m" + std::to_string(m.index);
-            const pid_t pid = start(m, st, work, prefix);
-            if (pid < 0) {
-                std::cerr << "gloobix-soak: cannot start a process\n";
-                return 2;
+        // Every free job gets its next match before the one that ended is judged.
+        auto fill = [&] {
+            while (running.size() < static_cast<std::size_t>(st.jobs) && next < matches.size()) {
+                const Match& m = matches[order[next++]];
+                const std::string prefix = work + "/m" + std::to_string(m.index);
+                const pid_t pid = start(m, st, work, prefix);
+                if (pid < 0) return false;
+                running.push_back(Running{m, pid, Clock::now(), prefix});
             }
-            running.push_back(Running{m, pid, Clock::now(), prefix});
+            return true;
+        };
+        if (!fill()) {
+            std::cerr << "gloobix-soak: cannot start a process\n";
+            return 2;
         }
         int wait_status = 0;
         pid_t done = waitpid(-1, &wait_status, WNOHANG);
@@ -491,7 +541,11 @@ int main(int argc, char** argv) {
                 }
             }
             if (done == 0) {
-                usleep(2000);
+                auto soonest = Clock::now() + std::chrono::seconds(1);
+                for (const Running& r : running)
+                    soonest = std::min(soonest, r.started + std::chrono::seconds(st.wall_timeout_s));
+                wait_for_child(std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()) +
+                               std::chrono::milliseconds(1));
                 continue;
             }
         }
@@ -501,6 +555,10 @@ int main(int argc, char** argv) {
         if (it == running.end()) continue;
         const Running r = *it;
         running.erase(it);
+        if (!interrupted && !fill()) {
+            std::cerr << "gloobix-soak: cannot start a process\n";
+            return 2;
+        }
         const Outcome o = judge(r, wait_status, timed_out, st, *glyphs, stacked);
         ++played;
         ++per_round[r.match.round->name];

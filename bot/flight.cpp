@@ -48,10 +48,15 @@ const std::array<std::uint64_t, 256> kSpread = make_spread();
 }  // namespace
 
 Field::Field(const Screen& s) : Field() {
+    for (int y = 0; y < pc98::kScreenHeight; ++y) take_row(s, y);
+}
+
+void Field::take_row(const Screen& s, int y) {
     // Eight pixels at a time from the planes.
     const auto& planes = s.planes();
-    std::uint8_t* out = c_.data();
-    for (std::size_t off = 0; off < pc98::kPlaneBytes; ++off, out += 8) {
+    std::uint8_t* out = c_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
+    const auto first = static_cast<std::size_t>(y * pc98::kBytesPerRow);
+    for (std::size_t off = first; off < first + pc98::kBytesPerRow; ++off, out += 8) {
         const std::uint64_t v = kSpread[planes[0][off]] | (kSpread[planes[1][off]] << 1) |
                                 (kSpread[planes[2][off]] << 2) | (kSpread[planes[3][off]] << 3);
         std::memcpy(out, &v, 8);

@@ -46,6 +46,8 @@ class Field {
 public:
     Field();
     explicit Field(const Screen& s);
+    // Row y (0-399) read again from the picture.
+    void take_row(const Screen& s, int y);
     int at(int x, int y) const {
         return (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) ? 0
                                                                                        : c_[y * pc98::kScreenWidth + x];

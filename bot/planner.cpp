@@ -75,11 +75,14 @@ void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vec
         s.power = power;
         s.hits = hits_within(hits, power);
         s.landing = path.landing(power);
-        s.score = 1000L * s.hits - 4 * pl.danger(s.landing) - h.need / 4;
+        s.score = 1000L * s.hits - h.need / 4;
         if (s.hits >= pl.enemies) s.score += 1000000;
         // A short gauge is the likelier miss: keep the full margin where it fits.
         if (power - h.need < margin) s.score -= 300L * (margin - (power - h.need));
         s.score += pl.rng.below(30);
+        // The danger only takes from a score: one that cannot beat the best
+        // without it needs none.
+        if (!pl.have || s.score > pl.best.score) s.score -= 4 * pl.danger(s.landing);
         pl.offer(s);
     }
     // Quiet shots matter only while nothing breaks anything.
@@ -104,9 +107,6 @@ void shots_from(Planning& pl, Point d, const Flight& path, int a, const std::vec
         s.angle = a;
         s.power = power;
         s.landing = at;
-        // Lines run both ways, near enough: where enemy lines run is
-        // where lines to the enemy start.
-        s.score = pl.danger(s.landing);
         pl.quiet.push_back(s);
     }
 }
@@ -135,7 +135,11 @@ void offer_openings(Planning& pl) {
         const int d = on_screen(p) ? road[index_of(p)] : -1;
         return d < 0 ? 100000L : static_cast<long>(d);
     };
-    for (Shot& q : pl.quiet) q.score = q.score * 4096 - far(q.landing);
+    // Lines run both ways, near enough: where enemy lines run is where
+    // lines to the enemy start. Every quiet spot is read, so the threat
+    // counts are made whole at once.
+    pl.threats->settle(pl.own);
+    for (Shot& q : pl.quiet) q.score = pl.danger(q.landing) * 4096 - far(q.landing);
     // Best first, the earlier of equals first; each spot is there once, and
     // only the best are looked at: the rest need no order.
     std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
@@ -194,10 +198,14 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
             trace_fan(f, d, mem.fan);
             fan = &mem.fan;
         }
+        // The threat counts keep what their flights found from plan to plan.
+        const std::array<std::vector<Hit>, 360>* kept = fan == &mem.fan ? nullptr : mem.threats.hits(d, own, mem.near);
+        if (!kept)
+            for (std::size_t a = 0; a < 360; ++a)
+                hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
         for (std::size_t a = 0; a < 360; ++a)
-            hits_into(f, &mem.near, fan->flight(d, static_cast<int>(a)), own, mem.hits[a]);
-        for (std::size_t a = 0; a < 360; ++a)
-            shots_from(pl, d, fan->flight(d, static_cast<int>(a)), static_cast<int>(a), mem.hits[a]);
+            shots_from(pl, d, fan->flight(d, static_cast<int>(a)), static_cast<int>(a),
+                       kept ? (*kept)[a] : mem.hits[a]);
     }
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {

@@ -76,12 +76,29 @@ std::vector<std::uint16_t> threat_map(const Field& f, int own, const std::functi
     return threat;
 }
 
-void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
+ThreatKeeper::Box ThreatKeeper::Counted::shared(std::size_t l) const {
+    const std::size_t a = flight[l];
+    const Box b = box_of(l);
+    Box u{1, 1, 0, 0};
+    for (std::size_t m = fan.begin[a]; m < fan.begin[a + 1]; ++m) {
+        if (m == l) continue;
+        const Box bm = box_of(m);
+        const Box o{std::max(b.x0, bm.x0), std::max(b.y0, bm.y0), std::min(b.x1, bm.x1), std::min(b.y1, bm.y1)};
+        if (o.x0 > o.x1 || o.y0 > o.y1) continue;
+        u = u.x0 > u.x1 ? o
+                        : Box{std::min(u.x0, o.x0), std::min(u.y0, o.y0), std::max(u.x1, o.x1), std::max(u.y1, o.y1)};
+    }
+    return u;
+}
+
+void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
     const auto k = static_cast<std::size_t>(colour - 1);
     const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
     auto [it, fresh] = fans_.try_emplace(drop);
-    Fan& fan = it->second;
     if (fresh) {
+        it->second = std::make_shared<Counted>();
+        Counted& c = *it->second;
+        Fan& fan = c.fan;
         // Traced once while the walls stand: it looks at the same pixels
         // whenever it is flown again.
         auto look = [&](int x, int y) {
@@ -114,12 +131,48 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign) {
         }
         fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
         fan.legs.shrink_to_fit();
+        const std::size_t legs = fan.legs.size();
+        // Whole runs: the boxes after the last leg meet nothing.
+        const std::size_t run = (legs + kBoxRun - 1) / kBoxRun * kBoxRun;
+        c.box.assign(4 * run, 0);
+        std::fill_n(c.box.begin(), run, INT16_MAX);
+        std::fill_n(c.box.begin() + static_cast<std::ptrdiff_t>(2 * run), run, INT16_MIN);
+        c.flight.resize(legs);
+        for (std::size_t a = 0; a < 360; ++a)
+            for (std::size_t l = fan.begin[a]; l < fan.begin[a + 1]; ++l) c.flight[l] = static_cast<std::uint16_t>(a);
+        for (std::size_t l = 0; l < legs; ++l) {
+            const Leg& leg = fan.legs[l];
+            const Point p = leg.target(1), q = leg.target(leg.steps());
+            const int x0 = std::min(p.x, q.x), y0 = std::min(p.y, q.y), x1 = std::max(p.x, q.x),
+                      y1 = std::max(p.y, q.y);
+            c.box[l] = static_cast<std::int16_t>(x0);
+            c.box[run + l] = static_cast<std::int16_t>(y0);
+            c.box[2 * run + l] = static_cast<std::int16_t>(x1);
+            c.box[3 * run + l] = static_cast<std::int16_t>(y1);
+            c.off_near = c.off_near || x0 < kNearLeft || y0 < kNearTop || x1 >= kNearLeft + kNearWidth ||
+                         y1 >= kNearTop + kNearHeight;
+        }
     }
+    const Counted& c = *it->second;
     const auto add = static_cast<std::uint32_t>(sign);
-    if (wide_) {
-        count_fan(fan, k, add, wide_near_[k].data());
-    } else {
-        count_fan(fan, k, add, near_[k].data());
+    if (now) {
+        if (wide_) {
+            count_fan<Part::all>(c, k, add, wide_near_[k].data());
+        } else {
+            count_fan<Part::all>(c, k, add, near_[k].data());
+        }
+        return;
+    }
+    // Beyond the pixels around the field the counts are made at once (few
+    // flights go there); around it, block by block as they are read.
+    if (c.off_near) count_fan<Part::far>(c, k, add, near_[k].data());
+    std::vector<Change>& changes = changes_[k];
+    changes.push_back({it->second, add});
+    if (changes.size() > kMostChanges) {
+        // The blocks this far behind are counted afresh when read.
+        const std::size_t gone = changes.size() - kMostChanges;
+        changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(gone));
+        changes_from_[k] += gone;
     }
 }
 
@@ -182,50 +235,31 @@ void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t a
     }
 }
 
-template <class Count>
-void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, Count* near) {
+template <ThreatKeeper::Part kPart, class Count>
+void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add, Count* near) const {
     std::uint16_t* stamp = stamp_.data();
-    // A leg's targets run one way along each axis, so the box of its first
-    // and last holds them all, and a target comes again only as the very
-    // next; a pixel two legs share lies in both boxes.
-    std::vector<Box>& boxes = boxes_;
+    const Fan& fan = c.fan;
     std::vector<Box>& shared = shared_;
     for (std::size_t a = 0; a < 360; ++a) {
         const std::uint32_t first = fan.begin[a], end = fan.begin[a + 1];
-        const std::size_t n = end - first;
-        boxes.resize(n);
-        shared.assign(n, Box{1, 1, 0, 0});
-        for (std::size_t l = 0; l < n; ++l) {
-            const Leg& leg = fan.legs[first + l];
-            const Point p = leg.target(1), q = leg.target(leg.steps());
-            boxes[l] = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
-        }
         bool any = false;
-        for (std::size_t l = 0; l < n; ++l) {
-            for (std::size_t m = l + 1; m < n; ++m) {
-                const Box o{std::max(boxes[l].x0, boxes[m].x0), std::max(boxes[l].y0, boxes[m].y0),
-                            std::min(boxes[l].x1, boxes[m].x1), std::min(boxes[l].y1, boxes[m].y1)};
-                if (o.x0 > o.x1 || o.y0 > o.y1) continue;
-                any = true;
-                for (const std::size_t at : {l, m}) {
-                    Box& u = shared[at];
-                    u = u.x0 > u.x1 ? o
-                                    : Box{std::min(u.x0, o.x0), std::min(u.y0, o.y0), std::max(u.x1, o.x1),
-                                          std::max(u.y1, o.y1)};
-                }
-            }
+        shared.resize(end - first);
+        for (std::uint32_t l = first; l < end; ++l) {
+            shared[l - first] = end - first > 1 ? c.shared(l) : Box{1, 1, 0, 0};
+            any = any || shared[l - first].x0 <= shared[l - first].x1;
         }
         if (any && ++path_no_ == 0) {
             std::fill(stamp_.begin(), stamp_.end(), 0);
             path_no_ = 1;
         }
-        for (std::size_t l = 0; l < n; ++l) {
-            const Leg& leg = fan.legs[first + l];
-            const Box& u = shared[l];
-            const Box& b = boxes[l];
+        for (std::uint32_t l = first; l < end; ++l) {
+            const Leg& leg = fan.legs[l];
+            const Box& u = shared[l - first];
+            const Box b = c.box_of(l);
             const int steps = leg.steps();
             if (b.x0 >= kNearLeft && b.y0 >= kNearTop && b.x1 < kNearLeft + kNearWidth &&
                 b.y1 < kNearTop + kNearHeight) {
+                if constexpr (kPart == Part::far) continue;
                 // Near the field all along: only the stretch in the shared
                 // box needs the stamps.
                 const auto [from, to] = stretch_in(leg, steps, u);
@@ -255,13 +289,16 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
                 if (t == last) continue;
                 last = t;
                 if (!on_screen(t)) continue;
+                const auto nx = static_cast<unsigned>(t.x - kNearLeft), ny = static_cast<unsigned>(t.y - kNearTop);
+                const bool in_near = nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight};
+                if (kPart == Part::near && !in_near) continue;
+                if (kPart == Part::far && in_near) continue;
                 if (t.x >= u.x0 && t.x <= u.x1 && t.y >= u.y0 && t.y <= u.y1) {
                     const std::size_t at = index_of(t);
                     if (stamp[at] == path_no_) continue;
                     stamp[at] = path_no_;
                 }
-                const auto nx = static_cast<unsigned>(t.x - kNearLeft), ny = static_cast<unsigned>(t.y - kNearTop);
-                if (nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight}) {
+                if (in_near) {
                     near[ny * kNearWidth + nx] = static_cast<Count>(near[ny * kNearWidth + nx] + add);
                 } else {
                     std::vector<std::uint32_t>& far = far_[k];
@@ -269,6 +306,155 @@ void ThreatKeeper::count_fan(const Fan& fan, std::size_t k, std::uint32_t add, C
                     far[index_of(t)] += add;
                 }
             }
+        }
+    }
+}
+
+// The steps of `c`'s flights whose targets lie in one block, as count_fan
+// makes them: a leg goes into the block for one stretch, and its stretch in
+// the box it shares goes by the block's own stamps.
+template <class Count>
+void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t block, Count* near) const {
+    static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
+    static constexpr std::array<int, 2 * kCounts> kInBlock = moves_across(kBlock);
+    const int bx0 = kNearLeft + static_cast<int>(block % kBlocksAcross) * kBlock;
+    const int by0 = kNearTop + static_cast<int>(block / kBlocksAcross) * kBlock;
+    const int bx1 = std::min(bx0 + kBlock, kNearLeft + kNearWidth) - 1;
+    const int by1 = std::min(by0 + kBlock, kNearTop + kNearHeight) - 1;
+    const Box in{static_cast<std::int16_t>(bx0), static_cast<std::int16_t>(by0), static_cast<std::int16_t>(bx1),
+                 static_cast<std::int16_t>(by1)};
+    auto inside = [&](Point t) { return t.x >= bx0 && t.x <= bx1 && t.y >= by0 && t.y <= by1; };
+    const Fan& fan = c.fan;
+    const std::size_t legs = fan.legs.size();
+    const std::size_t run = c.box.size() / 4;
+    const std::int16_t* x0s = c.box.data();
+    const std::int16_t* y0s = x0s + run;
+    const std::int16_t* x1s = y0s + run;
+    const std::int16_t* y1s = x1s + run;
+    std::size_t stamped_flight = SIZE_MAX;
+    auto count_leg = [&](std::size_t l) {
+        const Leg& leg = fan.legs[l];
+        // Step i's target lies within a pixel of x0 + i c / 256, y0 - i s /
+        // 256 (down and to the left), so none is in the block when that
+        // line passes clear of it a pixel wider each way.
+        const int s = leg.s, co = leg.c;
+        const int f0 = ((s >= 0 ? bx0 : bx1 + 1) - leg.x0) * s + ((co >= 0 ? by0 - 1 : by1) - leg.y0) * co;
+        const int f1 = ((s >= 0 ? bx1 + 1 : bx0) - leg.x0) * s + ((co >= 0 ? by1 : by0 - 1) - leg.y0) * co;
+        if (f0 > 0 || f1 < 0) return;
+        const int steps = leg.steps();
+        auto [from, to] = stretch_in(leg, steps, in);
+        while (from <= to && !inside(leg.target(from))) ++from;
+        while (to >= from && !inside(leg.target(to))) --to;
+        if (from > to) return;
+        const std::size_t a = c.flight[l];
+        Box u{1, 1, 0, 0};
+        if (fan.begin[a + 1] - fan.begin[a] > 1) {
+            const Box sh = c.shared(l);
+            u = {std::max(sh.x0, in.x0), std::max(sh.y0, in.y0), std::min(sh.x1, in.x1), std::min(sh.y1, in.y1)};
+        }
+        auto [shared_from, shared_to] =
+            u.x0 <= u.x1 && u.y0 <= u.y1 ? stretch_in(leg, steps, u) : std::pair{steps + 1, steps};
+        shared_from = std::max(shared_from, from);
+        shared_to = std::min(shared_to, to);
+        if (shared_from > shared_to) {
+            count_plain(leg, from, to, add, near);
+            return;
+        }
+        // A flight's stamps start afresh.
+        if (a != stamped_flight) {
+            stamped_flight = a;
+            if (++block_path_no_ == 0) {
+                block_stamp_.fill(0);
+                block_path_no_ = 1;
+            }
+        }
+        count_plain(leg, from, shared_from - 1, add, near);
+        const std::uint8_t* moves = step_table()[leg.angle].data();
+        const Point t = leg.target(shared_from - 1);
+        int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
+        int at = (t.y - by0) * kBlock + t.x - bx0;
+        for (int i = shared_from; i <= shared_to; ++i) {
+            const unsigned move = moves[i];
+            cell += kAhead[move];
+            at += kInBlock[move];
+            if (move < kCounts || block_stamp_[static_cast<std::size_t>(at)] == block_path_no_) continue;
+            block_stamp_[static_cast<std::size_t>(at)] = block_path_no_;
+            near[cell] = static_cast<Count>(near[cell] + add);
+        }
+        count_plain(leg, shared_to + 1, to, add, near);
+    };
+    // The legs whose boxes meet the block, found a run at a time.
+    const auto [left, top, right, bottom] = in;
+    for (std::size_t l0 = 0; l0 < legs; l0 += kBoxRun) {
+        std::array<std::uint8_t, kBoxRun> meets{};
+        for (std::size_t i = 0; i < kBoxRun; ++i)
+            meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= right) & (x1s[l0 + i] >= left) &
+                                                 (y0s[l0 + i] <= bottom) & (y1s[l0 + i] >= top));
+        for (std::size_t w = 0; w < kBoxRun; w += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, meets.data() + w, 8);
+            while (word != 0) {
+                const auto bit = static_cast<std::size_t>(__builtin_ctzll(word));
+                word &= word - 1;
+                count_leg(l0 + w + bit / 8);
+            }
+        }
+    }
+}
+
+template <class Count>
+void ThreatKeeper::bring_block(std::size_t k, std::size_t block, Count* near) const {
+    const std::uint64_t end = changes_from_[k] + changes_[k].size();
+    std::uint64_t& at = block_at_[k][block];
+    if (at < changes_from_[k] || end - at > drops_[k].size()) {
+        // Afresh from the flights there are.
+        const int bx0 = static_cast<int>(block % kBlocksAcross) * kBlock;
+        const int by0 = static_cast<int>(block / kBlocksAcross) * kBlock;
+        const int w = std::min(kBlock, kNearWidth - bx0);
+        for (int y = by0; y < std::min(by0 + kBlock, kNearHeight); ++y)
+            std::fill_n(near + y * kNearWidth + bx0, w, Count{0});
+        for (const std::size_t d : drops_[k]) count_block(*fans_.at(d), 1, block, near);
+    } else {
+        for (; at < end; ++at) {
+            const Change& c = changes_[k][at - changes_from_[k]];
+            count_block(*c.counted, c.add, block, near);
+        }
+    }
+    at = end;
+}
+
+template <class Count>
+void ThreatKeeper::settle_colour(std::size_t k, Count* near) const {
+    const std::uint64_t from = changes_from_[k], end = from + changes_[k].size();
+    std::array<std::uint64_t, kBlocks>& blocks = block_at_[k];
+    const std::uint64_t least = *std::min_element(blocks.begin(), blocks.end());
+    if (least == end) return;
+    if (least < from || end - least > drops_[k].size()) {
+        // Afresh from the flights there are; beyond the pixels around the
+        // field the counts stand.
+        std::fill_n(near, std::size_t{kNearWidth} * kNearHeight, Count{0});
+        for (const std::size_t d : drops_[k]) count_fan<Part::near>(*fans_.at(d), k, 1, near);
+    } else {
+        // Each change made over all the blocks, then taken back from those
+        // that had it already.
+        for (std::uint64_t j = least; j < end; ++j) {
+            const Change& c = changes_[k][j - from];
+            count_fan<Part::near>(*c.counted, k, c.add, near);
+            for (std::size_t b = 0; b < kBlocks; ++b)
+                if (blocks[b] > j) count_block(*c.counted, 0 - c.add, b, near);
+        }
+    }
+    blocks.fill(end);
+}
+
+void ThreatKeeper::settle(int own) const {
+    if (!built_) return;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (static_cast<int>(k) + 1 == own) continue;
+        if (wide_) {
+            settle_colour(k, wide_near_[k].data());
+        } else {
+            settle_colour(k, near_[k].data());
         }
     }
 }
@@ -295,10 +481,62 @@ void ThreatKeeper::near_drops(int colour, NearDrops& near) const {
     near.fill(std::span(lists.data(), n));
 }
 
+const std::array<std::vector<Hit>, 360>* ThreatKeeper::hits(Point d, int own, const NearDrops& near) const {
+    if (!on_screen(d)) return nullptr;
+    const auto it = fans_.find(index_of(d));
+    if (it == fans_.end()) return nullptr;
+    const Counted& c = *it->second;
+    const Fan& fan = c.fan;
+    if (!c.hits) c.hits = std::make_unique<std::array<std::vector<Hit>, 360>>();
+    std::array<std::vector<Hit>, 360>& hits = *c.hits;
+    const std::uint64_t end = moved_from_ + moved_.size();
+    // Beyond the pixels around the field drops come and go unseen.
+    std::array<bool, 360> again{};
+    if (c.hits_for != own || c.off_near || c.hits_at < moved_from_ || end - c.hits_at > kMostMoved / 4) {
+        again.fill(true);
+    } else {
+        // A flight finds what it found while none of its targets changed.
+        const std::size_t run = c.box.size() / 4;
+        const std::int16_t* x0s = c.box.data();
+        const std::int16_t* y0s = x0s + run;
+        const std::int16_t* x1s = y0s + run;
+        const std::int16_t* y1s = x1s + run;
+        for (std::uint64_t j = c.hits_at; j < end; ++j) {
+            const std::size_t p = moved_[j - moved_from_];
+            const auto px = static_cast<std::int16_t>(p % pc98::kScreenWidth);
+            const auto py = static_cast<std::int16_t>(p / pc98::kScreenWidth);
+            const Box at{px, py, px, py};
+            for (std::size_t l0 = 0; l0 < fan.legs.size(); l0 += kBoxRun) {
+                std::array<std::uint8_t, kBoxRun> meets{};
+                for (std::size_t i = 0; i < kBoxRun; ++i)
+                    meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= px) & (x1s[l0 + i] >= px) &
+                                                         (y0s[l0 + i] <= py) & (y1s[l0 + i] >= py));
+                for (std::size_t w = 0; w < kBoxRun; w += 8) {
+                    std::uint64_t word = 0;
+                    std::memcpy(&word, meets.data() + w, 8);
+                    for (; word != 0; word &= word - 1) {
+                        const std::size_t l = l0 + w + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
+                        if (again[c.flight[l]]) continue;
+                        const Leg& leg = fan.legs[l];
+                        auto [from, to] = stretch_in(leg, leg.steps(), at);
+                        while (from <= to && leg.target(from) != Point{px, py}) ++from;
+                        if (from <= to) again[c.flight[l]] = true;
+                    }
+                }
+            }
+        }
+    }
+    for (std::size_t a = 0; a < 360; ++a)
+        if (again[a]) hits_into(walls_, &near, fan.flight(d, static_cast<int>(a)), own, hits[a]);
+    c.hits_for = own;
+    c.hits_at = end;
+    return &hits;
+}
+
 const Fan* ThreatKeeper::fan(Point p) const {
     if (!on_screen(p)) return nullptr;
     const auto it = fans_.find(index_of(p));
-    return it == fans_.end() ? nullptr : &it->second;
+    return it == fans_.end() ? nullptr : &it->second->fan;
 }
 
 bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std::size_t budget) {
@@ -316,6 +554,11 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         const std::uint8_t* row = f.row(y);
         if (std::memcmp(walls_.row(y), row, pc98::kScreenWidth) == 0) continue;
         const bool field_row = y >= kFieldTop && y <= kFieldBottom;
+        if (y >= kNearTop && y < kNearTop + kNearHeight) {
+            const std::uint8_t* was = walls_.row(y);
+            for (int x = kNearLeft; x < kNearLeft + kNearWidth; ++x)
+                if (was[x] != row[x] && (is_drop(was[x]) || is_drop(row[x]))) moved_.push_back(index_of({x, y}));
+        }
         if (same && !blocked_more) {
             const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
             for (int x = 0; same && x < pc98::kScreenWidth; ++x)
@@ -329,6 +572,11 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
                 if (is_drop(row[x])) came[static_cast<std::size_t>(row[x] - 1)].push_back(index_of({x, y}));
         }
         walls_.copy_row(f, y);
+    }
+    if (moved_.size() > kMostMoved) {
+        const std::size_t gone = moved_.size() - kMostMoved;
+        moved_.erase(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(gone));
+        moved_from_ += gone;
     }
     // The drops of the field: those of the rows that stayed as they were,
     // and those of the rows that moved, in the order of their pixels.
@@ -357,15 +605,36 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         for (auto& c : far_) c.clear();
         for (auto& d : drops_) d.clear();
         fans_.clear();
+        for (auto& c : changes_) c.clear();
+        changes_from_.fill(0);
+        for (auto& b : block_at_) b.fill(0);
     }
     const std::array<std::vector<std::size_t>, 4>& now = seen_;
     if (!wide_ && std::any_of(now.begin(), now.end(), [](const auto& d) { return d.size() > kNarrowDrops; })) {
+        // The blocks' counts made whole first: part made, they wrap round.
+        for (std::size_t k = 0; k < 4; ++k) settle_colour(k, near_[k].data());
         wide_ = true;
         for (std::size_t k = 0; k < 4; ++k) wide_near_[k].assign(near_[k].begin(), near_[k].end());
     }
     // Drops are open to flights, so the field's own colours do not matter to
     // the paths: they are traced over the field the walls were taken from.
     // Counts add up alike in any order, so the work may be left half done.
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < 4 && changed <= kLazyChanges; ++k) {
+        const std::vector<std::size_t>&was = drops_[k], &is = now[k];
+        std::size_t i = 0, j = 0;
+        while (i < was.size() && j < is.size()) {
+            if (was[i] == is[j]) {
+                ++i;
+                ++j;
+                continue;
+            }
+            ++changed;
+            (was[i] < is[j] ? i : j)++;
+        }
+        changed += was.size() - i + is.size() - j;
+    }
+    const bool now_counted = changed > kLazyChanges;
     std::size_t done = 0;
     bool complete = true;
     for (std::size_t k = 0; complete && k < 4; ++k) {
@@ -384,11 +653,11 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
             }
             if (j == is.size() || (i < was.size() && was[i] < is[j])) {
                 if (poll) poll();
-                cover(was[i++], colour, -1);
+                cover(was[i++], colour, -1, now_counted);
                 ++done;
             } else if (i == was.size() || is[j] < was[i]) {
                 if (poll) poll();
-                cover(is[j], colour, +1);
+                cover(is[j], colour, +1, now_counted);
                 after.push_back(is[j++]);
                 ++done;
             } else {
@@ -415,12 +684,20 @@ long ThreatKeeper::danger(Point p, int own) const {
     const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
     const bool near = nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight};
     const std::size_t n = ny * kNearWidth + nx;
+    const std::size_t block = ny / kBlock * kBlocksAcross + nx / kBlock;
     for (std::size_t k = 0; k < 4; ++k) {
         if (static_cast<int>(k) + 1 == own) continue;
         if (!near) {
             sum += far_[k].empty() ? 0 : far_[k][i];
+            continue;
+        }
+        const bool behind = block_at_[k][block] != changes_from_[k] + changes_[k].size();
+        if (wide_) {
+            if (behind) bring_block(k, block, wide_near_[k].data());
+            sum += wide_near_[k][n];
         } else {
-            sum += wide_ ? wide_near_[k][n] : near_[k][n];
+            if (behind) bring_block(k, block, near_[k].data());
+            sum += near_[k][n];
         }
     }
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));

@@ -72,7 +72,7 @@ void TurnPlayer::press(std::uint8_t key, int hold_ms, Nanos settle) {
 
 Field TurnPlayer::flight_view(View& v) const {
     const Screen& s = v.screen();
-    Field f(s);
+    Field f = v.field();
     for (const Point p : v.find_in_field(colour::highlight)) f.set(p.x, p.y, player_);
     for (const Point p : v.find(colour::marker, 0, 0, kMarkerRight, kMarkerBottom)) {
         // Walls come in whole 8 x 8 blocks: a marker on one hides a wall pixel.

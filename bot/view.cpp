@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace bot {
 
@@ -25,56 +26,116 @@ namespace {
 constexpr int kNearBytes = (kMarkerRight + 1) / 8;  // bytes 0-62 of a row
 static_assert((kMarkerRight + 1) % 8 == 0);
 
-// By two pixels' colour numbers (a byte of byte_colours), the colours among them.
-const std::array<std::uint16_t, 256> kPairColours = [] {
-    std::array<std::uint16_t, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) t[b] = static_cast<std::uint16_t>((1u << (b & 15)) | (1u << (b >> 4)));
-    return t;
-}();
+using Word = std::uint64_t;
+constexpr int kWordBytes = 8;
+static_assert(pc98::kBytesPerRow % kWordBytes == 0);
+
+Word load(const std::uint8_t* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The first n bytes of a word as loaded, whatever the byte order.
+Word first_bytes(int n) {
+    std::array<std::uint8_t, kWordBytes> b{};
+    std::fill_n(b.begin(), n, std::uint8_t{0xFF});
+    return load(b.data());
+}
+
+// The colours (bit c for colour c) of the pixels that `keep` selects in
+// the same word of the four planes: a pixel has colour c where each plane's
+// bit is the bit of c, so the pairs of planes 0-1 and 2-3 are split into
+// their four bit pairs and each of the sixteen colours is one and.
+std::uint16_t colours_in(const std::array<Word, pc98::kPlanes>& p, Word keep) {
+    if (((p[0] | p[1] | p[2] | p[3]) & keep) == 0) return 1;
+    const std::array<Word, 4> low = {~p[0] & ~p[1] & keep, p[0] & ~p[1] & keep, ~p[0] & p[1] & keep,
+                                     p[0] & p[1] & keep};
+    const std::array<Word, 4> high = {~p[2] & ~p[3], p[2] & ~p[3], ~p[2] & p[3], p[2] & p[3]};
+    unsigned out = 0;
+    for (std::size_t h = 0; h < 4; ++h) {
+        for (std::size_t l = 0; l < 4; ++l) out |= static_cast<unsigned>((low[l] & high[h]) != 0) << (4 * h + l);
+    }
+    return static_cast<std::uint16_t>(out);
+}
 }  // namespace
 
 void View::read_row(int y) {
     const auto& planes = screen_.planes();
+    const auto base = static_cast<std::size_t>(y * pc98::kBytesPerRow);
     std::uint16_t near = 0, all = 0;
-    for (int bx = 0; bx < pc98::kBytesPerRow; ++bx) {
-        const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow + bx);
-        const std::uint32_t colours =
-            host::media::byte_colours(planes[0][off], planes[1][off], planes[2][off], planes[3][off]);
-        const auto here = static_cast<std::uint16_t>(kPairColours[colours & 255] | kPairColours[(colours >> 8) & 255] |
-                                                     kPairColours[(colours >> 16) & 255] | kPairColours[colours >> 24]);
+    for (int at = 0; at < pc98::kBytesPerRow; at += kWordBytes) {
+        std::array<Word, pc98::kPlanes> p{};
+        for (std::size_t i = 0; i < pc98::kPlanes; ++i)
+            p[i] = load(planes[i].data() + base + static_cast<std::size_t>(at));
+        const std::uint16_t here = colours_in(p, ~Word{0});
         all = static_cast<std::uint16_t>(all | here);
-        if (bx < kNearBytes) near = static_cast<std::uint16_t>(near | here);
+        if (at + kWordBytes <= kNearBytes) {
+            near = static_cast<std::uint16_t>(near | here);
+        } else if (at < kNearBytes) {
+            near = static_cast<std::uint16_t>(near | colours_in(p, first_bytes(kNearBytes - at)));
+        }
     }
     near_colours_[static_cast<std::size_t>(y)] = near;
     row_colours_[static_cast<std::size_t>(y)] = all;
 }
 
+void View::read_bands(int first_row, int last_row) {
+    for (int b = first_row / pc98::kRowsPerBand; b <= last_row / pc98::kRowsPerBand; ++b) {
+        std::uint16_t near = 0, all = 0;
+        for (int y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y) {
+            near = static_cast<std::uint16_t>(near | near_colours_[static_cast<std::size_t>(y)]);
+            all = static_cast<std::uint16_t>(all | row_colours_[static_cast<std::size_t>(y)]);
+        }
+        near_bands_[static_cast<std::size_t>(b)] = near;
+        row_bands_[static_cast<std::size_t>(b)] = all;
+    }
+}
+
 void View::look(const pc98::Machine& m) {
     // The players read colour numbers only: the palette is nothing to them.
     const host::media::ShownPage::Rows& moved = screen_.refresh(m);
-    if (moved.none()) return;
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+    const host::media::ShownPage& page = screen_.page();
+    if (page.first_changed() > page.last_changed()) return;
+    for (int y = page.first_changed(); y <= page.last_changed(); ++y) {
         const auto row = static_cast<std::size_t>(y);
         if (!moved[row]) continue;
         read_row(y);
         row_version_[row] = version_ + 1;
     }
+    read_bands(page.first_changed(), page.last_changed());
     changed();
 }
 
 void View::show(const Screen& s) {
     screen_ = s;
     for (int y = 0; y < pc98::kScreenHeight; ++y) read_row(y);
+    read_bands(0, pc98::kScreenHeight - 1);
     changed();
     row_version_.fill(version_);
     screen_.forget_refresh();  // the next look compares every row with this picture
 }
 
+namespace {
+// Whether rows y to y + 7 are a band with no pixel of colour c, by the
+// bands' colours: such rows can be passed over whatever box is searched.
+bool band_without(const std::array<std::uint16_t, pc98::kBands>& bands, int c, int y) {
+    return y % pc98::kRowsPerBand == 0 && y >= 0 && y < pc98::kScreenHeight &&
+           !((bands[static_cast<std::size_t>(y / pc98::kRowsPerBand)] >> c) & 1);
+}
+}  // namespace
+
 std::optional<Point> View::first(int c, int left, int top, int right, int bottom) const {
-    const auto& rows = left >= 0 && right <= kMarkerRight ? near_colours_ : row_colours_;
+    const bool near = left >= 0 && right <= kMarkerRight;
+    const auto& rows = near ? near_colours_ : row_colours_;
+    const auto& bands = near ? near_bands_ : row_bands_;
     top = std::max(top, 0);
     bottom = std::min(bottom, pc98::kScreenHeight - 1);
     for (int y = top; y <= bottom; ++y) {
+        if (band_without(bands, c, y)) {
+            y += pc98::kRowsPerBand - 1;
+            continue;
+        }
         if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
         if (const auto p = screen_.first(c, left, y, right, y)) return p;
     }
@@ -82,14 +143,28 @@ std::optional<Point> View::first(int c, int left, int top, int right, int bottom
 }
 
 std::vector<Point> View::find(int c, int left, int top, int right, int bottom) const {
-    const auto& rows = left >= 0 && right <= kMarkerRight ? near_colours_ : row_colours_;
+    const bool near = left >= 0 && right <= kMarkerRight;
+    const auto& rows = near ? near_colours_ : row_colours_;
+    const auto& bands = near ? near_bands_ : row_bands_;
     std::vector<Point> out;
     for (int y = top; y <= bottom; ++y) {
+        if (band_without(bands, c, y)) {
+            y += pc98::kRowsPerBand - 1;
+            continue;
+        }
         if (y >= 0 && y < pc98::kScreenHeight && !((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
         const std::vector<Point> row = screen_.find(c, left, y, right, y);
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
+}
+
+const Field& View::field() {
+    if (field_version_ == version_) return field_;
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        if (row_version_[static_cast<std::size_t>(y)] > field_version_) field_.take_row(screen_, y);
+    field_version_ = version_;
+    return field_;
 }
 
 std::optional<Point> View::highlight() {
@@ -105,6 +180,10 @@ int View::lit_turn_marker() {
 
 void View::learn_turn(int current) {
     if (current < 1 || current > 4) return;
+    // Learnt again from the same picture it ends the same: the erased shape
+    // is the last other seat's shape that shows ink and differs from the lit one.
+    if (learnt_.known && learnt_.value == Learnt{version_, current}) return;
+    learnt_ = {true, {version_, current}};
     const MarkerShape none{}, lit = turn_marker_shape(screen_, current);
     if (lit == none) return;
     for (int k = 1; k <= 4; ++k) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "bot/flight.h"
 #include "bot/vision.h"
 
 namespace bot {
@@ -18,6 +19,9 @@ public:
     void show(const Screen& s);
 
     const Screen& screen() const { return screen_; }
+    // The picture as a flight meets it: only rows changed since the last
+    // call are read again.
+    const Field& field();
     // Counts the pictures seen: a new number whenever the picture changed.
     std::uint64_t version() const { return version_; }
 
@@ -48,6 +52,9 @@ private:
     // By row, the colours (bit c for colour c) within the field and the
     // marker's reach (x 0-503), and on the whole row.
     std::array<std::uint16_t, pc98::kScreenHeight> near_colours_{}, row_colours_{};
+    // The same by band of eight rows, so that a search passes over a band at once.
+    std::array<std::uint16_t, pc98::kBands> near_bands_{}, row_bands_{};
+    void read_bands(int first_row, int last_row);
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, pc98::kScreenHeight> row_version_{};
     template <class T>
@@ -59,6 +66,14 @@ private:
     Cached<int> turn_, gauge_;
     Cached<bool> winner_;
     MarkerShape erased_{};
+    struct Learnt {
+        std::uint64_t version = 0;
+        int current = 0;
+        friend bool operator==(const Learnt&, const Learnt&) = default;
+    };
+    Cached<Learnt> learnt_;  // the picture and seat learn_turn last looked at
+    Field field_;
+    std::uint64_t field_version_ = 0;  // the version() field_ was last brought to
 };
 
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.

@@ -1,6 +1,7 @@
 #include "bot/vision.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace bot {
 
@@ -15,16 +16,6 @@ Screen Screen::capture(const pc98::Machine& m) {
 int Screen::at(int x, int y) const { return page_.pixel(x, y); }
 
 void Screen::set(int x, int y, int c) { page_.set_pixel(x, y, c); }
-
-// The pixels of one byte that have colour c, as a bit mask.
-std::uint8_t Screen::mask(int c, int off) const {
-    std::uint8_t m = 0xFF;
-    for (int i = 0; i < pc98::kPlanes; ++i) {
-        const std::uint8_t b = page_.planes()[static_cast<std::size_t>(i)][static_cast<std::size_t>(off)];
-        m &= static_cast<std::uint8_t>(((c >> i) & 1) ? b : ~b);
-    }
-    return m;
-}
 
 std::vector<Point> Screen::find(int c, int left, int top, int right, int bottom) const {
     std::vector<Point> out;
@@ -67,11 +58,7 @@ int player_line_top(int k) { return (3 * (k - 1) + 16) * 8; }
 MarkerShape turn_marker_shape(const Screen& s, int k) {
     MarkerShape shape{};
     const int top = player_line_top(k);
-    for (int r = 0; r < 8; ++r) {
-        for (int b = 0; b < 8; ++b) {
-            if (s.at(65 * 8 + b, top + r) == colour::turn) shape[static_cast<std::size_t>(r)] |= 0x80 >> b;
-        }
-    }
+    for (int r = 0; r < 8; ++r) shape[static_cast<std::size_t>(r)] = s.byte_of(colour::turn, 65, top + r);
     return shape;
 }
 
@@ -90,9 +77,15 @@ bool player_listed(const Screen& s, int k) {
 }
 
 int gauge_length(const Screen& s) {
+    // A byte at a time: the lit columns run on from the bar's left end.
+    static_assert(kGaugeX % 8 == 0);
     int n = 0;
-    while (n < kGaugeMax && s.at(kGaugeX + n, kGaugeY) == colour::gauge) ++n;
-    return n;
+    for (int col = kGaugeX / 8; n < kGaugeMax; ++col) {
+        const std::uint8_t m = s.byte_of(colour::gauge, col, kGaugeY);
+        n += std::countl_one(m);
+        if (m != 0xFF) break;
+    }
+    return std::min(n, kGaugeMax);
 }
 
 bool winner_shown(const Screen& s) { return s.any(colour::winner, kFieldLeft, kWinnerTop, kFieldRight, kWinnerBottom); }

@@ -28,6 +28,7 @@ public:
     // Only what changed since the last refresh; the rows whose bytes changed.
     const host::media::ShownPage::Rows& refresh(const pc98::Machine& m) { return page_.refresh(m); }
     void forget_refresh() { page_.forget_refresh(); }
+    const host::media::ShownPage& page() const { return page_; }
     void copy_row(const Screen& from, int y) { page_.copy_row(from.page_, y); }
     // A black page, for tests and for building pictures by hand.
     Screen();
@@ -43,10 +44,23 @@ public:
     }
     // The first pixel of one colour inside a box, row by row.
     std::optional<Point> first(int c, int left, int top, int right, int bottom) const;
+    // The pixels of colour c in byte column col (0-79) of row y, leftmost
+    // in bit 7; 0 off the screen.
+    std::uint8_t byte_of(int c, int col, int y) const {
+        if (col < 0 || col >= pc98::kBytesPerRow || y < 0 || y >= pc98::kScreenHeight) return 0;
+        return mask(c, y * pc98::kBytesPerRow + col);
+    }
     std::vector<Point> find_in_field(int c) const { return find(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); }
 
 private:
-    std::uint8_t mask(int c, int plane_byte_offset) const;
+    std::uint8_t mask(int c, int off) const {
+        std::uint8_t m = 0xFF;
+        for (std::size_t i = 0; i < pc98::kPlanes; ++i) {
+            const std::uint8_t b = page_.planes()[i][static_cast<std::size_t>(off)];
+            m &= static_cast<std::uint8_t>(((c >> i) & 1) ? b : ~b);
+        }
+        return m;
+    }
     host::media::ShownPage page_;
 };
 

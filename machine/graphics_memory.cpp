@@ -30,6 +30,7 @@ void GraphicsMemory::changed_all(int page) {
     ++generation_;
     page_generation_[page] = generation_;
     row_generation_[page].fill(generation_);
+    band_generation_[page].fill(generation_);
 }
 
 GraphicsMemory::Plane& GraphicsMemory::plane(int page, int index) {

@@ -14,6 +14,10 @@ constexpr int kPages = 2;
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 400;
 constexpr int kBytesPerRow = 80;
+// Rows are stamped in bands too, so that a reader passes over still ones.
+constexpr int kRowsPerBand = 8;
+constexpr int kBands = kScreenHeight / kRowsPerBand;
+static_assert(kScreenHeight % kRowsPerBand == 0);
 
 // Segment of each plane in the CPU's address space, plane 0 first.
 constexpr std::array<std::uint16_t, kPlanes> kPlaneSegments = {0xA800, 0xB000, 0xB800, 0xE000};
@@ -75,6 +79,7 @@ public:
         // Held here: a store to the planes could be a store to any member.
         std::uint8_t* const p = drawing_[plane].data();
         std::uint64_t* const rows = row_generation_[drawing_page_].data();
+        std::uint64_t* const bands = band_generation_[drawing_page_].data();
         std::uint64_t g = generation_;
         for (int i = 0; i < count; ++i) {
             const auto at = static_cast<std::uint16_t>(offset + i);
@@ -82,6 +87,7 @@ public:
             if (at >= kPlaneBytes || p[at] == v) continue;
             p[at] = v;
             rows[at / kBytesPerRow] = ++g;
+            bands[at / (kBytesPerRow * kRowsPerBand)] = g;
         }
         if (g != generation_) {
             generation_ = g;
@@ -124,6 +130,8 @@ public:
     std::uint64_t generation() const { return generation_; }
     std::uint64_t page_generation(int page) const { return page_generation_[page & 1]; }
     std::uint64_t row_generation(int page, int y) const { return row_generation_[page & 1][y]; }
+    // The latest stamp of the rows of band b (rows 8b to 8b + 7).
+    std::uint64_t band_generation(int page, int b) const { return band_generation_[page & 1][b]; }
 
 private:
     void write_through_charger(std::uint32_t offset, std::uint8_t value);
@@ -131,6 +139,7 @@ private:
         ++generation_;
         page_generation_[page] = generation_;
         row_generation_[page][offset / kBytesPerRow] = generation_;
+        band_generation_[page][offset / (kBytesPerRow * kRowsPerBand)] = generation_;
     }
     void changed_all(int page);
 
@@ -147,6 +156,7 @@ private:
     std::uint64_t generation_ = 0;
     std::array<std::uint64_t, kPages> page_generation_{};
     std::array<std::array<std::uint64_t, kScreenHeight>, kPages> row_generation_{};
+    std::array<std::array<std::uint64_t, kBands>, kPages> band_generation_{};
     int display_page_ = 0;
     int drawing_page_ = 0;
     std::uint8_t charger_mode_ = 0;

@@ -23,6 +23,8 @@ void ShownPage::take(const pc98::Machine& m) {
     seen_generation_ = m.gvram.generation();
     seen_page_ = page;
     changed_.set();
+    first_changed_ = 0;
+    last_changed_ = pc98::kScreenHeight - 1;
 }
 
 const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
@@ -31,12 +33,21 @@ const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
         return changed_;
     }
     changed_.reset();
+    first_changed_ = pc98::kScreenHeight;
+    last_changed_ = -1;
     take_display_state(m);
     const int page = m.gvram.display_page();
     const std::uint64_t generation = m.gvram.generation();
     const bool every = page != seen_page_;
     if (!every && generation == seen_generation_) return changed_;
+    first_changed_ = pc98::kScreenHeight;
+    last_changed_ = -1;
     for (int y = 0; y < pc98::kScreenHeight; ++y) {
+        if (!every && y % pc98::kRowsPerBand == 0 &&
+            m.gvram.band_generation(page, y / pc98::kRowsPerBand) <= seen_generation_) {
+            y += pc98::kRowsPerBand - 1;
+            continue;
+        }
         if (!every && m.gvram.row_generation(page, y) <= seen_generation_) continue;
         const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
         bool moved = false;
@@ -47,6 +58,8 @@ const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
         if (!moved) continue;
         take_row(m, y);
         changed_.set(static_cast<std::size_t>(y));
+        first_changed_ = std::min(first_changed_, y);
+        last_changed_ = y;
     }
     seen_generation_ = generation;
     seen_page_ = page;

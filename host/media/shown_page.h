@@ -40,6 +40,10 @@ public:
     // reader that looks every frame pays for what changed. The first refresh
     // (or take) of a copy takes it whole and counts every row as changed.
     const Rows& refresh(const pc98::Machine& m);
+    // The first and last rows the last refresh (or take) counted as changed;
+    // first > last when none.
+    int first_changed() const { return first_changed_; }
+    int last_changed() const { return last_changed_; }
     // The copy was changed by other means: the next refresh compares every row.
     void forget_refresh() { seen_page_ = -1; }
     // Row y of the planes from another copy.
@@ -73,6 +77,7 @@ private:
     std::uint64_t seen_generation_ = 0;
     int seen_page_ = -2;
     Rows changed_;
+    int first_changed_ = 0, last_changed_ = -1;
 };
 
 // Four plane bytes (plane 0 first) as the colour numbers of their eight

@@ -28,7 +28,7 @@ constexpr double kLongestSliceMs = 40.0;
 // buttons to answer at once.
 constexpr double kFastSliceMs = 30.0;
 // How much machine time passes between two looks at the wall clock, unpaced.
-constexpr pc98::Nanos kFastPace = 16 * pc98::kMilli;
+constexpr pc98::Nanos kFastPace = 64 * pc98::kMilli;
 // A paced follower this far behind its room's log catches up unpaced.
 constexpr double kCatchUpMs = 1000.0;
 // What the page's key queue holds besides keys (page_calls.h). The page's
@@ -66,9 +66,9 @@ public:
         origin_ms_ = slice_wall_ - ms_of(m.clock.now());
         target_ = m.clock.now();
         // Unpaced, the host's turn is only the check for the slice's end:
-        // a look at the wall clock is a call into the page, so it is taken
-        // every few milliseconds of machine time (well under a millisecond
-        // of wall time), and there is no sound to top up.
+        // a look at the wall clock is a call into the page (about a
+        // microsecond), so it is taken every 64 ms of machine time (about a
+        // tenth of a millisecond of wall time), and there is no sound to top up.
         m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, fast_ ? kFastPace : pc98::kMilli);
         if (!fast_) schedule_tick(m.clock.now() + kTick);
     }

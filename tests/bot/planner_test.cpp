@@ -347,6 +347,137 @@ TEST(CpuPlanner, ThreatCountsMadeAFewDropsAtATimeAreTheWholeCounts) {
     same("drops went and came");
 }
 
+// A few drops changed at a time are counted into a block only once it is
+// read: blocks read now and then, blocks left behind by more changes than
+// are kept, counts made whole over blocks of every age, and the wider
+// counts taken up while blocks lag, all as counted afresh.
+TEST(CpuPlanner, ThreatCountsReadAFewSpotsAtATimeAreThoseMadeAfresh) {
+    Field f = framed();
+    block(f, 208, 144, 215, 199);  // flights that bounce come back over their own legs
+    const Point homes[] = {{60, 40}, {120, 300}, {400, 60}, {460, 280}, {250, 100}, {300, 250}, {30, 200}, {200, 20}};
+    for (int k = 0; k < 8; ++k) f.set(homes[k].x, homes[k].y, 1 + k % 4);
+    ThreatKeeper kept;
+    XorShift rng(9);
+    auto spots = [&](const char* what, int own, int n) {
+        const std::vector<std::uint16_t> fresh = threat_map(f, own);
+        for (int i = 0; i < n; ++i) {
+            const Point p{kFieldLeft - 1 + rng.below(kFieldRight - kFieldLeft + 3),
+                          kFieldTop - 1 + rng.below(kFieldBottom - kFieldTop + 3)};
+            ASSERT_EQ(kept.danger(p, own), fresh[static_cast<std::size_t>(p.y * 640 + p.x)])
+                << what << " own " << own << " at " << p.x << ", " << p.y;
+        }
+    };
+    auto whole = [&](const char* what, int own, bool settle) {
+        if (settle) kept.settle(own);
+        const std::vector<std::uint16_t> fresh = threat_map(f, own);
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x)
+                ASSERT_EQ(kept.danger({x, y}, own), fresh[static_cast<std::size_t>(y * 640 + x)])
+                    << what << " own " << own << " at " << x << ", " << y;
+    };
+    kept.update(f);
+    spots("first", 1, 20);
+    // One drop of colour 2 moved to and fro while only one corner is read:
+    // the rest of the field falls behind by more changes than are kept,
+    // then is read block by block, or made whole at once.
+    for (const bool settle : {false, true}) {
+        for (int n = 0; n < 12; ++n) {
+            const Point from = n % 2 ? Point{135, 300} : homes[1], to = n % 2 ? homes[1] : Point{135, 300};
+            f.set(from.x, from.y, 0);
+            f.set(to.x, to.y, 2);
+            kept.update(f);
+            ASSERT_EQ(kept.danger({10, 10}, 1), threat_map(f, 1)[10 * 640 + 10]) << "move " << n;
+        }
+        whole(settle ? "far behind, made whole" : "far behind, block by block", settle ? 3 : 1, settle);
+    }
+    // Blocks a few changes apart, then all made whole at once.
+    for (int n = 0; n < 6; ++n) {
+        const Point p = homes[n];
+        f.set(p.x, p.y, 0);
+        f.set(p.x + 7, p.y + 5, 1 + n % 4);
+        kept.update(f);
+        spots("moved", 1 + n % 4, 8);
+    }
+    whole("made whole over blocks of every age", 3, true);
+    f.set(homes[7].x, homes[7].y, 0);
+    kept.update(f);
+    spots("a drop broke", 2, 8);
+    whole("made whole from the drops there are", 2, true);
+    // A drop that came and went with many others: where it was not read
+    // meanwhile its flights were taken off before they were counted. Then
+    // 185 drops of one colour: the counts go wider while blocks lag.
+    f.set(300, 255, 3);
+    kept.update(f);
+    f.set(300, 255, 0);
+    for (int k = 0; k < 9; ++k) f.set(40 + 45 * k, 320, 1);
+    kept.update(f);
+    for (int k = 0; k < 185; ++k) f.set(150 + k % 37, 200 + 2 * (k / 37), 4);
+    kept.update(f);
+    spots("a crowd", 2, 12);
+    f.set(150, 200, 0);
+    kept.update(f);
+    whole("one of the crowd broke", 1, false);
+}
+
+// The hits kept from plan to plan are those found afresh: drops that came,
+// went and changed colour on a flight's way or beside it, for one player
+// and then another, many changes at once, and flights that leave the field.
+TEST(CpuPlanner, KeptHitsAreThoseFoundAfresh) {
+    Field f = framed();
+    block(f, 208, 144, 215, 199);
+    block(f, 0, 100, 7, 140);  // a gap in the frame
+    for (int y = 100; y <= 140; ++y)
+        for (int x = 0; x < kFieldLeft; ++x) f.set(x, y, 0);
+    // 300, 200 among drops of its own colour, which it passes over.
+    const Point mine[] = {{100, 100}, {20, 120}, {300, 200}, {320, 200}, {300, 223}, {277, 200}, {286, 186}};
+    for (const Point p : mine) f.set(p.x, p.y, 1);
+    f.set(400, 250, 2);
+    f.set(150, 300, 3);
+    ThreatKeeper kept;
+    NearDrops near;
+    auto same = [&](const char* what, int own) {
+        kept.update(f);
+        kept.near_drops(own, near);
+        for (const Point p : kept.drops(own)) {
+            const std::array<std::vector<Hit>, 360>* got = kept.hits(p, own, near);
+            ASSERT_NE(got, nullptr) << what;
+            for (int a = 0; a < 360; ++a) {
+                std::vector<Hit> want;
+                hits_into(f, nullptr, kept.fan(p)->flight(p, a), own, want);
+                const std::vector<Hit>& g = (*got)[static_cast<std::size_t>(a)];
+                ASSERT_EQ(g.size(), want.size()) << what << " from " << p.x << ", " << p.y << " at " << a;
+                for (std::size_t i = 0; i < g.size(); ++i)
+                    ASSERT_TRUE(g[i].at == want[i].at && g[i].colour == want[i].colour && g[i].need == want[i].need &&
+                                g[i].straight == want[i].straight)
+                        << what << " from " << p.x << ", " << p.y << " at " << a << " hit " << i;
+            }
+        }
+    };
+    same("first", 1);
+    same("nothing changed", 1);
+    // 300, 200 flies clear of the gap.
+    f.set(400, 250, 0);
+    f.set(380, 200, 2);  // on its way at angle 0
+    same("a drop came on a flight's way", 1);
+    f.set(380, 200, 4);
+    same("it changed colour", 1);
+    f.set(381, 201, 3);
+    same("a drop beside it", 1);
+    f.set(380, 200, 0);
+    same("one went", 1);
+    same("for another player", 3);
+    f.set(300, 200, 3);
+    same("a drop that changed colour, for its new player", 3);
+    same("and back", 1);
+    f.set(2, 120, 2);  // off the field, in the gap
+    same("a drop where flights leave the field", 1);
+    for (int k = 0; k < 300; ++k) f.set(250 + k % 100, 40 + 2 * (k / 100), 2 + k % 3);
+    same("more changes than are kept", 1);
+    f.set(100, 100, 0);
+    f.set(101, 104, 1);
+    same("a drop of its own moved", 1);
+}
+
 // Shots chosen over fields where the look-ahead decides (nothing breaks
 // now), where flights leave the screen through a gap in the frame, among
 // strewn walls and where shots break drops: the choices the planner made

@@ -77,7 +77,7 @@ TEST_F(CpuVision, TellsWhoseTurnItIsFromTheLitMarker) {
 }
 
 TEST_F(CpuVision, MeasuresTheGaugeAndSeesTheWinnerBox) {
-    const struct { int lit; } cases[] = {{0}, {1}, {17}, {254}, {255}};
+    const struct { int lit; } cases[] = {{0}, {1}, {7}, {8}, {9}, {17}, {248}, {254}, {255}};
     for (const auto& c : cases) {
         testing_support::fresh_machine();
         paint_box(0, 0, 352, 127, 391, 7);  // the label's colour left of the bar

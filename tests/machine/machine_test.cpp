@@ -191,6 +191,9 @@ TEST(GraphicsMemory, WritesThatChangeABytePageAndRowAdvanceTheGeneration) {
         for (int y = 0; y < pc98::kScreenHeight; ++y) {
             EXPECT_EQ(g.row_generation(s.page, y) > before, y == s.row) << "row " << y;
         }
+        for (int b = 0; b < pc98::kBands; ++b) {
+            EXPECT_EQ(g.band_generation(s.page, b) > before, b == s.row / pc98::kRowsPerBand) << "band " << b;
+        }
     }
     // A reset leaves the planes clear; a reader that saw the old contents must look again.
     const std::uint64_t seen = g.generation();
@@ -248,6 +251,9 @@ TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
     };
     const Store stores[] = {
         {"a double word", 0x00, 0, 1, 80 * 7 + 78, 0x44332211, 4},  // across a row's end
+        {"a double word inside a row", 0x00, 0, 1, 80 * 9 + 4, 0x44332211, 4},
+        {"the same, two bytes changed", 0x00, 0, 1, 80 * 9 + 4, 0x44AA22BB, 4},
+        {"a word at the row's end", 0x00, 0, 1, 80 * 9 + 78, 0x0102, 2},
         {"the same again", 0x00, 0, 1, 80 * 7 + 78, 0x44332211, 4},
         {"partly the same", 0x00, 0, 1, 80 * 7 + 78, 0x44FF2211, 4},
         {"a word on page 1", 0x00, 1, 3, 500, 0xA55A, 2},
@@ -256,6 +262,8 @@ TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
         {"no plane", 0x00, 0, -1, 10, 0xFFFFFFFF, 4},
         {"charger, read-modify-write", 0xC2, 0, 0, 1000, 0x0FF0F00F, 4},
         {"charger, tile write", 0x81, 1, 2, 31999, 0x12345678, 2},
+        {"charger, tile write inside a row", 0x80, 0, 3, 4000, 0x12345678, 4},
+        {"charger, read-modify-write across a row's end", 0xC8, 1, 1, 80 * 3 + 79, 0x00FF5A, 2},
     };
     const std::uint8_t tiles[] = {0xFF, 0x0F, 0xF0, 0x3C};
     auto by_bytes = std::make_unique<pc98::GraphicsMemory>();
@@ -283,6 +291,13 @@ TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
             ASSERT_EQ(a.page_generation(page), b.page_generation(page));
             for (int y = 0; y < pc98::kScreenHeight; ++y)
                 ASSERT_EQ(a.row_generation(page, y), b.row_generation(page, y));
+            for (int band = 0; band < pc98::kBands; ++band) {
+                std::uint64_t latest = 0;
+                for (int y = band * pc98::kRowsPerBand; y < (band + 1) * pc98::kRowsPerBand; ++y)
+                    latest = std::max(latest, a.row_generation(page, y));
+                ASSERT_EQ(a.band_generation(page, band), latest);
+                ASSERT_EQ(b.band_generation(page, band), latest);
+            }
             for (int p = 0; p < 4; ++p) ASSERT_TRUE(a.plane(page, p) == b.plane(page, p)) << page << " " << p;
         }
     }
