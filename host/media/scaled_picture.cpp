@@ -85,22 +85,46 @@ void ScaledPicture::set_output(int width, int height, Rect picture) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     picture_ = picture;
-    out_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFF000000u);
+    const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    if (out_.size() != size) {
+        Pixels().swap(out_);  // a new buffer, not the old one's pixels moved over
+        out_.resize(size);
+    }
+    // The picture itself is drawn whole by the next update; the borders are black.
+    const Xrgb black = 0xFF000000u;
+    const auto fill = [&](int y0, int y1, int x0, int x1) {
+        for (int y = y0; y < y1; ++y) {
+            std::fill(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_ + x0),
+                      out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_ + x1), black);
+        }
+    };
+    const int top = std::clamp(picture.y, 0, height_), bottom = std::clamp(picture.y + picture.h, top, height_);
+    const int left = std::clamp(picture.x, 0, width_), right = std::clamp(picture.x + picture.w, left, width_);
+    fill(0, top, 0, width_);
+    fill(top, bottom, 0, left);
+    fill(top, bottom, right, width_);
+    fill(bottom, height_, 0, width_);
     xs_ = scale_axis(kFrameWidth, picture.w);
     ys_ = scale_axis(kFrameHeight, picture.h);
     whole_x_ = picture.w % kFrameWidth == 0 ? picture.w / kFrameWidth : 0;
     for (std::size_t x = 0; whole_x_ > 0 && x < xs_.size(); ++x) {
         if (xs_[x].weight != 0 || xs_[x].first != x / static_cast<std::size_t>(whole_x_)) whole_x_ = 0;
     }
-    shown_at_.fill({0, 0});
-    for (std::size_t o = ys_.size(); o-- > 0;) {
-        const AxisStep& s = ys_[o];
-        for (const std::uint16_t y : {s.first, s.weight ? s.second : s.first}) {
-            auto& [from, to] = shown_at_[y];
-            if (to == 0) to = static_cast<std::uint16_t>(o + 1);
-            from = static_cast<std::uint16_t>(o);
+    // Both axes are monotonic: the output pixels showing a machine pixel
+    // are one run, and those showing a run of machine pixels too.
+    const auto runs = [](const std::vector<AxisStep>& steps, auto& at) {
+        at.fill({0, 0});
+        for (std::size_t o = steps.size(); o-- > 0;) {
+            const AxisStep& s = steps[o];
+            for (const std::uint16_t i : {s.first, s.weight ? s.second : s.first}) {
+                auto& [from, to] = at[i];
+                if (to == 0) to = static_cast<std::uint16_t>(o + 1);
+                from = static_cast<std::uint16_t>(o);
+            }
         }
-    }
+    };
+    runs(ys_, shown_at_);
+    runs(xs_, columns_at_);
     all_ = true;
 }
 
@@ -108,9 +132,7 @@ const std::vector<Rect>& ScaledPicture::update(const pc98::Machine& m) {
     const ShownPage::Rows& rows = page_.refresh(m);
     const bool any = rows.any();
     for (int y = 0; any && y < kFrameHeight; ++y) {
-        const bool changed = rows[static_cast<std::size_t>(y)];
-        if (changed) index_row(y);
-        dirty_[static_cast<std::size_t>(y)] = changed;
+        dirty_[static_cast<std::size_t>(y)] = rows[static_cast<std::size_t>(y)] && index_row(y);
     }
     if (!any) std::fill(dirty_.begin(), dirty_.end(), false);
     return draw(page_.palette(), page_.graphics_shown(), any);
@@ -124,22 +146,35 @@ const std::vector<Rect>& ScaledPicture::update(const ShownPage& page) {
         for (std::size_t p = 0; p < pc98::kPlanes && !changed; ++p) {
             changed = std::memcmp(page.planes()[p].data() + at, page_.planes()[p].data() + at, row_bytes) != 0;
         }
-        if (changed) {
-            page_.copy_row(page, y);
-            index_row(y);
-        }
-        dirty_[static_cast<std::size_t>(y)] = changed;
+        if (changed) page_.copy_row(page, y);
+        dirty_[static_cast<std::size_t>(y)] = changed && index_row(y);
     }
     page_.forget_refresh();
     return draw(page.palette(), page.graphics_shown(), true);
 }
 
-void ScaledPicture::index_row(int y) {
+bool ScaledPicture::index_row(int y) {
     std::uint8_t* row = index_.data() + static_cast<std::size_t>(y) * kFrameWidth;
-    row_colours(page_.planes(), y, row);
+    fresh_.resize(kFrameWidth);
+    row_colours(page_.planes(), y, fresh_.data());
+    int from = 0, to = kFrameWidth;
+    if (!all_) {
+        while (from < to && fresh_[static_cast<std::size_t>(from)] == row[from]) ++from;
+        while (to > from && fresh_[static_cast<std::size_t>(to - 1)] == row[to - 1]) --to;
+    }
+    changed_[static_cast<std::size_t>(y)] = {static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(to)};
+    if (from == to) return false;
+    std::memcpy(row + from, fresh_.data() + from, static_cast<std::size_t>(to - from));
     std::uint16_t present = 0;
-    for (int x = 0; x < kFrameWidth; ++x) present = static_cast<std::uint16_t>(present | 1u << row[x]);
+    auto& spread = spread_[static_cast<std::size_t>(y)];
+    for (int x = 0; x < kFrameWidth; ++x) {
+        const unsigned c = row[x];
+        if ((present & 1u << c) == 0) spread[c].first = static_cast<std::uint16_t>(x);
+        spread[c].second = static_cast<std::uint16_t>(x + 1);
+        present = static_cast<std::uint16_t>(present | 1u << c);
+    }
     colours_[static_cast<std::size_t>(y)] = present;
+    return true;
 }
 
 const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, bool shown, bool rows_changed) {
@@ -154,33 +189,67 @@ const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, 
     lut_ = lut;
     // Most frames of an idle screen change nothing at all.
     if (!all_ && !rows_changed && changed_colours == 0) return spans_;
-    for (int y = 0; y < kFrameHeight; ++y) {
-        if (colours_[static_cast<std::size_t>(y)] & changed_colours) dirty_[y] = true;
+    for (int y = 0; changed_colours != 0 && y < kFrameHeight; ++y) {
+        const unsigned hit = colours_[static_cast<std::size_t>(y)] & changed_colours;
+        if (hit == 0) continue;
+        auto& [from, to] = changed_[static_cast<std::size_t>(y)];
+        if (!dirty_[y]) {
+            from = kFrameWidth;
+            to = 0;
+        }
+        for (unsigned c = 0; c < 16; ++c) {
+            if ((hit & 1u << c) == 0) continue;
+            from = std::min(from, spread_[static_cast<std::size_t>(y)][c].first);
+            to = std::max(to, spread_[static_cast<std::size_t>(y)][c].second);
+        }
+        dirty_[y] = true;
     }
     // Output rows are looked at only where a machine row to draw shows
     // (all of them when everything is drawn); the borders are black since
     // set_output.
     int span_start = -1;
-    int next = 0;  // the first output row not looked at yet
+    int span_from = 0, span_to = 0;  // the span's columns of the picture
+    int next = 0;                    // the first output row not looked at yet
     const int rows = std::min(picture_.h, static_cast<int>(ys_.size()));
+    const auto end_span = [&](int o) {
+        spans_.push_back(Rect{picture_.x + span_from, picture_.y + span_start, span_to - span_from, o - span_start});
+        span_start = -1;
+    };
     const auto look = [&](int o) {
         const AxisStep& s = ys_[static_cast<std::size_t>(o)];
         const bool draw = all_ || dirty_[s.first] || (s.weight && dirty_[s.second]);
         if (draw) {
+            // The columns showing a changed pixel of either machine row.
+            int from = 0, to = picture_.w;
+            if (!all_) {
+                from = picture_.w;
+                to = 0;
+                for (const std::uint16_t y : {s.first, s.weight ? s.second : s.first}) {
+                    if (!dirty_[y]) continue;
+                    const auto [first, past] = changed_[y];
+                    from = std::min(from, static_cast<int>(columns_at_[first].first));
+                    to = std::max(to, static_cast<int>(columns_at_[past - 1].second));
+                }
+            }
             const AxisStep* prev = o > 0 ? &ys_[static_cast<std::size_t>(o - 1)] : nullptr;
             if (prev && span_start >= 0 && prev->first == s.first && prev->second == s.second &&
                 prev->weight == s.weight) {
-                // The same mix of the same rows as the row above, just drawn.
-                const std::size_t w = static_cast<std::size_t>(picture_.w);
-                Xrgb* dst = out_.data() + static_cast<std::size_t>(picture_.y + o) * width_ + picture_.x;
-                std::memcpy(dst, dst - width_, w * sizeof(Xrgb));
+                // The same mix of the same rows as the row above, just drawn
+                // (and so over the same columns).
+                Xrgb* dst = out_.data() + static_cast<std::size_t>(picture_.y + o) * width_ + picture_.x + from;
+                std::memcpy(dst, dst - width_, static_cast<std::size_t>(to - from) * sizeof(Xrgb));
             } else {
-                draw_row(o);
+                draw_row(o, from, to);
             }
-            if (span_start < 0) span_start = o;
+            if (span_start < 0) {
+                span_start = o;
+                span_from = from;
+                span_to = to;
+            }
+            span_from = std::min(span_from, from);
+            span_to = std::max(span_to, to);
         } else if (span_start >= 0) {
-            spans_.push_back(Rect{0, picture_.y + span_start, width_, o - span_start});
-            span_start = -1;
+            end_span(o);
         }
     };
     for (int y = 0; y < kFrameHeight && next < rows; ++y) {
@@ -191,7 +260,7 @@ const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, 
         for (int o = from; o < to; ++o) look(o);
         next = std::max(next, to);
     }
-    if (span_start >= 0) spans_.push_back(Rect{0, picture_.y + span_start, width_, next - span_start});
+    if (span_start >= 0) end_span(next);
     if (all_) {
         spans_.clear();
         if (width_ > 0 && height_ > 0) spans_.push_back(Rect{0, 0, width_, height_});
@@ -200,26 +269,31 @@ const std::vector<Rect>& ScaledPicture::draw(const ShownPage::Entries& entries, 
     return spans_;
 }
 
-void ScaledPicture::draw_row(int o) {
+void ScaledPicture::draw_row(int o, int from, int to) {
     std::vector<Xrgb>& row0 = scratch_;
     const AxisStep& sy = ys_[static_cast<std::size_t>(o)];
     row0.resize(kFrameWidth);
+    // The machine columns the picture's columns from-to mix.
+    const int first = xs_[static_cast<std::size_t>(from)].first;
+    const int past = xs_[static_cast<std::size_t>(to - 1)].second + 1;
     const std::uint8_t* i0 = index_.data() + static_cast<std::size_t>(sy.first) * kFrameWidth;
-    for (int x = 0; x < kFrameWidth; ++x) row0[static_cast<std::size_t>(x)] = lut_[i0[x]];
+    for (int x = first; x < past; ++x) row0[static_cast<std::size_t>(x)] = lut_[i0[x]];
     if (sy.weight) {
         const std::uint8_t* i1 = index_.data() + static_cast<std::size_t>(sy.second) * kFrameWidth;
-        for (int x = 0; x < kFrameWidth; ++x) {
+        for (int x = first; x < past; ++x) {
             row0[static_cast<std::size_t>(x)] = mix(row0[static_cast<std::size_t>(x)], lut_[i1[x]], sy.weight);
         }
     }
     Xrgb* dst = out_.data() + static_cast<std::size_t>(picture_.y + o) * width_ + picture_.x;
     if (whole_x_ > 0) {
-        // A whole factor across: each machine pixel is that many output pixels.
-        for (int x = 0; x < kFrameWidth; ++x) dst = std::fill_n(dst, whole_x_, row0[static_cast<std::size_t>(x)]);
+        // A whole factor across: each machine pixel is that many output
+        // pixels, and the columns to draw are whole machine pixels.
+        dst += static_cast<std::size_t>(first) * static_cast<std::size_t>(whole_x_);
+        for (int x = first; x < past; ++x) dst = std::fill_n(dst, whole_x_, row0[static_cast<std::size_t>(x)]);
         return;
     }
-    for (std::size_t x = 0; x < xs_.size(); ++x) {
-        const AxisStep& sx = xs_[x];
+    for (int x = from; x < to; ++x) {
+        const AxisStep& sx = xs_[static_cast<std::size_t>(x)];
         dst[x] = mix(row0[sx.first], row0[sx.second], sx.weight);
     }
 }

@@ -88,6 +88,21 @@ std::string shared_title(const std::string& cpu, const RoomView& room) {
     return title;
 }
 
+// Whether a window event may leave the window without its picture (or
+// with a new size): exposed, shown, resized, moved between screens. The
+// focus and the pointer going in and out do not.
+bool loses_picture(Uint8 event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_HIT_TEST: return false;
+        default: return true;
+    }
+}
+
 // Pad host keys past the buttons: the left stick's up, down, left, right.
 constexpr int kStickButtons = SDL_CONTROLLER_BUTTON_MAX;
 
@@ -139,6 +154,7 @@ public:
         if (m.file_store()) font_.load(*m.file_store());
         SDL_SetWindowTitle(video_.window(), shared_title(options_.cpu, room_).c_str());
         sound_.start(m);
+        heard_ = audio_.is_open() || sound_.wav.is_open();
         pacer_.start(m.clock.now());
         m.clock.set_pacer([this](pc98::Nanos now) { turn(now); }, kPaceEvery);
         m.add_frame_listener([this](pc98::Machine& mm) { frame(mm); });
@@ -154,7 +170,7 @@ public:
 
     // The end of a run: its sound and files; the window stays for the next.
     void close() override {
-        if (machine_) sound_.pump(*machine_);
+        if (machine_ && heard_) sound_.pump(*machine_);
         sound_.wav.close();
         machine_ = nullptr;
         paused_ = false;
@@ -385,7 +401,11 @@ private:
         check_stop();
         sleep_until(now);
         pacer_.wait_until(now);
-        audio_.queue(sound_.pump(*machine_));
+        if (heard_) {
+            audio_.queue(sound_.pump(*machine_));
+        } else {
+            machine_->beeper.drop_changes_before(now);
+        }
         if (paused()) hold(now);
     }
 
@@ -430,6 +450,10 @@ private:
         const pc98::Nanos now = m.clock.now();
         turn(now);
         show_overlay();
+        // A whole picture is due (the window opened, was uncovered, resized):
+        // what the events already there ask of it is drawn by it too, not
+        // by one more whole picture the next frame.
+        if (redraw_) take_waiting();
         video_.present(m, redraw_);
         redraw_ = false;
         // The next frame's time passes on the wall clock first; the sound
@@ -469,6 +493,16 @@ private:
             const pc98::Nanos step = std::min<pc98::Nanos>(static_cast<pc98::Nanos>(ahead), kPadPoll);
             pacer_.wait_until(t - static_cast<pc98::Nanos>(ahead) + step);
             for (int n = 0; n < kMostWaits && SDL_PollEvent(&ev); ++n) take(ev);
+        }
+    }
+
+    // Takes the events already there, as the sleep would.
+    void take_waiting() {
+        SDL_Event ev;
+        for (int n = 0; n < kMostWaits; ++n) {
+            const bool got = pads_.empty() && display_.fd >= 0 ? next_event(ev) : SDL_PollEvent(&ev) == 1;
+            if (!got) return;
+            take(ev);
         }
     }
 
@@ -519,7 +553,7 @@ private:
                     blurred_ = true;
                 }
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) blurred_ = false;
-                redraw_ = true;  // exposed, resized, moved between screens
+                if (loses_picture(ev.window.event)) redraw_ = true;
                 break;
             case SDL_KEYDOWN: key_down(ev.key); break;
             case SDL_KEYUP: keys_.up(host_key(ev.key.keysym.scancode)); break;
@@ -650,6 +684,7 @@ private:
     bool help_ = false;
     bool paused_ = false;
     bool blurred_ = false;
+    bool heard_ = false;  // a sound card or a WAV file takes the beeper's samples
     std::string note_;
     std::int64_t note_until_ = 0;
     DisplayConnection display_;       // the X connection, if any

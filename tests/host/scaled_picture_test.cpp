@@ -139,6 +139,11 @@ TEST(ScaledPicture, OnlyTheRowsThatChangedAreDrawnAgainAndTheResultIsTheWholePic
         EXPECT_LE(span.h, 4);
         const int machine_row = (span.y - r.y) * 400 / r.h;
         EXPECT_TRUE(std::abs(machine_row - 100) <= 1 || std::abs(machine_row - 300) <= 1) << span.y;
+        // Across, only the columns of the one pixel of colour 11 in the row (x 80 and 167).
+        const int x = std::abs(machine_row - 100) <= 1 ? 80 : 167;
+        const int centre = r.x + static_cast<int>((2L * x + 1) * r.w / (2 * 640));
+        EXPECT_LE(span.w, 4);
+        EXPECT_TRUE(centre >= span.x && centre < span.x + span.w) << span.x;
     }
     set_entry(m, 5, 9, 9, 9);  // a colour no pixel has
     EXPECT_TRUE(s.update(m).empty());
@@ -182,6 +187,73 @@ TEST(ScaledPicture, RowsDrawnAgainMakeThePictureAFreshOneDraws) {
             EXPECT_TRUE(s.pixels() == fresh.pixels()) << rows.size() << " rows";
         }
     }
+}
+
+// Within a changed row only the columns from its first to its last changed
+// pixel are drawn and sent, at the edges and in the middle, at whole and
+// mixed factors; what stays is the picture a fresh one draws.
+TEST(ScaledPicture, OnlyTheChangedColumnsOfARowAreDrawnAgain) {
+    struct Pixel {
+        int x, y;
+    };
+    const std::vector<std::vector<Pixel>> changes = {
+        {{0, 50}}, {{639, 399}}, {{320, 0}}, {{0, 200}, {639, 200}}, {{10, 100}, {600, 101}},
+    };
+    for (const Rect out : {Rect{0, 0, 1280, 800}, Rect{0, 0, 1366, 768}, Rect{0, 0, 500, 300}}) {
+        SCOPED_TRACE(std::to_string(out.w) + "x" + std::to_string(out.h));
+        testing_support::fresh_machine();
+        pc98::Machine& m = pc98::machine();
+        random_screen(m, 5);
+        const Rect r = host::media::fit_picture(out.w, out.h, false, false);
+        ScaledPicture s;
+        s.set_output(out.w, out.h, r);
+        s.update(m);
+        for (const std::vector<Pixel>& pixels : changes) {
+            int least = 639, most = 0;
+            for (const Pixel& p : pixels) {
+                m.gvram.plane(0, 3)[static_cast<std::size_t>(p.y) * 80 + p.x / 8] ^=
+                    static_cast<std::uint8_t>(0x80 >> (p.x % 8));
+                least = std::min(least, p.x);
+                most = std::max(most, p.x);
+            }
+            const std::vector<Rect> spans = s.update(m);
+            ASSERT_EQ(spans.size(), 1u) << pixels.size() << " pixels from " << least;
+            // From the output pixel before the first changed one's to the one after the last's.
+            const int from = r.x + static_cast<int>(static_cast<long>(least) * r.w / 640) - 1;
+            const int to = r.x + static_cast<int>(static_cast<long>(most + 1) * r.w / 640) + 1;
+            EXPECT_GE(spans[0].x, std::max(r.x, from));
+            EXPECT_LE(spans[0].x + spans[0].w, std::min(r.x + r.w, to));
+            for (const Pixel& p : pixels) {
+                const Rect& span = spans[0];
+                const int ox = r.x + static_cast<int>((2L * p.x + 1) * r.w / (2 * 640));
+                EXPECT_TRUE(ox >= span.x && ox < span.x + span.w) << p.x;
+            }
+            ScaledPicture fresh;
+            fresh.set_output(out.w, out.h, r);
+            fresh.update(m);
+            EXPECT_TRUE(s.pixels() == fresh.pixels()) << pixels.size() << " pixels from " << least;
+        }
+    }
+}
+
+// An output set again at the same size keeps its buffer: where the last
+// picture stood and is now border is black, and the new picture is whole.
+TEST(ScaledPicture, AnOutputSetAgainAtTheSameSizeKeepsNothingOfTheLastPicture) {
+    testing_support::fresh_machine();
+    pc98::Machine& m = pc98::machine();
+    random_screen(m, 3);
+    ScaledPicture s;
+    s.set_output(1920, 1080, host::media::fit_picture(1920, 1080, false, false));
+    s.update(m);
+    const Rect r = host::media::fit_picture(1920, 1080, true, true);  // narrower: 1280 wide
+    s.set_output(1920, 1080, r);
+    s.update(m);
+    ScaledPicture fresh;
+    fresh.set_output(1920, 1080, r);
+    fresh.update(m);
+    EXPECT_TRUE(s.pixels() == fresh.pixels());
+    EXPECT_EQ(s.pixels()[0], 0xFF000000u);
+    EXPECT_EQ(s.pixels()[static_cast<std::size_t>(540) * 1920 + 100], 0xFF000000u);
 }
 
 }  // namespace
