@@ -35,7 +35,7 @@ bool classify(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, 
 // there, as a search over every such pair shows.
 const std::array<std::uint64_t, 257> kReciprocal = [] {
     std::array<std::uint64_t, 257> t{};
-    for (std::uint64_t v = 1; v <= 256; ++v) t[v] = ((std::uint64_t{1} << 32) + v - 1) / v;
+    for (std::uint64_t v = 1; v <= 256; ++v) t[static_cast<std::size_t>(v)] = ((std::uint64_t{1} << 32) + v - 1) / v;
     return t;
 }();
 inline int over(int n, int v) {

@@ -416,7 +416,7 @@ void ThreatKeeper::bring_block(std::size_t k, std::size_t block, Count* near) co
         for (const std::size_t d : drops_[k]) count_block(*fans_.at(d), 1, block, near);
     } else {
         for (; at < end; ++at) {
-            const Change& c = changes_[k][at - changes_from_[k]];
+            const Change& c = changes_[k][static_cast<std::size_t>(at - changes_from_[k])];
             count_block(*c.counted, c.add, block, near);
         }
     }
@@ -438,7 +438,7 @@ void ThreatKeeper::settle_colour(std::size_t k, Count* near) const {
         // Each change made over all the blocks, then taken back from those
         // that had it already.
         for (std::uint64_t j = least; j < end; ++j) {
-            const Change& c = changes_[k][j - from];
+            const Change& c = changes_[k][static_cast<std::size_t>(j - from)];
             count_fan<Part::near>(*c.counted, k, c.add, near);
             for (std::size_t b = 0; b < kBlocks; ++b)
                 if (blocks[b] > j) count_block(*c.counted, 0 - c.add, b, near);
@@ -502,7 +502,7 @@ const std::array<std::vector<Hit>, 360>* ThreatKeeper::hits(Point d, int own, co
         const std::int16_t* x1s = y0s + run;
         const std::int16_t* y1s = x1s + run;
         for (std::uint64_t j = c.hits_at; j < end; ++j) {
-            const std::size_t p = moved_[j - moved_from_];
+            const std::size_t p = moved_[static_cast<std::size_t>(j - moved_from_)];
             const auto px = static_cast<std::int16_t>(p % pc98::kScreenWidth);
             const auto py = static_cast<std::int16_t>(p / pc98::kScreenWidth);
             const Box at{px, py, px, py};
