@@ -178,6 +178,30 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
 
 namespace {
 
+// Calls fn(l) for each of a fan's `legs` legs whose box meets the box
+// left..right, top..bottom: `box` holds the legs' x0s, y0s, x1s, y1s as four
+// runs of whole `kRun`, which are compared a run at a time.
+template <std::size_t kRun, typename Fn>
+[[gnu::always_inline]] inline void each_leg_meeting(const std::vector<std::int16_t>& box, std::size_t legs, int left,
+                                                    int top, int right, int bottom, Fn&& fn) {
+    const std::size_t run = box.size() / 4;
+    const std::int16_t* x0s = box.data();
+    const std::int16_t* y0s = x0s + run;
+    const std::int16_t* x1s = y0s + run;
+    const std::int16_t* y1s = x1s + run;
+    for (std::size_t l0 = 0; l0 < legs; l0 += kRun) {
+        std::array<std::uint8_t, kRun> meets{};
+        for (std::size_t i = 0; i < kRun; ++i)
+            meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= right) & (x1s[l0 + i] >= left) &
+                                                 (y0s[l0 + i] <= bottom) & (y1s[l0 + i] >= top));
+        for (std::size_t w = 0; w < kRun; w += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, meets.data() + w, 8);
+            for (; word != 0; word &= word - 1) fn(l0 + w + static_cast<std::size_t>(__builtin_ctzll(word)) / 8);
+        }
+    }
+}
+
 // By angle and step i (1-256) of a leg, how its target moves from that of
 // step i - 1 (the leg's start for step 1), as (dx + 1) + 3 (dy + 1), plus
 // kCounts when the step adds to its pixel: the first step, and every step
@@ -326,11 +350,6 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
     auto inside = [&](Point t) { return t.x >= bx0 && t.x <= bx1 && t.y >= by0 && t.y <= by1; };
     const Fan& fan = c.fan;
     const std::size_t legs = fan.legs.size();
-    const std::size_t run = c.box.size() / 4;
-    const std::int16_t* x0s = c.box.data();
-    const std::int16_t* y0s = x0s + run;
-    const std::int16_t* x1s = y0s + run;
-    const std::int16_t* y1s = x1s + run;
     std::size_t stamped_flight = SIZE_MAX;
     auto count_leg = [&](std::size_t l) {
         const Leg& leg = fan.legs[l];
@@ -383,23 +402,9 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
         }
         count_plain(leg, shared_to + 1, to, add, near);
     };
-    // The legs whose boxes meet the block, found a run at a time.
+    // The legs whose boxes meet the block.
     const auto [left, top, right, bottom] = in;
-    for (std::size_t l0 = 0; l0 < legs; l0 += kBoxRun) {
-        std::array<std::uint8_t, kBoxRun> meets{};
-        for (std::size_t i = 0; i < kBoxRun; ++i)
-            meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= right) & (x1s[l0 + i] >= left) &
-                                                 (y0s[l0 + i] <= bottom) & (y1s[l0 + i] >= top));
-        for (std::size_t w = 0; w < kBoxRun; w += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, meets.data() + w, 8);
-            while (word != 0) {
-                const auto bit = static_cast<std::size_t>(__builtin_ctzll(word));
-                word &= word - 1;
-                count_leg(l0 + w + bit / 8);
-            }
-        }
-    }
+    each_leg_meeting<kBoxRun>(c.box, legs, left, top, right, bottom, count_leg);
 }
 
 template <class Count>
@@ -496,34 +501,18 @@ const std::array<std::vector<Hit>, 360>* ThreatKeeper::hits(Point d, int own, co
         again.fill(true);
     } else {
         // A flight finds what it found while none of its targets changed.
-        const std::size_t run = c.box.size() / 4;
-        const std::int16_t* x0s = c.box.data();
-        const std::int16_t* y0s = x0s + run;
-        const std::int16_t* x1s = y0s + run;
-        const std::int16_t* y1s = x1s + run;
         for (std::uint64_t j = c.hits_at; j < end; ++j) {
             const std::size_t p = moved_[static_cast<std::size_t>(j - moved_from_)];
             const auto px = static_cast<std::int16_t>(p % pc98::kScreenWidth);
             const auto py = static_cast<std::int16_t>(p / pc98::kScreenWidth);
             const Box at{px, py, px, py};
-            for (std::size_t l0 = 0; l0 < fan.legs.size(); l0 += kBoxRun) {
-                std::array<std::uint8_t, kBoxRun> meets{};
-                for (std::size_t i = 0; i < kBoxRun; ++i)
-                    meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= px) & (x1s[l0 + i] >= px) &
-                                                         (y0s[l0 + i] <= py) & (y1s[l0 + i] >= py));
-                for (std::size_t w = 0; w < kBoxRun; w += 8) {
-                    std::uint64_t word = 0;
-                    std::memcpy(&word, meets.data() + w, 8);
-                    for (; word != 0; word &= word - 1) {
-                        const std::size_t l = l0 + w + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
-                        if (again[c.flight[l]]) continue;
-                        const Leg& leg = fan.legs[l];
-                        auto [from, to] = stretch_in(leg, leg.steps(), at);
-                        while (from <= to && leg.target(from) != Point{px, py}) ++from;
-                        if (from <= to) again[c.flight[l]] = true;
-                    }
-                }
-            }
+            each_leg_meeting<kBoxRun>(c.box, fan.legs.size(), px, py, px, py, [&](std::size_t l) {
+                if (again[c.flight[l]]) return;
+                const Leg& leg = fan.legs[l];
+                auto [from, to] = stretch_in(leg, leg.steps(), at);
+                while (from <= to && leg.target(from) != Point{px, py}) ++from;
+                if (from <= to) again[c.flight[l]] = true;
+            });
         }
     }
     for (std::size_t a = 0; a < 360; ++a)
