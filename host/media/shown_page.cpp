@@ -40,8 +40,6 @@ const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
     const std::uint64_t generation = m.gvram.generation();
     const bool every = page != seen_page_;
     if (!every && generation == seen_generation_) return changed_;
-    first_changed_ = pc98::kScreenHeight;
-    last_changed_ = -1;
     for (int y = 0; y < pc98::kScreenHeight; ++y) {
         if (!every && y % pc98::kRowsPerBand == 0 &&
             m.gvram.band_generation(page, y / pc98::kRowsPerBand) <= seen_generation_) {
