@@ -261,6 +261,15 @@ void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t a
 
 template <ThreatKeeper::Part kPart, class Count>
 void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add, Count* near) const {
+    if (c.dups_known) {
+        // Beyond the pixels around the field it holds no steps.
+        if constexpr (kPart != Part::far) count_fan_runs(c, add, near);
+        return;
+    }
+    // The first whole count of a fan near the field notes the steps its
+    // stamps leave out, for the counts after it.
+    const bool record = kPart != Part::far && !c.off_near;
+    if (record) c.dup_at.assign(c.fan.legs.size() + 1, 0);
     std::uint16_t* stamp = stamp_.data();
     const Fan& fan = c.fan;
     std::vector<Box>& shared = shared_;
@@ -277,6 +286,7 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
             path_no_ = 1;
         }
         for (std::uint32_t l = first; l < end; ++l) {
+            if (record) c.dup_at[l] = static_cast<std::uint32_t>(c.dups.size());
             const Leg& leg = fan.legs[l];
             const Box& u = shared[l - first];
             const Box b = c.box_of(l);
@@ -294,12 +304,24 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
                     const Point t = leg.target(from - 1);
                     int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
                     int at = t.y * pc98::kScreenWidth + t.x;
+                    bool in_run = false;  // a step that comes back joins the run of the one before
                     for (int i = from; i <= to; ++i) {
                         const unsigned move = moves[i];
                         cell += kAhead[move];
                         at += kScreenMoves[move];
-                        if (move < kCounts || stamp[at] == path_no_) continue;
+                        if (move < kCounts) continue;
+                        if (stamp[at] == path_no_) {
+                            if (!record) continue;
+                            if (in_run) {
+                                c.dups.back().last = static_cast<std::uint16_t>(i);
+                            } else {
+                                c.dups.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i)});
+                                in_run = true;
+                            }
+                            continue;
+                        }
                         stamp[at] = path_no_;
+                        in_run = false;
                         near[cell] = static_cast<Count>(near[cell] + add);
                     }
                 }
@@ -332,11 +354,37 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
             }
         }
     }
+    if (!record) return;
+    c.dup_at.back() = static_cast<std::uint32_t>(c.dups.size());
+    if (c.dups.empty()) {
+        c.dup_at.clear();
+        c.dup_at.shrink_to_fit();
+    }
+    c.dups.shrink_to_fit();
+    c.dups_known = true;
+}
+
+// A fan near the field all along whose steps that come back are known:
+// the steps between them count each new pixel.
+template <class Count>
+void ThreatKeeper::count_fan_runs(const Counted& c, std::uint32_t add, Count* near) {
+    const Fan& fan = c.fan;
+    for (std::size_t l = 0; l < fan.legs.size(); ++l) {
+        const Leg& leg = fan.legs[l];
+        auto [d, dend] = c.dups_of(l);
+        int from = 1;
+        for (; d != dend; ++d) {
+            count_plain(leg, from, d->first - 1, add, near);
+            from = d->last + 1;
+        }
+        count_plain(leg, from, leg.steps(), add, near);
+    }
 }
 
 // The steps of `c`'s flights whose targets lie in one block, as count_fan
 // makes them: a leg goes into the block for one stretch, and its stretch in
-// the box it shares goes by the block's own stamps.
+// the box it shares goes by the block's own stamps, unless the steps that
+// come back are known.
 template <class Count>
 void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t block, Count* near) const {
     static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
@@ -365,6 +413,16 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
         while (from <= to && !inside(leg.target(from))) ++from;
         while (to >= from && !inside(leg.target(to))) --to;
         if (from > to) return;
+        if (c.dups_known) {
+            auto [d, dend] = c.dups_of(l);
+            while (d != dend && d->last < from) ++d;
+            for (; d != dend && d->first <= to; ++d) {
+                count_plain(leg, from, d->first - 1, add, near);
+                from = d->last + 1;
+            }
+            count_plain(leg, from, to, add, near);
+            return;
+        }
         const std::size_t a = c.flight[l];
         Box u{1, 1, 0, 0};
         if (fan.begin[a + 1] - fan.begin[a] > 1) {
