@@ -124,9 +124,19 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
             // and update() starts afresh once any of those stops being open.
             fan.stuck[static_cast<std::size_t>(a)] =
                 !trace_legs(walls_, clear_.data(), e, a, 255, fan.legs, [&](const Step& s, Point at) {
+                    const int dx = s.x - at.x, dy = s.y - at.y;
+                    // Away from the screen's edge all three are on it.
+                    if (static_cast<unsigned>(at.x - 1) < unsigned{pc98::kScreenWidth - 2} &&
+                        static_cast<unsigned>(at.y - 1) < unsigned{pc98::kScreenHeight - 2}) {
+                        std::uint8_t* here = looked_.data() + index_of(at);
+                        here[dy * pc98::kScreenWidth + dx] = 1;
+                        if (dx != 0) here[dx] = 1;
+                        if (dy != 0) here[dy * pc98::kScreenWidth] = 1;
+                        return;
+                    }
                     look(s.x, s.y);
-                    if (s.x != at.x) look(s.x, at.y);
-                    if (s.y != at.y) look(at.x, s.y);
+                    if (dx != 0) look(s.x, at.y);
+                    if (dy != 0) look(at.x, s.y);
                 });
         }
         fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
