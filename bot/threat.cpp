@@ -734,28 +734,31 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
     return true;
 }
 
-long ThreatKeeper::danger(Point p, int own) const {
-    if (!on_screen(p) || !built_) return 0;
-    const std::size_t i = index_of(p);
+template <class Count>
+std::uint32_t ThreatKeeper::near_danger(std::array<std::vector<Count>, 4>& counts, std::size_t n, std::size_t block,
+                                        int own) const {
     std::uint32_t sum = 0;
-    const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
-    const bool near = nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight};
-    const std::size_t n = ny * kNearWidth + nx;
-    const std::size_t block = ny / kBlock * kBlocksAcross + nx / kBlock;
     for (std::size_t k = 0; k < 4; ++k) {
         if (static_cast<int>(k) + 1 == own) continue;
-        if (!near) {
-            sum += far_[k].empty() ? 0 : far_[k][i];
-            continue;
-        }
-        const bool behind = block_at_[k][block] != changes_from_[k] + changes_[k].size();
-        if (wide_) {
-            if (behind) bring_block(k, block, wide_near_[k].data());
-            sum += wide_near_[k][n];
-        } else {
-            if (behind) bring_block(k, block, near_[k].data());
-            sum += near_[k][n];
-        }
+        if (block_at_[k][block] != changes_from_[k] + changes_[k].size()) bring_block(k, block, counts[k].data());
+        sum += counts[k][n];
+    }
+    return sum;
+}
+
+long ThreatKeeper::danger(Point p, int own) const {
+    if (!built_) return 0;
+    const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
+    std::uint32_t sum = 0;
+    if (nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight}) {
+        const std::size_t n = ny * kNearWidth + nx;
+        const std::size_t block = ny / kBlock * kBlocksAcross + nx / kBlock;
+        sum = wide_ ? near_danger(wide_near_, n, block, own) : near_danger(near_, n, block, own);
+    } else {
+        if (!on_screen(p)) return 0;
+        const std::size_t i = index_of(p);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (static_cast<int>(k) + 1 != own && !far_[k].empty()) sum += far_[k][i];
     }
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }

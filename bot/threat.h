@@ -162,6 +162,11 @@ private:
     void bring_block(std::size_t k, std::size_t block, Count* near) const;
     template <class Count>
     void settle_colour(std::size_t k, Count* near) const;
+    // The counts of the colours but `own` at pixel n around the field, in
+    // block `block`, which is brought up first where it lags.
+    template <class Count>
+    std::uint32_t near_danger(std::array<std::vector<Count>, 4>& counts, std::size_t n, std::size_t block,
+                              int own) const;
     // What the counts cover of a fan: the whole screen, the pixels around the
     // field only, or only those beyond.
     enum class Part : std::uint8_t { all, near, far };
