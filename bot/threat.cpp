@@ -91,6 +91,31 @@ ThreatKeeper::Box ThreatKeeper::Counted::shared(std::size_t l) const {
     return u;
 }
 
+bool ThreatKeeper::Counted::shared_all(std::size_t a, Box* out) const {
+    const std::uint32_t first = fan.begin[a], legs = fan.begin[a + 1] - first;
+    constexpr Box kNone{1, 1, 0, 0};
+    std::fill_n(out, legs, kNone);
+    if (legs < 2) return false;
+    // Each pair of legs once: their overlap widens the shared box of both.
+    const std::size_t n = box.size() / 4;
+    const std::int16_t *x0s = box.data() + first, *y0s = x0s + n, *x1s = y0s + n, *y1s = x1s + n;
+    bool any = false;
+    for (std::uint32_t l = 0; l < legs; ++l) {
+        for (std::uint32_t m = l + 1; m < legs; ++m) {
+            const std::int16_t ox0 = std::max(x0s[l], x0s[m]), oy0 = std::max(y0s[l], y0s[m]);
+            const std::int16_t ox1 = std::min(x1s[l], x1s[m]), oy1 = std::min(y1s[l], y1s[m]);
+            if (ox0 > ox1 || oy0 > oy1) continue;
+            any = true;
+            for (Box* u : {out + l, out + m}) {
+                *u = u->x0 > u->x1
+                         ? Box{ox0, oy0, ox1, oy1}
+                         : Box{std::min(u->x0, ox0), std::min(u->y0, oy0), std::max(u->x1, ox1), std::max(u->y1, oy1)};
+            }
+        }
+    }
+    return any;
+}
+
 void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
     const auto k = static_cast<std::size_t>(colour - 1);
     const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
@@ -285,12 +310,8 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
     std::vector<Box>& shared = shared_;
     for (std::size_t a = 0; a < 360; ++a) {
         const std::uint32_t first = fan.begin[a], end = fan.begin[a + 1];
-        bool any = false;
         shared.resize(end - first);
-        for (std::uint32_t l = first; l < end; ++l) {
-            shared[l - first] = end - first > 1 ? c.shared(l) : Box{1, 1, 0, 0};
-            any = any || shared[l - first].x0 <= shared[l - first].x1;
-        }
+        const bool any = c.shared_all(a, shared.data());
         if (any && ++path_no_ == 0) {
             std::fill(stamp_.begin(), stamp_.end(), 0);
             path_no_ = 1;

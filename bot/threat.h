@@ -104,6 +104,9 @@ private:
         // (a target comes again on its own leg only as the very next): the
         // overlaps of their boxes and its, in one box; empty when none.
         Box shared(std::size_t l) const;
+        // The same for every leg of flight a at once, into out; false when
+        // all are empty.
+        bool shared_all(std::size_t a, Box* out) const;
         std::pair<const Run*, const Run*> dups_of(std::size_t l) const {
             if (dup_at.empty()) return {nullptr, nullptr};
             return {dups.data() + dup_at[l], dups.data() + dup_at[l + 1]};
