@@ -249,8 +249,12 @@ StepTable make_step_table() {
     StepTable t{};
     for (int a = 0; a < 360; ++a) {
         const int c = cos256(a), s = sin256(a);
+        // i c and i s as running sums: the table is made in every run.
+        int ic = 0, is = 0;
         for (int i = 1; i <= kLegSteps; ++i) {
-            const int dx = ((i * c) >> 8) - (((i - 1) * c) >> 8), dy = (((i - 1) * s) >> 8) - ((i * s) >> 8);
+            const int dx = ((ic + c) >> 8) - (ic >> 8), dy = (is >> 8) - ((is + s) >> 8);
+            ic += c;
+            is += s;
             const auto move = static_cast<unsigned>((dx + 1) + 3 * (dy + 1));
             t[static_cast<std::size_t>(a)][static_cast<std::size_t>(i)] =
                 static_cast<std::uint8_t>(move + (i == 1 || move != 4 ? kCounts : 0));
