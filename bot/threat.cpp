@@ -284,10 +284,23 @@ const StepTable& step_table() {
 // branch.
 template <class Count>
 void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
-    // How far each move takes the count, and what it adds.
+    // How far each move takes the count, and what it adds: a flight counts
+    // or uncounts one, so those two tables stand ready (a leg's stretches
+    // in the maze are short).
     static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
-    const std::array<std::uint32_t, 2 * kCounts> adds = {0,   0,   0,   0,   0,   0,   0,   0,   0,
-                                                         add, add, add, add, add, add, add, add, add};
+    static constexpr std::uint32_t kTake = 0xFFFFFFFF;
+    static constexpr std::array<std::uint32_t, 2 * kCounts> kAddOne = {0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                       1, 1, 1, 1, 1, 1, 1, 1, 1};
+    static constexpr std::array<std::uint32_t, 2 * kCounts> kTakeOne = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, kTake, kTake, kTake, kTake, kTake, kTake, kTake, kTake, kTake};
+    if (from > to) return;
+    std::array<std::uint32_t, 2 * kCounts> other;  // filled where it is used
+    const std::uint32_t* adds = add == 1 ? kAddOne.data() : kTakeOne.data();
+    if (add != 1 && add != kTake) {
+        std::fill(other.begin(), other.begin() + kCounts, 0U);
+        std::fill(other.begin() + kCounts, other.end(), add);
+        adds = other.data();
+    }
     const std::uint8_t* moves = step_table()[leg.angle].data();
     int n = (leg.y0 - kNearTop - (((from - 1) * leg.s) >> 8)) * kNearWidth + leg.x0 - kNearLeft +
             (((from - 1) * leg.c) >> 8);
