@@ -209,6 +209,7 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
         changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(gone));
         changes_from_[k] += gone;
     }
+    changes_end_[k] = changes_from_[k] + changes.size();
 }
 
 namespace {
@@ -702,6 +703,7 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         fans_.clear();
         for (auto& c : changes_) c.clear();
         changes_from_.fill(0);
+        changes_end_.fill(0);
         for (auto& b : block_at_) b.fill(0);
     }
     const std::array<std::vector<std::size_t>, 4>& now = seen_;
@@ -776,9 +778,10 @@ template <class Count>
 std::uint32_t ThreatKeeper::near_danger(std::array<std::vector<Count>, 4>& counts, std::size_t n, std::size_t block,
                                         int own) const {
     std::uint32_t sum = 0;
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < 4; ++k) {
         if (static_cast<int>(k) + 1 == own) continue;
-        if (block_at_[k][block] != changes_from_[k] + changes_[k].size()) bring_block(k, block, counts[k].data());
+        if (block_at_[k][block] != changes_end_[k]) bring_block(k, block, counts[k].data());
         sum += counts[k][n];
     }
     return sum;

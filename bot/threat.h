@@ -160,6 +160,7 @@ private:
     static constexpr std::size_t kLazyChanges = 8, kMostChanges = 8;
     std::array<std::vector<Change>, 4> changes_;
     std::array<std::uint64_t, 4> changes_from_{};
+    std::array<std::uint64_t, 4> changes_end_{};  // changes_from_ + changes_[k].size(), for danger
     mutable std::array<std::array<std::uint64_t, kBlocks>, 4> block_at_{};
     template <class Count>
     void bring_block(std::size_t k, std::size_t block, Count* near) const;
