@@ -160,7 +160,7 @@ void offer_openings(Planning& pl) {
     const auto looked = order.begin() + static_cast<std::ptrdiff_t>(spots);
     std::nth_element(order.begin(), looked, order.end());
     std::sort(order.begin(), looked);
-    mem.look.fill(f, pl.own, mem.queue);
+    mem.look.fill(f, pl.own);
     for (std::size_t k = 0; k < spots; ++k) {
         const QuietShot& q = pl.quiet[order[k].second];
         poll(pl.opt);
