@@ -71,14 +71,15 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
             q[tail++] = n;
         }
     };
-    for (std::size_t head = 0; head < tail;) {
-        // The queue runs nearer pixels first: where the last one queued
-        // is short of the most, so are all before it, and their next ones
-        // fit.
-        if (d[q[tail - 1]] == Marks<T>::most) return false;
+    // The queue runs nearer pixels first, a stretch of it a step further
+    // than the one before: the sources, then those one step away, and so
+    // on.
+    T steps = 0;
+    for (std::size_t head = 0; head < tail; ++steps) {
+        if (steps == Marks<T>::most) return false;
+        const auto next = static_cast<T>(steps + 1);
         for (const std::size_t end = tail; head < end; ++head) {
             const std::int32_t at = q[head];
-            const auto next = static_cast<T>(d[at] + 1);
             enter(at + 1, next);
             enter(at - 1, next);
             enter(at + kW, next);
