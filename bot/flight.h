@@ -14,6 +14,8 @@
 namespace bot {
 
 inline int normalise_angle(int a) {
+    // Most angles asked about are whole turns already; a division is dear.
+    if (static_cast<unsigned>(a) < 360u) return a;
     a %= 360;
     return a < 0 ? a + 360 : a;
 }
