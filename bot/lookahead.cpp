@@ -226,7 +226,7 @@ inline __attribute__((always_inline)) bool LookField::open_box(int x0, int y0, i
     return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) == 0;
 }
 
-int LookField::plain_moves(const FlightLeg& leg, int most) const {
+inline __attribute__((always_inline)) int LookField::plain_moves(const FlightLeg& leg, int most) const {
     // Every pixel a step looks at lies in the box between where the drop
     // stands and its target, and the targets of a leg run one way along
     // each axis: the moves up to k are plain when the box from here to the
