@@ -267,6 +267,27 @@ inline __attribute__((always_inline)) int LookField::plain_moves(const FlightLeg
     return lo;
 }
 
+inline __attribute__((always_inline)) bool LookField::pass(Flier& f, const KeptLeg& leg, int longest,
+                                                           std::array<int, 360>& need) {
+    const int made = leg.moves;
+    switch (leg.end) {
+        case LegEnd::enemy:
+            if (f.moves + made < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + made + 1;
+            return false;
+        case LegEnd::unknown:
+        case LegEnd::gone: return false;
+        case LegEnd::turn_x:
+        case LegEnd::turn_y:
+        case LegEnd::turn_back: break;
+    }
+    f.x += (made * cos256(f.a)) >> 8;
+    f.y -= (made * sin256(f.a)) >> 8;
+    f.moves += made;
+    f.a = normalise_angle(leg.end == LegEnd::turn_x ? 180 - f.a : leg.end == LegEnd::turn_y ? 360 - f.a : f.a + 180);
+    f.bounces = made == 0 ? f.bounces + 1 : 0;
+    return f.bounces < kStuckBounces;
+}
+
 void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) {
     need.fill(-1);
     const bool on = on_screen(from);
@@ -386,26 +407,6 @@ bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
         if (near_at(leg.bx, leg.by) > longest - leg.moves) return false;
     }
     return false;
-}
-
-bool LookField::pass(Flier& f, const KeptLeg& leg, int longest, std::array<int, 360>& need) {
-    const int made = leg.moves;
-    switch (leg.end) {
-        case LegEnd::enemy:
-            if (f.moves + made < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + made + 1;
-            return false;
-        case LegEnd::unknown:
-        case LegEnd::gone: return false;
-        case LegEnd::turn_x:
-        case LegEnd::turn_y:
-        case LegEnd::turn_back: break;
-    }
-    f.x += (made * cos256(f.a)) >> 8;
-    f.y -= (made * sin256(f.a)) >> 8;
-    f.moves += made;
-    f.a = normalise_angle(leg.end == LegEnd::turn_x ? 180 - f.a : leg.end == LegEnd::turn_y ? 360 - f.a : f.a + 180);
-    f.bounces = made == 0 ? f.bounces + 1 : 0;
-    return f.bounces < kStuckBounces;
 }
 
 int LookField::walk(Point from, int a, int longest) const {
