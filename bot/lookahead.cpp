@@ -267,6 +267,19 @@ inline __attribute__((always_inline)) int LookField::plain_moves(const FlightLeg
     return lo;
 }
 
+inline __attribute__((always_inline)) LookField::KeptLeg& LookField::kept(std::uint32_t key) {
+    const std::size_t mask = legs_.size() - 1;
+    for (std::size_t i = home_of(key);; i = (i + 1) & mask) {
+        KeptLeg& k = legs_[i];
+        if (k.plan != plan_) {
+            k = {key, plan_, 0, LegEnd::unknown};
+            ++kept_;
+            return k;
+        }
+        if (k.key == key) return k;
+    }
+}
+
 inline __attribute__((always_inline)) bool LookField::pass(Flier& f, const KeptLeg& leg, int longest,
                                                            std::array<int, 360>& need) {
     const int made = leg.moves;
@@ -347,19 +360,6 @@ void LookField::grow(std::size_t entries) {
     kept_ = 0;
     for (const KeptLeg& k : was)
         if (k.plan == plan_) kept(k.key) = k;
-}
-
-LookField::KeptLeg& LookField::kept(std::uint32_t key) {
-    const std::size_t mask = legs_.size() - 1;
-    for (std::size_t i = home_of(key);; i = (i + 1) & mask) {
-        KeptLeg& k = legs_[i];
-        if (k.plan != plan_) {
-            k = {key, plan_, 0, LegEnd::unknown};
-            ++kept_;
-            return k;
-        }
-        if (k.key == key) return k;
-    }
 }
 
 bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
