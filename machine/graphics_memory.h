@@ -165,13 +165,16 @@ private:
             Plane* const page = drawing_;
             const auto all = static_cast<Word>(~Word{0});
             const Word bits = (mode & 0x40) != 0 ? value : all;
+            // Every bit written (a tile write, or all ones as a clear writes):
+            // an enabled plane takes its tile whole.
+            const bool whole = bits == all;
             const auto blend = [&](int i) {
-                const Word w = ((mode >> i) & 1) != 0 ? Word{0} : bits;
+                if (((mode >> i) & 1) != 0) return;
                 std::uint8_t* const p = page[i].data() + offset;
                 Word b;
                 std::memcpy(&b, p, sizeof b);
                 const auto tile = static_cast<Word>(tiles[static_cast<std::size_t>(i)] * (all / 0xFF));
-                const auto now = static_cast<Word>((b & ~w) | (tile & w));
+                const auto now = whole ? tile : static_cast<Word>((b & ~bits) | (tile & bits));
                 differ = static_cast<Word>(differ | (now ^ b));
                 std::memcpy(p, &now, sizeof now);
             };
