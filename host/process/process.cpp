@@ -266,7 +266,9 @@ int run(int argc, char** argv) {
     const ParseResult parsed = parse_host_options(argc, argv);
     RunEnd end;
     const bool plays = parsed.error.empty() && !parsed.options.help && !parsed.options.version;
-    if (plays) heap_on_large_pages();
+    // The computer players' maps are what fills a heap; a run without them
+    // would pay a large page's clearing for what a few small ones hold.
+    if (plays && !parsed.options.cpu.empty()) heap_on_large_pages();
     try {
         if (plays && !parsed.options.headless) {
             // A window: what it remembers, and perhaps the set-up screen first.
