@@ -15,6 +15,7 @@
 #if defined(__GLIBC__) && !defined(GLOOBIX_OWN_ALLOCATOR)
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -34,10 +35,18 @@ constexpr int kOwnMapFrom = 32 << 20;
 // Never freed: the heap below the first large page, which the spacer spans.
 void* spacer = nullptr;
 
+// Whether the process's memory is capped: the pad and the rounding to large
+// pages would count against the cap, so the heap takes only what is asked.
+bool memory_capped() {
+    rlimit space{}, data{};
+    return getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur != RLIM_INFINITY || getrlimit(RLIMIT_DATA, &data) != 0 ||
+           data.rlim_cur != RLIM_INFINITY;
+}
+
 }  // namespace
 
 void heap_on_large_pages() {
-    if (spacer != nullptr) return;
+    if (spacer != nullptr || memory_capped()) return;
     if (mallopt(M_MMAP_THRESHOLD, kOwnMapFrom) == 0 || mallopt(M_TRIM_THRESHOLD, 2 * kHeapPad) == 0 ||
         mallopt(M_TOP_PAD, kHeapPad) == 0) {
         return;

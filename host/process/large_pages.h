@@ -8,7 +8,8 @@ namespace host {
 // megabytes of fresh maps in its first plans, and a first touch of a small
 // page costs as much as thousands of instructions. Memory use moves by the
 // rounding to whole large pages. Once per process, before the game starts;
-// elsewhere (another C library, a sanitizer's allocator) it does nothing.
+// under a cap on the process's memory, or elsewhere (another C library, a
+// sanitizer's allocator), it does nothing.
 void heap_on_large_pages();
 
 }  // namespace host
