@@ -14,6 +14,11 @@
 namespace bot {
 
 inline int normalise_angle(int a) {
+    // Most angles asked about are within a turn or one turn out; a division
+    // is dear.
+    if (static_cast<unsigned>(a) < 360u) return a;
+    if (static_cast<unsigned>(a + 360) < 360u) return a + 360;
+    if (static_cast<unsigned>(a - 360) < 360u) return a - 360;
     a %= 360;
     return a < 0 ? a + 360 : a;
 }

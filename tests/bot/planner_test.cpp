@@ -64,6 +64,8 @@ TEST(CpuPlanner, TablesAndMarkerFollowTheGamesRule) {
         EXPECT_EQ(sin256(d), gloobix::sin_table[d]) << d;
         EXPECT_EQ(cos256(d), gloobix::cos_table[d]) << d;
     }
+    // Angles a whole turn or more out either way, and those within one.
+    for (int a = -1080; a <= 1080; ++a) ASSERT_EQ(normalise_angle(a), ((a % 360) + 360) % 360) << a;
     const struct {
         int a;
         Point off;
