@@ -177,14 +177,17 @@ struct Ranking {
         top.push(mem.worth[i]);
         if (top.size() > best) top.pop();
     }
+    // By pixel of the field, where spots are marked.
+    static std::size_t field_index(Point p) {
+        return static_cast<std::size_t>((p.y - kFieldTop) * (kFieldRight - kFieldLeft + 1) + p.x - kFieldLeft);
+    }
     void mark(std::uint16_t* d) {
         const std::size_t n = spots.size();
         mem.worth.assign(n, kUnknown);
+        mem.next.resize(n);
         mem.pending.clear();
-        // The spots waiting, by row (a row's in the order of the spots): few
-        // are come to, and a row holds few.
-        std::array<std::uint32_t, kH + 1>& rows = mem.rows;
-        rows.fill(0);
+        constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
+        if (mem.first.size() != kField) mem.first.resize(kField);
         for (std::size_t i = 0; i < n; ++i) {
             const Point p = spots[i].at;
             // Walls and what lies off the field are never come to.
@@ -197,18 +200,15 @@ struct Ranking {
                 known(i, 0);  // an enemy drop's
                 continue;
             }
+            // The spots of one pixel in a list, the pixel's mark saying where
+            // it starts is of this search.
+            std::uint32_t& first = mem.first[field_index(p)];
+            mem.next[i] = v == SpotMarks::spot ? first : static_cast<std::uint32_t>(n);
+            first = static_cast<std::uint32_t>(i);
             v = SpotMarks::spot;
-            ++rows[static_cast<std::size_t>(p.y) + 1];
             ++waiting;
             if (spots[i].danger > 0) mem.pending.push_back(static_cast<std::uint32_t>(i));
         }
-        for (std::size_t y = 0; y < kH; ++y) rows[y + 1] += rows[y];
-        mem.by_row.resize(waiting);
-        std::array<std::uint32_t, kH> put{};
-        std::copy_n(rows.begin(), kH, put.begin());
-        for (std::size_t i = 0; i < n; ++i)
-            if (mem.worth[i] == kUnknown)
-                mem.by_row[put[static_cast<std::size_t>(spots[i].at.y)]++] = static_cast<std::uint32_t>(i);
         // The spots not yet come to, the most dangerous first: how much one
         // of them could be worth at most.
         std::sort(mem.pending.begin(), mem.pending.end(),
@@ -219,12 +219,10 @@ struct Ranking {
         return mem.met.data();
     }
     void meet(const std::int32_t* pixels, std::size_t count, long away) {
+        const auto n = static_cast<std::uint32_t>(spots.size());
         for (std::size_t k = 0; k < count; ++k) {
-            const int x = pixels[k] % kW, y = pixels[k] / kW;
-            const std::size_t end = mem.rows[static_cast<std::size_t>(y) + 1];
-            for (std::size_t r = mem.rows[static_cast<std::size_t>(y)]; r < end; ++r) {
-                const std::uint32_t i = mem.by_row[r];
-                if (spots[i].at.x != x) continue;
+            const Point p{pixels[k] % kW, pixels[k] / kW};
+            for (std::uint32_t i = mem.first[field_index(p)]; i < n; i = mem.next[i]) {
                 known(i, away);
                 --waiting;
             }

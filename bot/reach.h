@@ -1,7 +1,6 @@
 #pragma once
 // The breadth-first search over the field from the enemy drops, made once a
 // plan, into storage kept from one plan to the next.
-#include <array>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -35,8 +34,8 @@ struct RoadSpot {
 struct RoadMemory {
     std::vector<std::uint16_t> road;
     std::vector<std::int32_t> long_road, queue, met;
-    std::array<std::uint32_t, pc98::kScreenHeight + 1> rows{};  // where each row's spots begin in by_row
-    std::vector<std::uint32_t> by_row, pending;
+    std::vector<std::uint32_t> first;          // by pixel of the field, the first spot standing there (where marked)
+    std::vector<std::uint32_t> next, pending;  // by spot
     std::vector<long> worth;
 };
 // The `best` of `spots` by worth, danger * 4096 less the steps along the
