@@ -52,9 +52,8 @@ struct SpotMarks {
 
 // Marks no spots and never stops.
 struct Everywhere {
-    std::int32_t* met() { return nullptr; }
     void mark(std::uint16_t*) {}
-    void meet(const std::int32_t*, std::size_t, long) {}
+    void meet(std::int32_t, long) {}
     bool enough(long) { return false; }
 };
 
@@ -64,7 +63,7 @@ concept WithSpots = requires {
 };
 
 // With spots (M::spot), `come.mark` marks their pixels once the map is
-// made, `come.met` has room for all of them, `come.meet` is told the spots' pixels the search comes to and how
+// made, `come.meet` is told the spots' pixels the search comes to and how
 // many steps away they are, and once every pixel so many steps away has
 // been come to, `come.enough` may stop the search there, leaving the
 // pixels not yet come to as they were marked.
@@ -96,15 +95,12 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
             }
         }
     }
-    // The spots' pixels come to in this stretch: each is come to once.
-    std::int32_t* const met = come.met();
-    std::size_t meeting = 0;
     auto enter = [&](std::int32_t n, T next) __attribute__((always_inline)) {
         if constexpr (WithSpots<M>) {
             static_assert(M::spot > M::unvisited && M::unvisited > M::none && M::unvisited > M::most);
             const T v = d[n];
             if (v < M::unvisited) return;
-            if (v == M::spot) met[meeting++] = n;
+            if (v == M::spot) come.meet(n, next);
         } else {
             if (d[n] != M::unvisited) return;
         }
@@ -130,8 +126,6 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
             enter(at - kW, next);
         }
         if constexpr (WithSpots<M>) {
-            come.meet(met, meeting, next);
-            meeting = 0;
             if (come.enough(next)) return true;
         }
     }
@@ -159,20 +153,20 @@ namespace {
 // The spots' worth as the road's search comes to them, and whether the best
 // are known.
 struct Ranking {
-    static constexpr long kUnknown = std::numeric_limits<long>::min();
+    static constexpr std::int32_t kUnknown = std::numeric_limits<std::int32_t>::min();
     const Field& f;
     std::span<const RoadSpot> spots;
     std::size_t best;
     RoadMemory& mem;
     // The best worth so far among spots whose worth is known, the least on top.
-    std::priority_queue<long, std::vector<long>, std::greater<>> top{};
+    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> top{};
     std::size_t waiting = 0, dangerous = 0;
 
     static bool inside(Point p) {
         return p.x >= kFieldLeft && p.x <= kFieldRight && p.y >= kFieldTop && p.y <= kFieldBottom;
     }
     void known(std::size_t i, long away) {
-        mem.worth[i] = spots[i].danger * 4096 - away;
+        mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - away);
         if (best == 0) return;
         top.push(mem.worth[i]);
         if (top.size() > best) top.pop();
@@ -214,18 +208,12 @@ struct Ranking {
         std::sort(mem.pending.begin(), mem.pending.end(),
                   [&](std::uint32_t a, std::uint32_t b) { return spots[a].danger > spots[b].danger; });
     }
-    std::int32_t* met() {
-        mem.met.resize(spots.size());
-        return mem.met.data();
-    }
-    void meet(const std::int32_t* pixels, std::size_t count, long away) {
+    // A spot's pixel come to: a rare turn of the search's loop, kept in it.
+    __attribute__((always_inline)) void meet(std::int32_t pixel, long away) {
         const auto n = static_cast<std::uint32_t>(spots.size());
-        for (std::size_t k = 0; k < count; ++k) {
-            const Point p{pixels[k] % kW, pixels[k] / kW};
-            for (std::uint32_t i = mem.first[field_index(p)]; i < n; i = mem.next[i]) {
-                known(i, away);
-                --waiting;
-            }
+        for (std::uint32_t i = mem.first[field_index({pixel % kW, pixel / kW})]; i < n; i = mem.next[i]) {
+            known(i, away);
+            --waiting;
         }
     }
     bool enough(long away) {
@@ -250,14 +238,15 @@ void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std:
         for (std::size_t i = 0; i < n; ++i) {
             const Point p = spots[i].at;
             const std::int32_t d = Ranking::inside(p) ? mem.long_road[pixel_of(p)] : -1;
-            mem.worth[i] = spots[i].danger * 4096 - (d < 0 ? kNoRoad : d);
+            mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - (d < 0 ? kNoRoad : d));
         }
     }
     // Spots left waiting: no road leads to them, or they are worth less than
     // the best (and stay below them).
     order.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (mem.worth[i] == Ranking::kUnknown) mem.worth[i] = spots[i].danger * 4096 - kNoRoad;
+        if (mem.worth[i] == Ranking::kUnknown)
+            mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - kNoRoad);
         order[i] = {-mem.worth[i], static_cast<std::uint32_t>(i)};
     }
     const auto looked = order.begin() + static_cast<std::ptrdiff_t>(best);
@@ -266,7 +255,7 @@ void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std:
     steps.resize(best);
     for (std::size_t k = 0; k < best; ++k) {
         const std::size_t i = order[k].second;
-        steps[k] = spots[i].danger * 4096 - mem.worth[i];
+        steps[k] = static_cast<long>(spots[i].danger) * 4096 - mem.worth[i];
     }
 }
 
