@@ -52,8 +52,9 @@ struct SpotMarks {
 
 // Marks no spots and never stops.
 struct Everywhere {
+    std::int32_t* met() { return nullptr; }
     void mark(std::uint16_t*) {}
-    void meet(std::int32_t, long) {}
+    void meet(const std::int32_t*, std::size_t, long) {}
     bool enough(long) { return false; }
 };
 
@@ -63,7 +64,7 @@ concept WithSpots = requires {
 };
 
 // With spots (M::spot), `come.mark` marks their pixels once the map is
-// made, `come.meet` is told the spots' pixels the search comes to and how
+// made, `come.met` has room for all of them, `come.meet` is told the spots' pixels the search comes to and how
 // many steps away they are, and once every pixel so many steps away has
 // been come to, `come.enough` may stop the search there, leaving the
 // pixels not yet come to as they were marked.
@@ -95,12 +96,15 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
             }
         }
     }
+    // The spots' pixels come to in this stretch: each is come to once.
+    std::int32_t* const met = come.met();
+    std::size_t meeting = 0;
     auto enter = [&](std::int32_t n, T next) __attribute__((always_inline)) {
         if constexpr (WithSpots<M>) {
             static_assert(M::spot > M::unvisited && M::unvisited > M::none && M::unvisited > M::most);
             const T v = d[n];
             if (v < M::unvisited) return;
-            if (v == M::spot) come.meet(n, next);
+            if (v == M::spot) met[meeting++] = n;
         } else {
             if (d[n] != M::unvisited) return;
         }
@@ -126,6 +130,8 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
             enter(at - kW, next);
         }
         if constexpr (WithSpots<M>) {
+            come.meet(met, meeting, next);
+            meeting = 0;
             if (come.enough(next)) return true;
         }
     }
@@ -208,12 +214,17 @@ struct Ranking {
         std::sort(mem.pending.begin(), mem.pending.end(),
                   [&](std::uint32_t a, std::uint32_t b) { return spots[a].danger > spots[b].danger; });
     }
-    // A spot's pixel come to: a rare turn of the search's loop, kept in it.
-    __attribute__((always_inline)) void meet(std::int32_t pixel, long away) {
+    std::int32_t* met() {
+        mem.met.resize(spots.size());
+        return mem.met.data();
+    }
+    void meet(const std::int32_t* pixels, std::size_t count, long away) {
         const auto n = static_cast<std::uint32_t>(spots.size());
-        for (std::uint32_t i = mem.first[field_index({pixel % kW, pixel / kW})]; i < n; i = mem.next[i]) {
-            known(i, away);
-            --waiting;
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::uint32_t i = mem.first[field_index({pixels[k] % kW, pixels[k] / kW})]; i < n; i = mem.next[i]) {
+                known(i, away);
+                --waiting;
+            }
         }
     }
     bool enough(long away) {

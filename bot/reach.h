@@ -33,7 +33,7 @@ struct RoadSpot {
 // What ranking keeps from one call to the next.
 struct RoadMemory {
     std::vector<std::uint16_t> road;
-    std::vector<std::int32_t> long_road, queue;
+    std::vector<std::int32_t> long_road, queue, met;
     std::vector<std::uint32_t> first;          // by pixel of the field, the first spot standing there (where marked)
     std::vector<std::uint32_t> next, pending;  // by spot
     std::vector<std::int32_t> worth;
