@@ -195,17 +195,17 @@ struct Ranking {
                 known(i, kNoRoad);
                 continue;
             }
-            std::uint16_t& v = d[pixel_of(p)];
-            if (v == 0) {
+            const std::size_t at = pixel_of(p);
+            if (d[at] == 0) {
                 known(i, 0);  // an enemy drop's
                 continue;
             }
             // The spots of one pixel in a list, the pixel's mark saying where
             // it starts is of this search.
             std::uint32_t& first = mem.first[field_index(p)];
-            mem.next[i] = v == SpotMarks::spot ? first : static_cast<std::uint32_t>(n);
+            mem.next[i] = d[at] == SpotMarks::spot ? first : static_cast<std::uint32_t>(n);
             first = static_cast<std::uint32_t>(i);
-            v = SpotMarks::spot;
+            d[at] = SpotMarks::spot;
             ++waiting;
             if (spots[i].danger > 0) mem.pending.push_back(static_cast<std::uint32_t>(i));
         }
