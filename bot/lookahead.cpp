@@ -220,7 +220,7 @@ void LookField::fill_near() {
 }
 
 inline __attribute__((always_inline)) bool LookField::open_box(int x0, int y0, int x1, int y1) const {
-    if (x0 < kFieldLeft || x1 > kFieldRight || y0 < kFieldTop || y1 > kFieldBottom) return false;
+    // The blocks off the field are shut: a box reaching off it is not open.
     const int bx0 = x0 >> 3, by0 = y0 >> 3, bx1 = (x1 >> 3) + 1, by1 = (y1 >> 3) + 1;
     auto at = [&](int bx, int by) { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
     return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) == 0;
@@ -235,6 +235,8 @@ inline __attribute__((always_inline)) int LookField::plain_moves(const FlightLeg
     auto fits = [&](int k) {
         const int i = leg.i + k - 1;
         const int tx = leg.x0 + ((i * leg.c) >> 8), ty = leg.y0 - ((i * leg.s) >> 8);
+        // The drop stands on the screen: the box is on it where the target is.
+        if (static_cast<unsigned>(tx) >= unsigned{kW} || static_cast<unsigned>(ty) >= unsigned{kH}) return false;
         return open_box(std::min(leg.bx, tx), std::min(leg.by, ty), std::max(leg.bx, tx), std::max(leg.by, ty));
     };
     {

@@ -72,6 +72,7 @@ private:
     // Plain moves from where `leg` stands, up to `most`, that pass no pixel
     // but open ones of the field and meet no enemy drop.
     int plain_moves(const FlightLeg& leg, int most) const;
+    // Whether the box, on the screen, is open field with no enemy drop.
     bool open_box(int x0, int y0, int x1, int y1) const;
 
     // By pixel, how a flight meets it (the low two bits, as Meets) and

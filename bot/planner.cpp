@@ -142,7 +142,7 @@ void offer_openings(Planning& pl) {
     mem.spots.resize(pl.quiet.size());
     for (std::size_t i = 0; i < mem.spots.size(); ++i) {
         const Point at{pl.quiet[i].x, pl.quiet[i].y};
-        mem.spots[i] = {at, pl.danger(at)};
+        mem.spots[i] = {at, static_cast<std::uint32_t>(pl.danger(at))};
     }
     const std::size_t spots = std::min(mem.spots.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
     rank_by_road(f, pl.own, mem.spots, spots, mem.roads, mem.order, mem.steps);

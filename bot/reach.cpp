@@ -159,30 +159,35 @@ namespace {
 // The spots' worth as the road's search comes to them, and whether the best
 // are known.
 struct Ranking {
-    static constexpr long kUnknown = std::numeric_limits<long>::min();
+    static constexpr std::int32_t kUnknown = std::numeric_limits<std::int32_t>::min();
     const Field& f;
     std::span<const RoadSpot> spots;
     std::size_t best;
     RoadMemory& mem;
     // The best worth so far among spots whose worth is known, the least on top.
-    std::priority_queue<long, std::vector<long>, std::greater<>> top{};
+    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> top{};
     std::size_t waiting = 0, dangerous = 0;
 
     static bool inside(Point p) {
         return p.x >= kFieldLeft && p.x <= kFieldRight && p.y >= kFieldTop && p.y <= kFieldBottom;
     }
     void known(std::size_t i, long away) {
-        mem.worth[i] = spots[i].danger * 4096 - away;
+        mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - away);
         if (best == 0) return;
         top.push(mem.worth[i]);
         if (top.size() > best) top.pop();
+    }
+    // By pixel of the field, where spots are marked.
+    static std::size_t field_index(Point p) {
+        return static_cast<std::size_t>((p.y - kFieldTop) * (kFieldRight - kFieldLeft + 1) + p.x - kFieldLeft);
     }
     void mark(std::uint16_t* d) {
         const std::size_t n = spots.size();
         mem.worth.assign(n, kUnknown);
         mem.next.resize(n);
         mem.pending.clear();
-        if (mem.first.size() != kPixels) mem.first.resize(kPixels);
+        constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
+        if (mem.first.size() != kField) mem.first.resize(kField);
         for (std::size_t i = 0; i < n; ++i) {
             const Point p = spots[i].at;
             // Walls and what lies off the field are never come to.
@@ -191,14 +196,16 @@ struct Ranking {
                 continue;
             }
             const std::size_t at = pixel_of(p);
-            std::uint16_t& v = d[at];
-            if (v == 0) {
+            if (d[at] == 0) {
                 known(i, 0);  // an enemy drop's
                 continue;
             }
-            mem.next[i] = v == SpotMarks::spot ? mem.first[at] : static_cast<std::uint32_t>(n);
-            v = SpotMarks::spot;
-            mem.first[at] = static_cast<std::uint32_t>(i);
+            // The spots of one pixel in a list, the pixel's mark saying where
+            // it starts is of this search.
+            std::uint32_t& first = mem.first[field_index(p)];
+            mem.next[i] = d[at] == SpotMarks::spot ? first : static_cast<std::uint32_t>(n);
+            first = static_cast<std::uint32_t>(i);
+            d[at] = SpotMarks::spot;
             ++waiting;
             if (spots[i].danger > 0) mem.pending.push_back(static_cast<std::uint32_t>(i));
         }
@@ -214,7 +221,7 @@ struct Ranking {
     void meet(const std::int32_t* pixels, std::size_t count, long away) {
         const auto n = static_cast<std::uint32_t>(spots.size());
         for (std::size_t k = 0; k < count; ++k) {
-            for (std::uint32_t i = mem.first[static_cast<std::size_t>(pixels[k])]; i < n; i = mem.next[i]) {
+            for (std::uint32_t i = mem.first[field_index({pixels[k] % kW, pixels[k] / kW})]; i < n; i = mem.next[i]) {
                 known(i, away);
                 --waiting;
             }
@@ -242,14 +249,15 @@ void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std:
         for (std::size_t i = 0; i < n; ++i) {
             const Point p = spots[i].at;
             const std::int32_t d = Ranking::inside(p) ? mem.long_road[pixel_of(p)] : -1;
-            mem.worth[i] = spots[i].danger * 4096 - (d < 0 ? kNoRoad : d);
+            mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - (d < 0 ? kNoRoad : d));
         }
     }
     // Spots left waiting: no road leads to them, or they are worth less than
     // the best (and stay below them).
     order.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (mem.worth[i] == Ranking::kUnknown) mem.worth[i] = spots[i].danger * 4096 - kNoRoad;
+        if (mem.worth[i] == Ranking::kUnknown)
+            mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - kNoRoad);
         order[i] = {-mem.worth[i], static_cast<std::uint32_t>(i)};
     }
     const auto looked = order.begin() + static_cast<std::ptrdiff_t>(best);
@@ -258,7 +266,7 @@ void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std:
     steps.resize(best);
     for (std::size_t k = 0; k < best; ++k) {
         const std::size_t i = order[k].second;
-        steps[k] = spots[i].danger * 4096 - mem.worth[i];
+        steps[k] = static_cast<long>(spots[i].danger) * 4096 - mem.worth[i];
     }
 }
 

@@ -28,15 +28,15 @@ constexpr long kNoRoad = 100000;
 // A spot to be ranked by how near the enemy it is.
 struct RoadSpot {
     Point at;
-    long danger;  // 0 or more
+    std::uint32_t danger;  // at most 65,535
 };
 // What ranking keeps from one call to the next.
 struct RoadMemory {
     std::vector<std::uint16_t> road;
     std::vector<std::int32_t> long_road, queue, met;
-    std::vector<std::uint32_t> first;          // by pixel, the first spot standing there (where marked)
-    std::vector<std::uint32_t> next, pending;  // per spot
-    std::vector<long> worth;
+    std::vector<std::uint32_t> first;          // by pixel of the field, the first spot standing there (where marked)
+    std::vector<std::uint32_t> next, pending;  // by spot
+    std::vector<std::int32_t> worth;
 };
 // The `best` of `spots` by worth, danger * 4096 less the steps along the
 // open road to the nearest enemy drop (kNoRoad where none leads), into

@@ -196,7 +196,9 @@ TEST(CpuSearches, SpotsRankedByRoadAreThoseOfThePlainSearchAndSort) {
                 const Point p{rng.below(kW + 40) - 20, rng.below(kH + 40) - 20};
                 // Most spots of no danger, a few of much.
                 const int roll = rng.below(20);
-                spots.push_back({p, roll < 14 ? 0 : roll < 19 ? rng.below(4) : 5 + rng.below(40)});
+                spots.push_back({p, static_cast<std::uint32_t>(roll < 14   ? 0
+                                                               : roll < 19 ? rng.below(4)
+                                                                           : 5 + rng.below(40))});
             }
             spots.push_back(spots[7]);
             spots.push_back({{407, 211}, 3});
@@ -208,13 +210,13 @@ TEST(CpuSearches, SpotsRankedByRoadAreThoseOfThePlainSearchAndSort) {
             // among equals.
             for (int y = kFieldTop; y <= kFieldBottom; y += 9)
                 for (int x = kFieldLeft + y % 4; x <= kFieldRight; x += 11)
-                    spots.push_back({{x, y}, (x / 11) % 3 == 0});
+                    spots.push_back({{x, y}, std::uint32_t{(x / 11) % 3 == 0}});
             std::vector<std::pair<long, std::uint32_t>> want(spots.size());
             for (std::size_t i = 0; i < spots.size(); ++i) {
                 const Point p = spots[i].at;
                 const bool on = p.x >= 0 && p.x < kW && p.y >= 0 && p.y < kH;
                 const std::int32_t d = on ? road[index_of(p)] : -1;
-                want[i] = {-(spots[i].danger * 4096 - (d < 0 ? kNoRoad : d)), static_cast<std::uint32_t>(i)};
+                want[i] = {-(long{spots[i].danger} * 4096 - (d < 0 ? kNoRoad : d)), static_cast<std::uint32_t>(i)};
             }
             std::sort(want.begin(), want.end());
             for (const std::size_t best :
@@ -225,7 +227,7 @@ TEST(CpuSearches, SpotsRankedByRoadAreThoseOfThePlainSearchAndSort) {
                 ASSERT_EQ(steps.size(), best);
                 for (std::size_t k = 0; k < best; ++k) {
                     ASSERT_EQ(order[k], want[k]) << "rank " << k;
-                    EXPECT_EQ(steps[k], spots[order[k].second].danger * 4096 + want[k].first) << "rank " << k;
+                    EXPECT_EQ(steps[k], long{spots[order[k].second].danger} * 4096 + want[k].first) << "rank " << k;
                 }
                 // The rest are below the best.
                 for (std::size_t k = best; k < order.size() && best > 0; ++k) ASSERT_GT(order[k], order[best - 1]);
