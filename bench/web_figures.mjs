@@ -50,20 +50,23 @@ for (const slowdown of wanted('load') ? [1, 4] : []) {
 }
 
 // ---- sizes
-if (wanted('sizes')) {
+// A browser loads one of the module's two builds (web/main.js): the one for
+// WebAssembly's promise integration or the one for the rest; each is given
+// with the rest of the page, as that browser loads and keeps it.
+for (const [core, other] of wanted('sizes') ? [['gloobix-core-jspi', 'gloobix-core'], ['gloobix-core', 'gloobix-core-jspi']] : []) {
 let raw = 0;
 let packed = 0;
-for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
+for (const f of [`${core}.wasm`, `${core}.js`, 'main.js', 'audio-worklet.js', 'index.html',
     'touch.js', 'layout.js', 'settings.js', 'gamepad.js']) {
     const bytes = fs.readFileSync(path.join(pageDir, f));
     raw += bytes.length;
     packed += zlib.gzipSync(bytes, { level: 9 }).length;
     console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
 }
-console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
+console.log(`page code with ${core}: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
 {
     const worker = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
-    const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './'), 'sw.js'];
+    const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './' && !f.startsWith(`${other}.`)), 'sw.js'];
     let all = 0;
     let allPacked = 0;
     for (const f of files) {
@@ -71,7 +74,7 @@ console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixe
         all += bytes.length;
         allPacked += zlib.gzipSync(bytes, { level: 9 }).length;
     }
-    console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
+    console.log(`page weight with ${core} (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
         `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
 }
 }
