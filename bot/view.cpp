@@ -52,9 +52,12 @@ std::uint16_t colours_in(const std::array<Word, pc98::kPlanes>& p, Word keep) {
     const std::array<Word, 4> low = {~p[0] & ~p[1] & keep, p[0] & ~p[1] & keep, ~p[0] & p[1] & keep,
                                      p[0] & p[1] & keep};
     const std::array<Word, 4> high = {~p[2] & ~p[3], p[2] & ~p[3], ~p[2] & p[3], p[2] & p[3]};
+    // A word holds few colours: a pair of planes' bit pair that no pixel
+    // has rules out its four colours at once.
     unsigned out = 0;
-    for (std::size_t h = 0; h < 4; ++h) {
-        for (std::size_t l = 0; l < 4; ++l) out |= static_cast<unsigned>((low[l] & high[h]) != 0) << (4 * h + l);
+    for (std::size_t l = 0; l < 4; ++l) {
+        if (low[l] == 0) continue;
+        for (std::size_t h = 0; h < 4; ++h) out |= static_cast<unsigned>((low[l] & high[h]) != 0) << (4 * h + l);
     }
     return static_cast<std::uint16_t>(out);
 }

@@ -2,8 +2,11 @@
 // Graphics memory: two pages of four bit planes, the page selects and the
 // graphic charger that stands between the CPU and the planes.
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace pc98 {
@@ -69,6 +72,12 @@ public:
     // offset + 1, ..., the offset wrapping past FFFFh as the CPU's does.
     void write_bytes(int plane, std::uint16_t offset, std::uint32_t bytes, int count) {
         if (plane < 0 || plane >= kPlanes) return;
+        // The game's words and double words lie within a row: all their
+        // bytes at once, stamped as their writes one by one would be.
+        if (offset < kPlaneBytes && offset % kBytesPerRow + count <= kBytesPerRow) {
+            if (count == 2) return write_in_row(plane, offset, static_cast<std::uint16_t>(bytes));
+            if (count == 4) return write_in_row(plane, offset, bytes);
+        }
         if (charger_on()) {
             for (int i = 0; i < count; ++i) {
                 const auto at = static_cast<std::uint16_t>(offset + i);
@@ -135,6 +144,57 @@ public:
 
 private:
     void write_through_charger(std::uint32_t offset, std::uint8_t value);
+
+    // A word of 2 or 4 bytes at offset, all in one row of the drawing page.
+    template <typename Word>
+    void write_in_row(int plane, std::uint16_t offset, Word value) {
+        static_assert(std::endian::native == std::endian::little, "a word's low byte is its first");
+        Word differ = 0;
+        if (!charger_on()) {
+            std::uint8_t* const p = drawing_[plane].data() + offset;
+            Word old;
+            std::memcpy(&old, p, sizeof old);
+            differ = static_cast<Word>(old ^ value);
+            if (differ == 0) return;
+            std::memcpy(p, &value, sizeof value);
+        } else {
+            // As write_through_charger, every byte of the word at once. Held
+            // here: a store to the planes could be a store to any member.
+            const std::uint8_t mode = charger_mode_;
+            const std::array<std::uint8_t, kPlanes> tiles = tiles_;
+            Plane* const page = drawing_;
+            const auto all = static_cast<Word>(~Word{0});
+            const Word bits = (mode & 0x40) != 0 ? value : all;
+            // Every bit written (a tile write, or all ones as a clear writes):
+            // an enabled plane takes its tile whole.
+            const bool whole = bits == all;
+            const auto blend = [&](int i) {
+                if (((mode >> i) & 1) != 0) return;
+                std::uint8_t* const p = page[i].data() + offset;
+                Word b;
+                std::memcpy(&b, p, sizeof b);
+                const auto tile = static_cast<Word>(tiles[static_cast<std::size_t>(i)] * (all / 0xFF));
+                const auto now = whole ? tile : static_cast<Word>((b & ~bits) | (tile & bits));
+                differ = static_cast<Word>(differ | (now ^ b));
+                std::memcpy(p, &now, sizeof now);
+            };
+            static_assert(kPlanes == 4);
+            blend(0);
+            blend(1);
+            blend(2);
+            blend(3);
+            if (differ == 0) return;
+        }
+        // One step of the generation for each byte that changed (a byte's
+        // top bit set for each, summed into the top byte); the row and its
+        // band end with the last.
+        const auto d = static_cast<std::uint32_t>(differ);
+        const std::uint32_t changed = ((((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u) >> 7;
+        generation_ += (changed * 0x01010101u) >> 24;
+        page_generation_[drawing_page_] = generation_;
+        row_generation_[drawing_page_][offset / kBytesPerRow] = generation_;
+        band_generation_[drawing_page_][offset / (kBytesPerRow * kRowsPerBand)] = generation_;
+    }
     void changed(int page, std::uint32_t offset) {
         ++generation_;
         page_generation_[page] = generation_;

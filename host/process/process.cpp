@@ -13,6 +13,7 @@
 #include "host/net/lobby.h"
 #include "host/net/ws_reach.h"
 #include "host/process/directory_files.h"
+#include "host/process/large_pages.h"
 #include "host/process/round_list.h"
 #include "host/process/settings.h"
 #include "host/process/terminal.h"
@@ -264,8 +265,12 @@ int run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     const ParseResult parsed = parse_host_options(argc, argv);
     RunEnd end;
+    const bool plays = parsed.error.empty() && !parsed.options.help && !parsed.options.version;
+    // The computer players' maps are what fills a heap; a run without them
+    // would pay a large page's clearing for what a few small ones hold.
+    if (plays && !parsed.options.cpu.empty()) heap_on_large_pages();
     try {
-        if (parsed.error.empty() && !parsed.options.help && !parsed.options.version && !parsed.options.headless) {
+        if (plays && !parsed.options.headless) {
             // A window: what it remembers, and perhaps the set-up screen first.
             Remembered kept(parsed.options);
             args = kept.with_settings(args);

@@ -264,6 +264,13 @@ TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
         {"charger, tile write", 0x81, 1, 2, 31999, 0x12345678, 2},
         {"charger, tile write inside a row", 0x80, 0, 3, 4000, 0x12345678, 4},
         {"charger, read-modify-write across a row's end", 0xC8, 1, 1, 80 * 3 + 79, 0x00FF5A, 2},
+        {"a word ending the plane", 0x00, 0, 3, 31998, 0xBEEF, 2},
+        {"a double word ending the plane", 0x00, 1, 0, 31996, 0x01020304, 4},
+        {"charger, every plane, a word as a clear writes it", 0xC0, 0, 0, 80 * 5 + 10, 0xFFFF, 2},
+        {"the same again", 0xC0, 0, 0, 80 * 5 + 10, 0xFFFF, 2},
+        {"charger, tile write of a word, planes 0 and 2 off", 0x85, 1, 3, 80 * 20 + 6, 0x1234, 2},
+        {"charger, read-modify-write of a double word ending its row", 0xC4, 0, 2, 80 * 30 + 76, 0xF0F00FF0, 4},
+        {"the same, one byte more", 0xC4, 0, 2, 80 * 30 + 76, 0xF0F0FFF0, 4},
     };
     const std::uint8_t tiles[] = {0xFF, 0x0F, 0xF0, 0x3C};
     auto by_bytes = std::make_unique<pc98::GraphicsMemory>();
