@@ -13,10 +13,14 @@
 //   all of Chromium, from /proc over 10 s);
 // - headless speed: one computer match in the page (headless, unpaced)
 //   against the same match in the native program, virtual time over wall time;
+//   each a first visit;
+// - the same match on a returning visit: the page opened again in the
+//   browser profile of a first visit that played it (its offline copy and
+//   whatever the browser kept), against the native run;
 // - catch-up: a page (paced, as a person opens a ?join= link) watching a
 //   room whose long match has been played: the log replayed, virtual time
 //   over wall time.
-// SECTIONs (load, sizes, idle, speed, catch-up) pick some; all by default.
+// SECTIONs (load, sizes, idle, speed, return, catch-up) pick some; all by default.
 //   node bench/web_figures.mjs [RUNS] [SECTION...]
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -50,20 +54,23 @@ for (const slowdown of wanted('load') ? [1, 4] : []) {
 }
 
 // ---- sizes
-if (wanted('sizes')) {
+// A browser loads one of the module's two builds (web/main.js): the one for
+// WebAssembly's promise integration or the one for the rest; each is given
+// with the rest of the page, as that browser loads and keeps it.
+for (const [core, other] of wanted('sizes') ? [['gloobix-core-jspi', 'gloobix-core'], ['gloobix-core', 'gloobix-core-jspi']] : []) {
 let raw = 0;
 let packed = 0;
-for (const f of ['gloobix-core.wasm', 'gloobix-core.js', 'main.js', 'audio-worklet.js', 'index.html',
+for (const f of [`${core}.wasm`, `${core}.js`, 'main.js', 'audio-worklet.js', 'index.html',
     'touch.js', 'layout.js', 'settings.js', 'gamepad.js']) {
     const bytes = fs.readFileSync(path.join(pageDir, f));
     raw += bytes.length;
     packed += zlib.gzipSync(bytes, { level: 9 }).length;
     console.log(`  ${f}: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
 }
-console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
+console.log(`page code with ${core}: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB gzipped`);
 {
     const worker = fs.readFileSync(path.join(pageDir, 'sw.js'), 'utf8');
-    const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './'), 'sw.js'];
+    const files = [...JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== './' && !f.startsWith(`${other}.`)), 'sw.js'];
     let all = 0;
     let allPacked = 0;
     for (const f of files) {
@@ -71,7 +78,7 @@ console.log(`page code: ${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixe
         all += bytes.length;
         allPacked += zlib.gzipSync(bytes, { level: 9 }).length;
     }
-    console.log(`page weight (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
+    console.log(`page weight with ${core} (${files.length} files: code, font, rounds, icons, manifest, worker): ` +
         `${(all / 1024).toFixed(0)} KiB, ${(allPacked / 1024).toFixed(0)} KiB gzipped`);
 }
 }
@@ -131,53 +138,94 @@ for (const [where, viewport] of wanted('idle') ? [
 }
 
 // ---- headless speed, page against native
-// Named alone (`speed`), it is run RUNS times, each page run beside a native
-// one, with the ratios' min / median / max.
-if (wanted('speed')) {
-    const args = '--headless --seed=7 /P4 /D8 --cpu=all:full';
-    const ratios = [];
-    for (let i = 0; i < (sections.length === 1 ? runs : 1); ++i) {
-        const t0 = process.hrtime.bigint();
-        execFileSync(path.join(root, 'build/gloobix'), args.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
-        const nativeMs = Number(process.hrtime.bigint() - t0) / 1e6;
-        const page = await newPage(b);
-        // The run's start and end as the page sets `running`, seen by a
-        // setter put on its api before the page's own code runs: polling
-        // for them from here would be late by up to a slice at both ends.
-        await page.evaluateOnNewDocument(() => {
-            const marks = [];
-            let api;
-            Object.defineProperty(window, 'benchMarks', { value: marks });
-            Object.defineProperty(window, 'gloobix', {
-                configurable: true,
-                get: () => api,
-                set: (v) => {
-                    api = v;
-                    let running = v.running;
-                    Object.defineProperty(v, 'running', {
-                        get: () => running,
-                        set: (x) => {
-                            running = x;
-                            marks.push(performance.now());
-                        },
-                    });
-                },
-            });
+// Named alone (`speed` or `return`), it is run RUNS times, each page run
+// beside a native one, with the ratios' min / median / max.
+const speedArgs = '--headless --seed=7 /P4 /D8 --cpu=all:full';
+const repeats = sections.length === 1 ? runs : 1;
+
+function nativeRun() {
+    const t0 = process.hrtime.bigint();
+    execFileSync(path.join(root, 'build/gloobix'), speedArgs.split(' '), { cwd: path.join(root, 'build'), stdio: 'ignore' });
+    return Number(process.hrtime.bigint() - t0) / 1e6;
+}
+
+// The run's start and end as the page sets `running`, seen by a setter put
+// on its api before the page's own code runs: polling for them from here
+// would be late by up to a slice at both ends.
+async function timedRun(page, on = b) {
+    await page.evaluateOnNewDocument(() => {
+        const marks = [];
+        let api;
+        Object.defineProperty(window, 'benchMarks', { value: marks });
+        Object.defineProperty(window, 'gloobix', {
+            configurable: true,
+            get: () => api,
+            set: (v) => {
+                api = v;
+                let running = v.running;
+                Object.defineProperty(v, 'running', {
+                    get: () => running,
+                    set: (x) => {
+                        running = x;
+                        marks.push(performance.now());
+                    },
+                });
+            },
         });
-        await page.goto(b.url(`?args=${encodeURIComponent(args)}`));
-        const run = await waitForRun(page, 1, 600000);
-        const [start, end] = await page.evaluate(() => window.benchMarks.slice(-2));
-        const pageMs = end - start;
+    });
+    await page.goto(on.url(`?args=${encodeURIComponent(speedArgs)}`));
+    const run = await waitForRun(page, 1, 600000);
+    const [start, end] = await page.evaluate(() => window.benchMarks.slice(-2));
+    return { run, pageMs: end - start };
+}
+
+function sayRatios(what, ratios) {
+    if (ratios.length > 1) {
+        console.log(`${what}page / native over ${ratios.length} runs: ${Math.min(...ratios).toFixed(2)} / ` +
+            `${median(ratios).toFixed(2)} / ${Math.max(...ratios).toFixed(2)} (min / median / max)`);
+    }
+}
+
+if (wanted('speed')) {
+    const ratios = [];
+    for (let i = 0; i < repeats; ++i) {
+        const nativeMs = nativeRun();
+        const page = await newPage(b);
+        const { run, pageMs } = await timedRun(page);
         ratios.push(pageMs / nativeMs);
         console.log(`headless match of ${(run.virtualMs / 1000).toFixed(1)} s of machine time: native ${nativeMs.toFixed(0)} ms, ` +
             `page ${pageMs.toFixed(0)} ms (${(run.virtualMs / nativeMs).toFixed(0)}x and ${(run.virtualMs / pageMs).toFixed(0)}x real time; ` +
             `the page takes ${(pageMs / nativeMs).toFixed(2)} times as long)`);
         await page.close();
     }
-    if (ratios.length > 1) {
-        console.log(`page / native over ${ratios.length} runs: ${Math.min(...ratios).toFixed(2)} / ` +
-            `${median(ratios).toFixed(2)} / ${Math.max(...ratios).toFixed(2)} (min / median / max)`);
+    sayRatios('', ratios);
+}
+
+// Each pair in a browser of its own, so that each first visit finds nothing
+// kept; the first visit stays on its page a while after its match, as a
+// person would, for the browser to keep what it keeps of a visit.
+if (wanted('return')) {
+    const ratios = [];
+    for (let i = 0; i < repeats; ++i) {
+        const own = await openBrowser();
+        const context = own.browser.defaultBrowserContext();
+        const first = await context.newPage();
+        await first.goto(own.url(`?args=${encodeURIComponent(speedArgs)}`));
+        await waitForRun(first, 1, 600000);
+        await first.evaluate(() => navigator.serviceWorker.ready);
+        await new Promise((r) => setTimeout(r, 3000));
+        await first.close();
+        const nativeMs = nativeRun();
+        const page = await context.newPage();
+        const { run, pageMs } = await timedRun(page, own);
+        const kept = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+        ratios.push(pageMs / nativeMs);
+        console.log(`returning visit (${kept ? 'from the offline copy' : 'no offline copy'}), headless match of ` +
+            `${(run.virtualMs / 1000).toFixed(1)} s: native ${nativeMs.toFixed(0)} ms, page ${pageMs.toFixed(0)} ms ` +
+            `(the page takes ${(pageMs / nativeMs).toFixed(2)} times as long)`);
+        await own.close();
     }
+    sayRatios('returning visits: ', ratios);
 }
 
 // ---- catch-up: a page joins a long match

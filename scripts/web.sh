@@ -25,13 +25,18 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target gloobix_font_file gloobix_rounds gloobix-icon gloobix-relay
-emcmake cmake -S . -B build-web/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The module twice: for browsers with WebAssembly's promise integration
+# (gloobix-core-jspi), and for the rest (gloobix-core); the page loads one.
+emcmake cmake -S . -B build-web/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLOOBIX_WEB_JSPI=OFF >/dev/null
 cmake --build build-web/cmake
+emcmake cmake -S . -B build-web/cmake/jspi -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLOOBIX_WEB_JSPI=ON >/dev/null
+cmake --build build-web/cmake/jspi
 
 out=build-web
 mkdir -p "$out/rounds" "$out/icons"
 cp web/index.html web/*.js web/manifest.webmanifest "$out/"
 cp build-web/cmake/gloobix-core.js build-web/cmake/gloobix-core.wasm "$out/"
+cp build-web/cmake/jspi/gloobix-core-jspi.js build-web/cmake/jspi/gloobix-core-jspi.wasm "$out/"
 cp build/gloob.fnt "$out/"
 rm -f "$out"/rounds/*.dat
 names=()

@@ -7,6 +7,7 @@
 // [--relay=PROGRAM]` prints the address; tests import serve() and get the
 // port back.
 import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -111,10 +112,17 @@ export function serve(root, port = 0, host = LOOPBACK, { relayPort = 0 } = {}) {
                 res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
                 return;
             }
-            res.writeHead(200, {
-                'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                'Cache-Control': 'no-cache',
-            });
+            // Asked again each visit, so that a new build is seen at once;
+            // a file that has not changed is answered without its bytes and
+            // stays the browser's, with whatever it keeps beside it (the
+            // module's compiled code).
+            const tag = `"${crypto.createHash('sha256').update(data).digest('base64url').slice(0, 22)}"`;
+            const head = { 'Cache-Control': 'no-cache', ETag: tag };
+            if (req.headers['if-none-match']?.split(/\s*,\s*/).includes(tag)) {
+                res.writeHead(304, head).end();
+                return;
+            }
+            res.writeHead(200, { ...head, 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
             res.end(data);
         });
     });

@@ -2,7 +2,6 @@
 // before a match and the end after it. The game, its machine and the whole
 // run are the native program's, compiled to WebAssembly (host/web); this
 // module only shows, plays and passes keys on.
-import createGloobix from './gloobix-core.js';
 import { setupPads } from './gamepad.js';
 import { fitPicture } from './layout.js';
 import { formState, forgetSettings, loadSettings, restoreForm, saveSettings } from './settings.js';
@@ -521,7 +520,7 @@ async function run(args, round = null, form = false) {
     const line = new TextEncoder().encode(args.join('\n'));
     const ptr = mod._malloc(line.length || 1);
     mod.HEAPU8.set(line, ptr);
-    const status = await mod.ccall('gx_run', 'number', ['number', 'number'], [ptr, line.length], { async: true });
+    const status = await mod.runLine(ptr, line.length);
     mod._free(ptr);
     api.running = false;
     hideRoom();
@@ -710,22 +709,43 @@ function putFile(m, name, bytes) {
     m._free(ptr);
 }
 
+// The module's two builds (host/web/CMakeLists.txt): where the browser can
+// suspend a call into the module until a promise settles, the one built for
+// that; elsewhere the one that unwinds its own stack (asyncify). The offline
+// copy keeps the one its browser loads (sw.js).
+const SUSPENDS = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+const CORE = SUSPENDS ? 'gloobix-core-jspi' : 'gloobix-core';
+const glue = import(`./${CORE}.js`);
+
 // Streaming needs the server to say application/wasm; any other gets the bytes compiled whole.
 async function compileModule() {
     try {
-        return await WebAssembly.compileStreaming(fetch('gloobix-core.wasm'));
+        return await WebAssembly.compileStreaming(fetch(`${CORE}.wasm`));
     } catch {
-        return WebAssembly.compile(await fetchBytes('gloobix-core.wasm'));
+        return WebAssembly.compile(await fetchBytes(`${CORE}.wasm`));
     }
+}
+
+// The calls into the page that may hand the browser its turn are suspending
+// ones, and the run a call that answers a promise.
+function suspendingImports(imports) {
+    if (!SUSPENDS) return imports;
+    const env = { ...imports.env };
+    for (const name of ['gx_page_slice_end', 'gx_page_wait']) env[name] = new WebAssembly.Suspending(env[name]);
+    return { ...imports, env };
 }
 
 async function freshModule() {
     // Compiled once; each run only instantiates it.
     compiled ??= compileModule();
-    const wasm = await compiled;
+    const [wasm, { default: createGloobix }] = await Promise.all([compiled, glue]);
+    let exports = null;
     const m = await createGloobix({
         instantiateWasm: (imports, receive) => {
-            WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+            WebAssembly.instantiate(wasm, suspendingImports(imports)).then((instance) => {
+                exports = instance.exports;
+                receive(instance, wasm);
+            });
             return {};
         },
         print: (line) => console.log(line),
@@ -734,6 +754,9 @@ async function freshModule() {
             console.warn(line);
         },
     });
+    m.runLine = SUSPENDS
+        ? WebAssembly.promising(exports.gx_run)
+        : (ptr, n) => m.ccall('gx_run', 'number', ['number', 'number'], [ptr, n], { async: true });
     m.sliceEnd = sliceEnd;
     m.samples = takeSamples;
     m.nextKey = nextKey;

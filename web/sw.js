@@ -7,11 +7,15 @@ const VERSION = 'unbuilt';
 const FILES = [];
 const CACHE = `gloobix-${VERSION}`;
 
+// Of the module's two builds, the one this browser loads (web/main.js).
+const SUSPENDS = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+const UNUSED = SUSPENDS ? /^gloobix-core\./ : /^gloobix-core-jspi\./;
+
 self.addEventListener('install', (e) => {
     e.waitUntil(
         caches
             .open(CACHE)
-            .then((c) => c.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
+            .then((c) => c.addAll(FILES.filter((f) => !UNUSED.test(f)).map((f) => new Request(f, { cache: 'reload' }))))
             .then(() => self.skipWaiting()),
     );
 });

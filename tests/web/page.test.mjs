@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
+    argsQuery,
     assertSamePicture,
     nativeDir,
     newPage,
@@ -19,6 +20,8 @@ import {
     tones,
     waitForRun,
 } from './support.mjs';
+
+const plain = (s) => s.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '').replace(/\x1b./g, '');
 
 let b;
 before(async () => {
@@ -67,6 +70,34 @@ describe('pictures', () => {
         assert.deepEqual(page.problems, []);
         await page.close();
     });
+
+    // The module's two builds: the one a browser with WebAssembly's promise
+    // integration loads, and the one the rest load (here the same browser
+    // with the integration hidden from the page); each plays a headless
+    // match to its end and a paced one through its slices, as natively.
+    for (const { hidden, module } of [
+        { hidden: false, module: 'gloobix-core-jspi.wasm' },
+        { hidden: true, module: 'gloobix-core.wasm' },
+    ]) {
+        test(`with the promise integration ${hidden ? 'hidden' : 'there'}, the page runs ${module}, as natively`, async () => {
+            for (const args of ['--headless --seed=3 /P2 /D2 --cpu=all', '--seed=5 /P3 /D2 --cpu=all --until=1500']) {
+                const page = await newPage(b);
+                if (hidden) await page.evaluateOnNewDocument(() => delete WebAssembly.Suspending);
+                const modules = [];
+                page.on('request', (r) => /\.wasm$/.test(r.url()) && modules.push(path.basename(r.url())));
+                await page.goto(b.url(argsQuery(args)));
+                const run = await waitForRun(page, 1);
+                const n = runNative(args.includes('--headless') ? args.split(' ') : ['--headless', ...args.split(' ')]);
+                assert.equal(n.status, 0, n.stderr);
+                assert.equal(run.status, 0);
+                assert.equal(run.console, plain(n.stdout), args);
+                if (args.includes('--until')) assert.equal(run.virtualMs, 1500);
+                assert.deepEqual(modules, [module]);
+                assert.deepEqual(page.problems, []);
+                await page.close();
+            }
+        });
+    }
 
     test('the screenshot button saves the shown page as an indexed PNG', async () => {
         const { page } = await runPage(b, '--headless --seed=11 /P4 /D3 --until=3000');

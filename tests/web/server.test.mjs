@@ -1,7 +1,10 @@
 // The page's small server: a port that is taken is said in one line and
 // the next free one is served instead; loopback unless --lan asks for
-// every address.
+// every address; a file the browser has is not sent again until it changes.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import test from 'node:test';
 import { ALL_ADDRESSES, LOOPBACK, serve, serveOnFreePort, serverArgs } from '../../scripts/web_server.mjs';
 
@@ -41,5 +44,36 @@ test('a server started without asking listens on loopback only', async () => {
         } finally {
             s.close();
         }
+    }
+});
+
+test('a file the browser already has is answered without its bytes until it changes', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'gloobix-serve-'));
+    fs.writeFileSync(path.join(dir, 'm.wasm'), 'one build');
+    const s = await serve(dir, 0);
+    const get = (headers = {}) => fetch(`http://${LOOPBACK}:${s.port}/m.wasm`, { headers });
+    try {
+        const first = await get();
+        const tag = first.headers.get('etag');
+        assert.equal(first.status, 200);
+        assert.equal(await first.text(), 'one build');
+        assert.equal(first.headers.get('cache-control'), 'no-cache');
+        assert.equal(first.headers.get('content-type'), 'application/wasm');
+        assert.ok(tag);
+
+        const again = await get({ 'If-None-Match': tag });
+        assert.equal(again.status, 304);
+        assert.equal(await again.text(), '');
+        assert.equal((await get({ 'If-None-Match': `"other", ${tag}` })).status, 304, 'among other tags');
+
+        fs.writeFileSync(path.join(dir, 'm.wasm'), 'the next build');
+        const changed = await get({ 'If-None-Match': tag });
+        assert.equal(changed.status, 200);
+        assert.equal(await changed.text(), 'the next build');
+        assert.notEqual(changed.headers.get('etag'), tag);
+        assert.equal((await get({ 'If-None-Match': 'garbage' })).status, 200);
+    } finally {
+        s.close();
+        fs.rmSync(dir, { recursive: true, force: true });
     }
 });
