@@ -70,34 +70,43 @@ void Field::set(int x, int y, int c) {
 
 void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear) {
     constexpr int w = pc98::kScreenWidth;
+    constexpr int kWidth = kFieldRight - kFieldLeft + 1;
     // At most 254, so that one more still fits a byte.
     constexpr std::uint8_t kMost = 254;
     clear.assign(blocked.size(), 0);
-    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            const auto i = static_cast<std::size_t>(y * w + x);
-            clear[i] = blocked[i] ? 0 : kMost;
-        }
-    }
     // The field lies inside the screen, so every pixel of it has its eight
-    // neighbours; the row beyond is taken first, in step, then the pixel
-    // before, one after another.
-    auto pass = [&](std::uint8_t* row, const std::uint8_t* beyond, bool rightwards) {
-        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
-            const auto n = static_cast<std::uint8_t>(std::min(std::min(beyond[x - 1], beyond[x]), beyond[x + 1]) + 1);
-            row[x] = std::min(row[x], n);
+    // neighbours; the row beyond is taken first, in step (a whole row at
+    // once), then the pixel before, one after another. The first pass
+    // starts from the blocked pixels themselves.
+    std::array<std::uint8_t, kWidth> step{};
+    auto pass = [&]<bool kFirst>(int y, int beyond_y, bool rightwards) {
+        std::uint8_t* row = clear.data() + y * w;
+        const std::uint8_t* __restrict b = clear.data() + beyond_y * w + kFieldLeft;
+        const std::uint8_t* __restrict r = kFirst ? blocked.data() + y * w + kFieldLeft : row + kFieldLeft;
+        std::uint8_t* __restrict n = step.data();
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
+            m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
+            const std::uint8_t here = kFirst ? (r[x] ? 0 : kMost) : r[x];
+            n[x] = here < m ? here : m;
         }
+        std::uint8_t* out = row + kFieldLeft;
         if (rightwards) {
-            for (int x = kFieldLeft; x <= kFieldRight; ++x)
-                row[x] = std::min(row[x], static_cast<std::uint8_t>(row[x - 1] + 1));
+            std::uint8_t last = row[kFieldLeft - 1];
+            for (int x = 0; x < kWidth; ++x) {
+                last = std::min(n[x], static_cast<std::uint8_t>(last + 1));
+                out[x] = last;
+            }
         } else {
-            for (int x = kFieldRight; x >= kFieldLeft; --x)
-                row[x] = std::min(row[x], static_cast<std::uint8_t>(row[x + 1] + 1));
+            std::uint8_t last = row[kFieldRight + 1];
+            for (int x = kWidth - 1; x >= 0; --x) {
+                last = std::min(n[x], static_cast<std::uint8_t>(last + 1));
+                out[x] = last;
+            }
         }
     };
-    std::uint8_t* c = clear.data();
-    for (int y = kFieldTop; y <= kFieldBottom; ++y) pass(c + y * w, c + (y - 1) * w, true);
-    for (int y = kFieldBottom; y >= kFieldTop; --y) pass(c + y * w, c + (y + 1) * w, false);
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) pass.template operator()<true>(y, y - 1, true);
+    for (int y = kFieldBottom; y >= kFieldTop; --y) pass.template operator()<false>(y, y + 1, false);
 }
 
 Point Path::landing(int power) const {

@@ -14,6 +14,11 @@
 namespace bot {
 
 inline int normalise_angle(int a) {
+    // Most angles asked about are within a turn or one turn out; a division
+    // is dear.
+    if (static_cast<unsigned>(a) < 360u) return a;
+    if (static_cast<unsigned>(a + 360) < 360u) return a + 360;
+    if (static_cast<unsigned>(a - 360) < 360u) return a - 360;
     a %= 360;
     return a < 0 ? a + 360 : a;
 }
@@ -187,13 +192,15 @@ Meets meets_from(const Field& f, Point start, int x, int y) {
 
 // The plain moves `clear` (see fill_clearance) allows from where `leg`
 // stands, within its power and the `steps` a walk has left; only two or
-// more are worth taking at once.
+// more are worth taking at once, so fewer come out as none. Near walls,
+// where most steps are probed, the clearance alone tells.
 inline int plain_moves(const std::uint8_t* clear, const FlightLeg& leg, std::size_t steps) {
     if (static_cast<unsigned>(leg.bx) >= unsigned{pc98::kScreenWidth} ||
         static_cast<unsigned>(leg.by) >= unsigned{pc98::kScreenHeight})
         return 0;
-    return std::min(
-        {clear[leg.by * pc98::kScreenWidth + leg.bx] - 1, leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)});
+    const int k = clear[leg.by * pc98::kScreenWidth + leg.bx] - 1;
+    if (k < 2) return 0;
+    return std::min({k, leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)});
 }
 
 // The walk itself; `kStartOpen` spares the common case the test for the

@@ -44,7 +44,7 @@ inline int over(int n, int v) {
 
 }  // namespace
 
-void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) {
+void LookField::fill(const Field& f, int own) {
     // No pixel reads a colour beyond a byte, and 0 is no drop.
     const auto mine = static_cast<std::uint8_t>(own >= 0 && own <= 255 ? own : 0);
     cells_.resize(std::size_t{kW} * kH);
@@ -71,7 +71,7 @@ void LookField::fill(const Field& f, int own, std::vector<std::int32_t>& queue) 
         }
     }
     fill_boxes();
-    fill_near(queue);
+    fill_near();
     kept_ = 0;
     if (++plan_ == 0) {
         for (KeptLeg& k : legs_) k.plan = 0;
@@ -122,67 +122,101 @@ void LookField::fill_boxes() {
     }
 }
 
-void LookField::fill_near(std::vector<std::int32_t>& queue) {
+void LookField::fill_near() {
     // A move takes a drop one pixel each way at most, into no wall unless
     // a pixel of the in-between colours stands beside it (no bounce rule
     // fires then): a cell holding a pixel it may enter is entered. kCell
     // moves from a pixel end in the cells round its own at the furthest, so
-    // a pixel in a cell d such steps from an enemy's cell is more than
+    // a pixel in a cell d such steps from an enemy's is more than
     // kCell (d - 1) moves away. A flight that leaves the screen meets
     // nothing and never comes back.
-    constexpr int kCells = kCellsAcross * kCellsDown;
-    std::array<std::int16_t, std::size_t{kCells}> d{};
-    constexpr std::int16_t kShut = -2, kUnseen = -1;
-    constexpr std::uint32_t kWalls = 0x02020202u, kMeets = 0x03030303u;
-    // A cell's row is one word of four pixels; its four rows read in turn.
-    static_assert(kCell == 4);
-    for (int cy = 0; cy < kCellsDown; ++cy)
-        for (int cx = 0; cx < kCellsAcross; ++cx) {
-            const std::uint8_t* p = cells_.data() + static_cast<std::size_t>(cy * kCell * kW + cx * kCell);
-            auto other = [&](int r) {
-                std::uint32_t v = 0;
-                std::memcpy(&v, p + static_cast<std::ptrdiff_t>(r) * kW, 4);
-                return (v & kMeets) ^ kWalls;
-            };
-            const std::uint32_t any = other(0) | other(1) | other(2) | other(3);
-            d[static_cast<std::size_t>(cy * kCellsAcross + cx)] = any ? kUnseen : kShut;
+    //
+    // The search goes a whole ring of cells at a time, a row of cells as a
+    // few words of bits: the cells d steps away are those round the ring
+    // d - 1 away that may be entered and were not reached before. Beyond
+    // the step whose bound passes 255 it has nothing more to say.
+    using Row = std::array<std::uint64_t, kRowWords>;
+    // The ring has a row of no cells above and below the screen's.
+    std::array<Row, kCellsDown> enterable{}, seen{}, next{};
+    std::array<Row, kCellsDown + 2> ring{};
+    auto mark = [](Row& r, int cx) { r[static_cast<std::size_t>(cx >> 6)] |= std::uint64_t{1} << (cx & 63); };
+    // A cell's row is one word of four pixels: two cells' rows are read as
+    // one of eight, over the cell's four rows in turn.
+    static_assert(kCell == 4 && kW % 8 == 0);
+    constexpr std::uint64_t kWalls = 0x0202020202020202u, kMeets = 0x0303030303030303u;
+    for (int cy = 0; cy < kCellsDown; ++cy) {
+        const std::uint8_t* p = cells_.data() + static_cast<std::size_t>(cy * kCell * kW);
+        for (int x0 = 0; x0 < kW; x0 += 8) {
+            std::uint64_t any = 0;
+            for (int r = 0; r < kCell; ++r) {
+                std::uint64_t v = 0;
+                std::memcpy(&v, p + static_cast<std::ptrdiff_t>(r) * kW + x0, 8);
+                any |= (v & kMeets) ^ kWalls;
+            }
+            if (any & 0xFFFFFFFFu) mark(enterable[static_cast<std::size_t>(cy)], x0 / kCell);
+            if (any >> 32) mark(enterable[static_cast<std::size_t>(cy)], x0 / kCell + 1);
         }
+    }
+    // An in-between pixel's own cell is enterable already (it is no wall);
+    // only one by a cell's edge opens the cells beside.
     for (const std::int32_t at : between_) {
         const int x = at % kW, y = at / kW;
-        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
-            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx)
-                d[static_cast<std::size_t>(ny / kCell * kCellsAcross + nx / kCell)] = kUnseen;
+        const int cx0 = std::max(x - 1, 0) / kCell, cx1 = std::min(x + 1, kW - 1) / kCell;
+        const int cy0 = std::max(y - 1, 0) / kCell, cy1 = std::min(y + 1, kH - 1) / kCell;
+        if (cx0 == cx1 && cy0 == cy1) continue;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) mark(enterable[static_cast<std::size_t>(cy)], cx);
     }
-    if (queue.size() < std::size_t{kCells}) queue.resize(kCells);
-    std::int32_t* q = queue.data();
-    std::size_t tail = 0;
+    near_.fill(255);
+    int lo = kCellsDown, hi = -1;  // the rows the ring touches
     for (const std::int32_t at : enemies_) {
-        const auto c = static_cast<std::size_t>(at / kW / kCell * kCellsAcross + at % kW / kCell);
-        if (d[c] != 0) q[tail++] = static_cast<std::int32_t>(c);
-        d[c] = 0;
+        const int cx = at % kW / kCell, cy = at / kW / kCell;
+        mark(seen[static_cast<std::size_t>(cy)], cx);
+        mark(ring[static_cast<std::size_t>(cy + 1)], cx);
+        near_[static_cast<std::size_t>(cy * kCellsAcross + cx)] = 0;
+        lo = std::min(lo, cy);
+        hi = std::max(hi, cy);
     }
-    for (std::size_t head = 0; head < tail; ++head) {
-        const std::int32_t c = q[head];
-        const int cx = c % kCellsAcross, cy = c / kCellsAcross;
-        const auto next = static_cast<std::int16_t>(d[static_cast<std::size_t>(c)] + 1);
-        auto enter = [&](std::int32_t n) __attribute__((always_inline)) {
-            std::int16_t& v = d[static_cast<std::size_t>(n)];
-            if (v != kUnseen) return;
-            v = next;
-            q[tail++] = n;
-        };
-        if (cx > 0 && cx < kCellsAcross - 1 && cy > 0 && cy < kCellsDown - 1) {
-            for (const std::int32_t off : {-kCellsAcross - 1, -kCellsAcross, -kCellsAcross + 1, -1, 1, kCellsAcross - 1,
-                                           kCellsAcross, kCellsAcross + 1})
-                enter(c + off);
-            continue;
+    for (int d = 1; kCell * (d - 1) + 1 < 255 && lo <= hi; ++d) {
+        const auto bound = static_cast<std::uint8_t>(kCell * (d - 1) + 1);
+        const int y0 = std::max(lo - 1, 0), y1 = std::min(hi + 1, kCellsDown - 1);
+        lo = kCellsDown;
+        hi = -1;
+        for (int y = y0; y <= y1; ++y) {
+            const auto row = static_cast<std::size_t>(y);
+            Row column;
+            std::uint64_t near = 0;
+            for (std::size_t w = 0; w < kRowWords; ++w) {
+                column[w] = ring[row][w] | ring[row + 1][w] | ring[row + 2][w];
+                near |= column[w];
+            }
+            if (near == 0) {
+                next[row] = Row{};
+                continue;
+            }
+            std::uint64_t any = 0;
+            for (std::size_t w = 0; w < kRowWords; ++w) {
+                std::uint64_t round = column[w] | column[w] << 1 | column[w] >> 1;
+                if (w > 0) round |= column[w - 1] >> 63;
+                if (w + 1 < kRowWords) round |= column[w + 1] << 63;
+                next[row][w] = round & enterable[row][w] & ~seen[row][w];
+                any |= next[row][w];
+            }
+            if (any) {
+                lo = std::min(lo, y);
+                hi = y;
+            }
         }
-        for (int ny = std::max(cy - 1, 0); ny <= std::min(cy + 1, kCellsDown - 1); ++ny)
-            for (int nx = std::max(cx - 1, 0); nx <= std::min(cx + 1, kCellsAcross - 1); ++nx)
-                enter(ny * kCellsAcross + nx);
+        for (int y = y0; y <= y1; ++y) {
+            const auto row = static_cast<std::size_t>(y);
+            ring[row + 1] = next[row];
+            for (std::size_t w = 0; w < kRowWords; ++w) {
+                seen[row][w] |= next[row][w];
+                for (std::uint64_t bits = next[row][w]; bits != 0; bits &= bits - 1)
+                    near_[row * kCellsAcross + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))] = bound;
+            }
+        }
     }
-    for (std::size_t c = 0; c < std::size_t{kCells}; ++c)
-        near_[c] = d[c] < 0 ? 255 : static_cast<std::uint8_t>(std::min(d[c] == 0 ? 0 : kCell * (d[c] - 1) + 1, 255));
 }
 
 inline __attribute__((always_inline)) bool LookField::open_box(int x0, int y0, int x1, int y1) const {
@@ -192,7 +226,7 @@ inline __attribute__((always_inline)) bool LookField::open_box(int x0, int y0, i
     return at(bx1, by1) - at(bx0, by1) - at(bx1, by0) + at(bx0, by0) == 0;
 }
 
-int LookField::plain_moves(const FlightLeg& leg, int most) const {
+inline __attribute__((always_inline)) int LookField::plain_moves(const FlightLeg& leg, int most) const {
     // Every pixel a step looks at lies in the box between where the drop
     // stands and its target, and the targets of a leg run one way along
     // each axis: the moves up to k are plain when the box from here to the
@@ -231,6 +265,40 @@ int LookField::plain_moves(const FlightLeg& leg, int most) const {
         (fits(mid) ? lo : hi) = mid;
     }
     return lo;
+}
+
+inline __attribute__((always_inline)) LookField::KeptLeg& LookField::kept(std::uint32_t key) {
+    const std::size_t mask = legs_.size() - 1;
+    for (std::size_t i = home_of(key);; i = (i + 1) & mask) {
+        KeptLeg& k = legs_[i];
+        if (k.plan != plan_) {
+            k = {key, plan_, 0, LegEnd::unknown};
+            ++kept_;
+            return k;
+        }
+        if (k.key == key) return k;
+    }
+}
+
+inline __attribute__((always_inline)) bool LookField::pass(Flier& f, const KeptLeg& leg, int longest,
+                                                           std::array<int, 360>& need) {
+    const int made = leg.moves;
+    switch (leg.end) {
+        case LegEnd::enemy:
+            if (f.moves + made < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + made + 1;
+            return false;
+        case LegEnd::unknown:
+        case LegEnd::gone: return false;
+        case LegEnd::turn_x:
+        case LegEnd::turn_y:
+        case LegEnd::turn_back: break;
+    }
+    f.x += (made * cos256(f.a)) >> 8;
+    f.y -= (made * sin256(f.a)) >> 8;
+    f.moves += made;
+    f.a = normalise_angle(leg.end == LegEnd::turn_x ? 180 - f.a : leg.end == LegEnd::turn_y ? 360 - f.a : f.a + 180);
+    f.bounces = made == 0 ? f.bounces + 1 : 0;
+    return f.bounces < kStuckBounces;
 }
 
 void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) {
@@ -294,19 +362,6 @@ void LookField::grow(std::size_t entries) {
         if (k.plan == plan_) kept(k.key) = k;
 }
 
-LookField::KeptLeg& LookField::kept(std::uint32_t key) {
-    const std::size_t mask = legs_.size() - 1;
-    for (std::size_t i = home_of(key);; i = (i + 1) & mask) {
-        KeptLeg& k = legs_[i];
-        if (k.plan != plan_) {
-            k = {key, plan_, 0, LegEnd::unknown};
-            ++kept_;
-            return k;
-        }
-        if (k.key == key) return k;
-    }
-}
-
 bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
     // As walk, with what a flight from here has made before; the leg ends
     // where it turns.
@@ -352,26 +407,6 @@ bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
         if (near_at(leg.bx, leg.by) > longest - leg.moves) return false;
     }
     return false;
-}
-
-bool LookField::pass(Flier& f, const KeptLeg& leg, int longest, std::array<int, 360>& need) {
-    const int made = leg.moves;
-    switch (leg.end) {
-        case LegEnd::enemy:
-            if (f.moves + made < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + made + 1;
-            return false;
-        case LegEnd::unknown:
-        case LegEnd::gone: return false;
-        case LegEnd::turn_x:
-        case LegEnd::turn_y:
-        case LegEnd::turn_back: break;
-    }
-    f.x += (made * cos256(f.a)) >> 8;
-    f.y -= (made * sin256(f.a)) >> 8;
-    f.moves += made;
-    f.a = normalise_angle(leg.end == LegEnd::turn_x ? 180 - f.a : leg.end == LegEnd::turn_y ? 360 - f.a : f.a + 180);
-    f.bounces = made == 0 ? f.bounces + 1 : 0;
-    return f.bounces < kStuckBounces;
 }
 
 int LookField::walk(Point from, int a, int longest) const {

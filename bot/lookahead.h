@@ -11,14 +11,19 @@ namespace bot {
 
 class LookField {
 public:
-    // The field `f` as the flights of side `own` meet it. `queue` is scratch.
-    void fill(const Field& f, int own, std::vector<std::int32_t>& queue);
+    // The field `f` as the flights of side `own` meet it.
+    void fill(const Field& f, int own);
 
     // By angle (0-359), the need of the first enemy hit of the flight from
     // `from`, or -1 when it breaks none at a need up to `longest` (at most
     // 255). `from` must be no wall and no enemy drop; it counts as open:
     // moving one's own drop changes neither the walls nor the enemy.
     void first_hits(Point from, int longest, std::array<int, 360>& need);
+
+    // A bound from below of the moves from any enemy drop to `p` (on the
+    // screen), at most 255: flights are given up where it passes the moves
+    // they have left.
+    int near_bound(Point p) const { return near_at(p.x, p.y); }
 
 private:
     int walk(Point from, int a, int longest) const;
@@ -60,9 +65,10 @@ private:
         return near_[static_cast<unsigned>(y) / kCell * kCellsAcross + static_cast<unsigned>(x) / kCell];
     }
     void fill_boxes();
-    void fill_near(std::vector<std::int32_t>& queue);
+    void fill_near();
     static constexpr int kAcross = pc98::kScreenWidth / 8, kDown = pc98::kScreenHeight / 8;
     static constexpr int kCell = 4, kCellsAcross = pc98::kScreenWidth / kCell, kCellsDown = pc98::kScreenHeight / kCell;
+    static constexpr std::size_t kRowWords = (kCellsAcross + 63) / 64;  // a row of cells as bits
     // Plain moves from where `leg` stands, up to `most`, that pass no pixel
     // but open ones of the field and meet no enemy drop.
     int plain_moves(const FlightLeg& leg, int most) const;

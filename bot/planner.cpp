@@ -132,35 +132,22 @@ int openings_from(const Planning& pl, LookField& look, Point from) {
 void offer_openings(Planning& pl) {
     const Field& f = pl.f;
     PlanMemory& mem = *pl.memory;
-    const bool short_road = fill_short_road(f, pl.own, mem.road, mem.queue);
-    if (!short_road) fill_road(f, pl.own, mem.long_road, mem.queue);
-    auto far = [&](Point p) {
-        constexpr long kNone = 100000;
-        if (!on_screen(p)) return kNone;
-        if (short_road) {
-            const std::uint16_t d = mem.road[index_of(p)];
-            return d == kNoShortRoad ? kNone : static_cast<long>(d);
-        }
-        const std::int32_t d = mem.long_road[index_of(p)];
-        return d < 0 ? kNone : static_cast<long>(d);
-    };
     // Lines run both ways, near enough: where enemy lines run is where
     // lines to the enemy start. Every quiet spot is read, so the threat
     // counts are made whole at once.
     pl.threats->settle(pl.own);
     // Best first, the earlier of equals first; each spot is there once, and
-    // only the best are looked at: the rest need no order.
-    std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
-    order.resize(pl.quiet.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    // only the best are looked at: the rest need no order, nor the road
+    // searched as far as them.
+    mem.spots.resize(pl.quiet.size());
+    for (std::size_t i = 0; i < mem.spots.size(); ++i) {
         const Point at{pl.quiet[i].x, pl.quiet[i].y};
-        order[i] = {-(pl.danger(at) * 4096 - far(at)), static_cast<std::uint32_t>(i)};
+        mem.spots[i] = {at, pl.danger(at)};
     }
-    const std::size_t spots = std::min(order.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
-    const auto looked = order.begin() + static_cast<std::ptrdiff_t>(spots);
-    std::nth_element(order.begin(), looked, order.end());
-    std::sort(order.begin(), looked);
-    mem.look.fill(f, pl.own, mem.queue);
+    const std::size_t spots = std::min(mem.spots.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
+    rank_by_road(f, pl.own, mem.spots, spots, mem.roads, mem.order, mem.steps);
+    const std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
+    mem.look.fill(f, pl.own);
     for (std::size_t k = 0; k < spots; ++k) {
         const QuietShot& q = pl.quiet[order[k].second];
         poll(pl.opt);
@@ -172,7 +159,7 @@ void offer_openings(Planning& pl) {
         const int openings = openings_from(pl, mem.look, s.landing);
         // Where nothing opens either, keep closing in on the enemy lines.
         s.score = openings > 0 ? 100000000L + 1000L * openings - pl.danger(s.landing)
-                               : 4 * pl.danger(s.landing) - 8 * far(s.landing);
+                               : 4 * pl.danger(s.landing) - 8 * mem.steps[k];
         s.score += pl.rng.below(30);
         s.hits = 0;
         pl.offer(s);

@@ -12,6 +12,7 @@
 #include "bot/flight.h"
 #include "bot/generator.h"
 #include "bot/lookahead.h"
+#include "bot/reach.h"
 #include "bot/threat.h"
 
 namespace bot {
@@ -49,10 +50,10 @@ struct PlanMemory {
     NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
     LookField look;                                     // the field as the look-ahead's flights meet it
-    std::vector<std::uint16_t> road;                    // by pixel, the steps along the open road to an enemy drop
-    std::vector<std::int32_t> long_road;                // the same, where the road is too long for 16 bits
-    std::vector<std::int32_t> queue;                    // the searches' own
+    RoadMemory roads;                                   // the road to the enemy drops, for the quiet shots' order
+    std::vector<RoadSpot> spots;                        // the quiet shots' landings, to be put in order
     std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
+    std::vector<long> steps;                            // by the best in order, the road's steps to its landing
     std::vector<QuietShot> quiet;                       // the plan's shots that break nothing, one a spot
     // A bit a pixel, set where a quiet shot of this plan lands (a bit, so
     // that the marks stay near at hand); off the screen, the spots.

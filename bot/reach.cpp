@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
+#include <queue>
 
 namespace bot {
 
 namespace {
 constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
 constexpr std::size_t kPixels = std::size_t{kW} * kH;
+
+std::size_t pixel_of(Point p) { return static_cast<std::size_t>(p.y * kW + p.x); }
 
 // What a road map holds besides steps: none leads (a wall, off the field, or
 // out of reach), not yet entered; and the most steps it holds.
@@ -24,27 +29,53 @@ struct Marks<std::uint16_t> {
 
 // The walls of row `row` of the field into `out`, the rest unvisited; the
 // open pixels counted. (Written so that it goes many pixels at a time.)
-template <class T>
+template <class T, class M = Marks<T>>
 std::size_t mark_row(const std::uint8_t* __restrict row, T* __restrict out) {
     // A row's count fits 16 bits, which the compiler adds many at a time.
     static_assert(kFieldRight - kFieldLeft + 1 <= 0xffff);
     std::uint16_t open = 0;
     for (int x = kFieldLeft; x <= kFieldRight; ++x) {
         const bool wall = is_wall(row[x]);
-        out[x] = wall ? Marks<T>::none : Marks<T>::unvisited;
+        out[x] = wall ? M::none : M::unvisited;
         open = static_cast<std::uint16_t>(open + (wall ? 0 : 1));
     }
     return open;
 }
 
-template <class T>
-bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int32_t>& queue) {
+// Where ranking spots, a spot's pixel not yet come to has a mark of its
+// own, and the road holds one step fewer.
+struct SpotMarks {
+    // Both unvisited marks above the rest, so that one comparison tells a
+    // pixel worth entering.
+    static constexpr std::uint16_t none = 0xFFFD, unvisited = 0xFFFE, spot = 0xFFFF, most = 0xFFFC;
+};
+
+// Marks no spots and never stops.
+struct Everywhere {
+    std::int32_t* met() { return nullptr; }
+    void mark(std::uint16_t*) {}
+    void meet(const std::int32_t*, std::size_t, long) {}
+    bool enough(long) { return false; }
+};
+
+template <class M>
+concept WithSpots = requires {
+    M::spot;
+};
+
+// With spots (M::spot), `come.mark` marks their pixels once the map is
+// made, `come.met` has room for all of them, `come.meet` is told the spots' pixels the search comes to and how
+// many steps away they are, and once every pixel so many steps away has
+// been come to, `come.enough` may stop the search there, leaving the
+// pixels not yet come to as they were marked.
+template <class T, class M = Marks<T>, class Come = Everywhere>
+bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int32_t>& queue, Come&& come = {}) {
     // Walls and everything off the field hold their final mark throughout,
     // apart from the unvisited, so one comparison tells a pixel worth
     // entering; the field lies inside the screen, so the pixels round it
     // are there to read.
     // Nothing off the field is written: once set, it stays.
-    if (road.size() != kPixels) road.assign(kPixels, Marks<T>::none);
+    if (road.size() != kPixels) road.assign(kPixels, M::none);
     // Each pixel of the field is entered once.
     constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
     if (queue.size() < kField) queue.resize(kField);
@@ -54,7 +85,7 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
         const std::uint8_t* row = f.row(y);
         T* out = d + y * kW;
-        open += mark_row(row, out);
+        open += mark_row<T, M>(row, out);
         std::uint8_t drop = 0;
         for (int x = kFieldLeft; x <= kFieldRight; ++x) drop |= static_cast<std::uint8_t>(row[x] - 1) < 4;
         if (!drop) continue;
@@ -65,32 +96,51 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
             }
         }
     }
+    // The spots' pixels come to in this stretch: each is come to once.
+    std::int32_t* const met = come.met();
+    std::size_t meeting = 0;
     auto enter = [&](std::int32_t n, T next) __attribute__((always_inline)) {
-        if (d[n] == Marks<T>::unvisited) {
-            d[n] = next;
-            q[tail++] = n;
+        if constexpr (WithSpots<M>) {
+            static_assert(M::spot > M::unvisited && M::unvisited > M::none && M::unvisited > M::most);
+            const T v = d[n];
+            if (v < M::unvisited) return;
+            if (v == M::spot) met[meeting++] = n;
+        } else {
+            if (d[n] != M::unvisited) return;
         }
+        d[n] = next;
+        q[tail++] = n;
     };
-    for (std::size_t head = 0; head < tail;) {
-        // The queue runs nearer pixels first: where the last one queued
-        // is short of the most, so are all before it, and their next ones
-        // fit.
-        if (d[q[tail - 1]] == Marks<T>::most) return false;
+    if constexpr (WithSpots<M>) {
+        come.mark(d);
+        if (come.enough(0)) return true;
+    }
+    // The queue runs nearer pixels first, a stretch of it a step further
+    // than the one before: the sources, then those one step away, and so
+    // on.
+    T steps = 0;
+    for (std::size_t head = 0; head < tail; ++steps) {
+        if (steps == M::most) return false;
+        const auto next = static_cast<T>(steps + 1);
         for (const std::size_t end = tail; head < end; ++head) {
             const std::int32_t at = q[head];
-            const auto next = static_cast<T>(d[at] + 1);
             enter(at + 1, next);
             enter(at - 1, next);
             enter(at + kW, next);
             enter(at - kW, next);
         }
+        if constexpr (WithSpots<M>) {
+            come.meet(met, meeting, next);
+            meeting = 0;
+            if (come.enough(next)) return true;
+        }
     }
-    // Where the road reached every open pixel, none is left unvisited.
-    if (tail == open) return true;
+    // Where the road reached every open pixel, none is left unvisited; the
+    // spots' worth is all that is read of a search for them.
+    if (tail == open || WithSpots<M>) return true;
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
         T* out = d + y * kW;
-        for (int x = kFieldLeft; x <= kFieldRight; ++x)
-            out[x] = out[x] == Marks<T>::unvisited ? Marks<T>::none : out[x];
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) out[x] = out[x] == M::unvisited ? M::none : out[x];
     }
     return true;
 }
@@ -103,6 +153,113 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
 
 bool fill_short_road(const Field& f, int own, std::vector<std::uint16_t>& road, std::vector<std::int32_t>& queue) {
     return search(f, own, road, queue);
+}
+
+namespace {
+// The spots' worth as the road's search comes to them, and whether the best
+// are known.
+struct Ranking {
+    static constexpr long kUnknown = std::numeric_limits<long>::min();
+    const Field& f;
+    std::span<const RoadSpot> spots;
+    std::size_t best;
+    RoadMemory& mem;
+    // The best worth so far among spots whose worth is known, the least on top.
+    std::priority_queue<long, std::vector<long>, std::greater<>> top{};
+    std::size_t waiting = 0, dangerous = 0;
+
+    static bool inside(Point p) {
+        return p.x >= kFieldLeft && p.x <= kFieldRight && p.y >= kFieldTop && p.y <= kFieldBottom;
+    }
+    void known(std::size_t i, long away) {
+        mem.worth[i] = spots[i].danger * 4096 - away;
+        if (best == 0) return;
+        top.push(mem.worth[i]);
+        if (top.size() > best) top.pop();
+    }
+    void mark(std::uint16_t* d) {
+        const std::size_t n = spots.size();
+        mem.worth.assign(n, kUnknown);
+        mem.next.resize(n);
+        mem.pending.clear();
+        if (mem.first.size() != kPixels) mem.first.resize(kPixels);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point p = spots[i].at;
+            // Walls and what lies off the field are never come to.
+            if (!inside(p) || is_wall(f.at(p.x, p.y))) {
+                known(i, kNoRoad);
+                continue;
+            }
+            const std::size_t at = pixel_of(p);
+            std::uint16_t& v = d[at];
+            if (v == 0) {
+                known(i, 0);  // an enemy drop's
+                continue;
+            }
+            mem.next[i] = v == SpotMarks::spot ? mem.first[at] : static_cast<std::uint32_t>(n);
+            v = SpotMarks::spot;
+            mem.first[at] = static_cast<std::uint32_t>(i);
+            ++waiting;
+            if (spots[i].danger > 0) mem.pending.push_back(static_cast<std::uint32_t>(i));
+        }
+        // The spots not yet come to, the most dangerous first: how much one
+        // of them could be worth at most.
+        std::sort(mem.pending.begin(), mem.pending.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return spots[a].danger > spots[b].danger; });
+    }
+    std::int32_t* met() {
+        mem.met.resize(spots.size());
+        return mem.met.data();
+    }
+    void meet(const std::int32_t* pixels, std::size_t count, long away) {
+        const auto n = static_cast<std::uint32_t>(spots.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::uint32_t i = mem.first[static_cast<std::size_t>(pixels[k])]; i < n; i = mem.next[i]) {
+                known(i, away);
+                --waiting;
+            }
+        }
+    }
+    bool enough(long away) {
+        if (best == 0 || top.size() < best) return false;
+        if (waiting == 0) return true;
+        while (dangerous < mem.pending.size() && mem.worth[mem.pending[dangerous]] != kUnknown) ++dangerous;
+        const long most = dangerous < mem.pending.size() ? spots[mem.pending[dangerous]].danger : 0;
+        // Every spot not come to is further than `away`.
+        return most * 4096 - (away + 1) < top.top();
+    }
+};
+}  // namespace
+
+void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std::size_t best, RoadMemory& mem,
+                  std::vector<std::pair<long, std::uint32_t>>& order, std::vector<long>& steps) {
+    const std::size_t n = spots.size();
+    best = std::min(best, n);
+    Ranking ranking{f, spots, best, mem};
+    if (!search<std::uint16_t, SpotMarks>(f, own, mem.road, mem.queue, ranking)) {
+        // Too far for 16 bits: every spot from the whole road.
+        search(f, own, mem.long_road, mem.queue);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point p = spots[i].at;
+            const std::int32_t d = Ranking::inside(p) ? mem.long_road[pixel_of(p)] : -1;
+            mem.worth[i] = spots[i].danger * 4096 - (d < 0 ? kNoRoad : d);
+        }
+    }
+    // Spots left waiting: no road leads to them, or they are worth less than
+    // the best (and stay below them).
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (mem.worth[i] == Ranking::kUnknown) mem.worth[i] = spots[i].danger * 4096 - kNoRoad;
+        order[i] = {-mem.worth[i], static_cast<std::uint32_t>(i)};
+    }
+    const auto looked = order.begin() + static_cast<std::ptrdiff_t>(best);
+    std::nth_element(order.begin(), looked, order.end());
+    std::sort(order.begin(), looked);
+    steps.resize(best);
+    for (std::size_t k = 0; k < best; ++k) {
+        const std::size_t i = order[k].second;
+        steps[k] = spots[i].danger * 4096 - mem.worth[i];
+    }
 }
 
 }  // namespace bot

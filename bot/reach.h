@@ -2,6 +2,8 @@
 // The breadth-first search over the field from the enemy drops, made once a
 // plan, into storage kept from one plan to the next.
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "bot/flight.h"
@@ -19,5 +21,31 @@ void fill_road(const Field& f, int own, std::vector<std::int32_t>& road, std::ve
 // road comes to 65,533 steps.
 constexpr std::uint16_t kNoShortRoad = 0xFFFF;
 bool fill_short_road(const Field& f, int own, std::vector<std::uint16_t>& road, std::vector<std::int32_t>& queue);
+
+// The steps a spot counts as away where no road leads to it, or off the screen.
+constexpr long kNoRoad = 100000;
+
+// A spot to be ranked by how near the enemy it is.
+struct RoadSpot {
+    Point at;
+    long danger;  // 0 or more
+};
+// What ranking keeps from one call to the next.
+struct RoadMemory {
+    std::vector<std::uint16_t> road;
+    std::vector<std::int32_t> long_road, queue, met;
+    std::vector<std::uint32_t> first;          // by pixel, the first spot standing there (where marked)
+    std::vector<std::uint32_t> next, pending;  // per spot
+    std::vector<long> worth;
+};
+// The `best` of `spots` by worth, danger * 4096 less the steps along the
+// open road to the nearest enemy drop (kNoRoad where none leads), into
+// `order` first, as (-worth, index) pairs: best first, the earlier of equals
+// first; the rest of `order` holds the others in no order (with a worth
+// below every one of the best, not always their own). `steps` gets the road's
+// steps to each of the best. The road is searched only as far as the best
+// need: its further pixels could not be among them.
+void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std::size_t best, RoadMemory& mem,
+                  std::vector<std::pair<long, std::uint32_t>>& order, std::vector<long>& steps);
 
 }  // namespace bot

@@ -91,6 +91,31 @@ ThreatKeeper::Box ThreatKeeper::Counted::shared(std::size_t l) const {
     return u;
 }
 
+bool ThreatKeeper::Counted::shared_all(std::size_t a, Box* out) const {
+    const std::uint32_t first = fan.begin[a], legs = fan.begin[a + 1] - first;
+    constexpr Box kNone{1, 1, 0, 0};
+    std::fill_n(out, legs, kNone);
+    if (legs < 2) return false;
+    // Each pair of legs once: their overlap widens the shared box of both.
+    const std::size_t n = box.size() / 4;
+    const std::int16_t *x0s = box.data() + first, *y0s = x0s + n, *x1s = y0s + n, *y1s = x1s + n;
+    bool any = false;
+    for (std::uint32_t l = 0; l < legs; ++l) {
+        for (std::uint32_t m = l + 1; m < legs; ++m) {
+            const std::int16_t ox0 = std::max(x0s[l], x0s[m]), oy0 = std::max(y0s[l], y0s[m]);
+            const std::int16_t ox1 = std::min(x1s[l], x1s[m]), oy1 = std::min(y1s[l], y1s[m]);
+            if (ox0 > ox1 || oy0 > oy1) continue;
+            any = true;
+            for (Box* u : {out + l, out + m}) {
+                *u = u->x0 > u->x1
+                         ? Box{ox0, oy0, ox1, oy1}
+                         : Box{std::min(u->x0, ox0), std::min(u->y0, oy0), std::max(u->x1, ox1), std::max(u->y1, oy1)};
+            }
+        }
+    }
+    return any;
+}
+
 void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
     const auto k = static_cast<std::size_t>(colour - 1);
     const Point e{static_cast<int>(drop % pc98::kScreenWidth), static_cast<int>(drop / pc98::kScreenWidth)};
@@ -124,9 +149,19 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
             // and update() starts afresh once any of those stops being open.
             fan.stuck[static_cast<std::size_t>(a)] =
                 !trace_legs(walls_, clear_.data(), e, a, 255, fan.legs, [&](const Step& s, Point at) {
+                    const int dx = s.x - at.x, dy = s.y - at.y;
+                    // Away from the screen's edge all three are on it.
+                    if (static_cast<unsigned>(at.x - 1) < unsigned{pc98::kScreenWidth - 2} &&
+                        static_cast<unsigned>(at.y - 1) < unsigned{pc98::kScreenHeight - 2}) {
+                        std::uint8_t* here = looked_.data() + index_of(at);
+                        here[dy * pc98::kScreenWidth + dx] = 1;
+                        if (dx != 0) here[dx] = 1;
+                        if (dy != 0) here[dy * pc98::kScreenWidth] = 1;
+                        return;
+                    }
                     look(s.x, s.y);
-                    if (s.x != at.x) look(s.x, at.y);
-                    if (s.y != at.y) look(at.x, s.y);
+                    if (dx != 0) look(s.x, at.y);
+                    if (dy != 0) look(at.x, s.y);
                 });
         }
         fan.begin[360] = static_cast<std::uint32_t>(fan.legs.size());
@@ -214,8 +249,12 @@ StepTable make_step_table() {
     StepTable t{};
     for (int a = 0; a < 360; ++a) {
         const int c = cos256(a), s = sin256(a);
+        // i c and i s as running sums: the table is made in every run.
+        int ic = 0, is = 0;
         for (int i = 1; i <= kLegSteps; ++i) {
-            const int dx = ((i * c) >> 8) - (((i - 1) * c) >> 8), dy = (((i - 1) * s) >> 8) - ((i * s) >> 8);
+            const int dx = ((ic + c) >> 8) - (ic >> 8), dy = (is >> 8) - ((is + s) >> 8);
+            ic += c;
+            is += s;
             const auto move = static_cast<unsigned>((dx + 1) + 3 * (dy + 1));
             t[static_cast<std::size_t>(a)][static_cast<std::size_t>(i)] =
                 static_cast<std::uint8_t>(move + (i == 1 || move != 4 ? kCounts : 0));
@@ -245,10 +284,23 @@ const StepTable& step_table() {
 // branch.
 template <class Count>
 void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
-    // How far each move takes the count, and what it adds.
+    // How far each move takes the count, and what it adds: a flight counts
+    // or uncounts one, so those two tables stand ready (a leg's stretches
+    // in the maze are short).
     static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
-    const std::array<std::uint32_t, 2 * kCounts> adds = {0,   0,   0,   0,   0,   0,   0,   0,   0,
-                                                         add, add, add, add, add, add, add, add, add};
+    static constexpr std::uint32_t kTake = 0xFFFFFFFF;
+    static constexpr std::array<std::uint32_t, 2 * kCounts> kAddOne = {0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                       1, 1, 1, 1, 1, 1, 1, 1, 1};
+    static constexpr std::array<std::uint32_t, 2 * kCounts> kTakeOne = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, kTake, kTake, kTake, kTake, kTake, kTake, kTake, kTake, kTake};
+    if (from > to) return;
+    std::array<std::uint32_t, 2 * kCounts> other;  // filled where it is used
+    const std::uint32_t* adds = add == 1 ? kAddOne.data() : kTakeOne.data();
+    if (add != 1 && add != kTake) {
+        std::fill(other.begin(), other.begin() + kCounts, 0U);
+        std::fill(other.begin() + kCounts, other.end(), add);
+        adds = other.data();
+    }
     const std::uint8_t* moves = step_table()[leg.angle].data();
     int n = (leg.y0 - kNearTop - (((from - 1) * leg.s) >> 8)) * kNearWidth + leg.x0 - kNearLeft +
             (((from - 1) * leg.c) >> 8);
@@ -261,22 +313,28 @@ void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t a
 
 template <ThreatKeeper::Part kPart, class Count>
 void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add, Count* near) const {
+    if (c.dups_known) {
+        // Beyond the pixels around the field it holds no steps.
+        if constexpr (kPart != Part::far) count_fan_runs(c, add, near);
+        return;
+    }
+    // The first whole count of a fan near the field notes the steps its
+    // stamps leave out, for the counts after it.
+    const bool record = kPart != Part::far && !c.off_near;
+    if (record) c.dup_at.assign(c.fan.legs.size() + 1, 0);
     std::uint16_t* stamp = stamp_.data();
     const Fan& fan = c.fan;
     std::vector<Box>& shared = shared_;
     for (std::size_t a = 0; a < 360; ++a) {
         const std::uint32_t first = fan.begin[a], end = fan.begin[a + 1];
-        bool any = false;
         shared.resize(end - first);
-        for (std::uint32_t l = first; l < end; ++l) {
-            shared[l - first] = end - first > 1 ? c.shared(l) : Box{1, 1, 0, 0};
-            any = any || shared[l - first].x0 <= shared[l - first].x1;
-        }
+        const bool any = c.shared_all(a, shared.data());
         if (any && ++path_no_ == 0) {
             std::fill(stamp_.begin(), stamp_.end(), 0);
             path_no_ = 1;
         }
         for (std::uint32_t l = first; l < end; ++l) {
+            if (record) c.dup_at[l] = static_cast<std::uint32_t>(c.dups.size());
             const Leg& leg = fan.legs[l];
             const Box& u = shared[l - first];
             const Box b = c.box_of(l);
@@ -294,12 +352,24 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
                     const Point t = leg.target(from - 1);
                     int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
                     int at = t.y * pc98::kScreenWidth + t.x;
+                    bool in_run = false;  // a step that comes back joins the run of the one before
                     for (int i = from; i <= to; ++i) {
                         const unsigned move = moves[i];
                         cell += kAhead[move];
                         at += kScreenMoves[move];
-                        if (move < kCounts || stamp[at] == path_no_) continue;
+                        if (move < kCounts) continue;
+                        if (stamp[at] == path_no_) {
+                            if (!record) continue;
+                            if (in_run) {
+                                c.dups.back().last = static_cast<std::uint16_t>(i);
+                            } else {
+                                c.dups.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i)});
+                                in_run = true;
+                            }
+                            continue;
+                        }
                         stamp[at] = path_no_;
+                        in_run = false;
                         near[cell] = static_cast<Count>(near[cell] + add);
                     }
                 }
@@ -332,11 +402,37 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
             }
         }
     }
+    if (!record) return;
+    c.dup_at.back() = static_cast<std::uint32_t>(c.dups.size());
+    if (c.dups.empty()) {
+        c.dup_at.clear();
+        c.dup_at.shrink_to_fit();
+    }
+    c.dups.shrink_to_fit();
+    c.dups_known = true;
+}
+
+// A fan near the field all along whose steps that come back are known:
+// the steps between them count each new pixel.
+template <class Count>
+void ThreatKeeper::count_fan_runs(const Counted& c, std::uint32_t add, Count* near) {
+    const Fan& fan = c.fan;
+    for (std::size_t l = 0; l < fan.legs.size(); ++l) {
+        const Leg& leg = fan.legs[l];
+        auto [d, dend] = c.dups_of(l);
+        int from = 1;
+        for (; d != dend; ++d) {
+            count_plain(leg, from, d->first - 1, add, near);
+            from = d->last + 1;
+        }
+        count_plain(leg, from, leg.steps(), add, near);
+    }
 }
 
 // The steps of `c`'s flights whose targets lie in one block, as count_fan
 // makes them: a leg goes into the block for one stretch, and its stretch in
-// the box it shares goes by the block's own stamps.
+// the box it shares goes by the block's own stamps, unless the steps that
+// come back are known.
 template <class Count>
 void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t block, Count* near) const {
     static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
@@ -365,6 +461,16 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
         while (from <= to && !inside(leg.target(from))) ++from;
         while (to >= from && !inside(leg.target(to))) --to;
         if (from > to) return;
+        if (c.dups_known) {
+            auto [d, dend] = c.dups_of(l);
+            while (d != dend && d->last < from) ++d;
+            for (; d != dend && d->first <= to; ++d) {
+                count_plain(leg, from, d->first - 1, add, near);
+                from = d->last + 1;
+            }
+            count_plain(leg, from, to, add, near);
+            return;
+        }
         const std::size_t a = c.flight[l];
         Box u{1, 1, 0, 0};
         if (fan.begin[a + 1] - fan.begin[a] > 1) {
@@ -666,28 +772,31 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
     return true;
 }
 
-long ThreatKeeper::danger(Point p, int own) const {
-    if (!on_screen(p) || !built_) return 0;
-    const std::size_t i = index_of(p);
+template <class Count>
+std::uint32_t ThreatKeeper::near_danger(std::array<std::vector<Count>, 4>& counts, std::size_t n, std::size_t block,
+                                        int own) const {
     std::uint32_t sum = 0;
-    const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
-    const bool near = nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight};
-    const std::size_t n = ny * kNearWidth + nx;
-    const std::size_t block = ny / kBlock * kBlocksAcross + nx / kBlock;
     for (std::size_t k = 0; k < 4; ++k) {
         if (static_cast<int>(k) + 1 == own) continue;
-        if (!near) {
-            sum += far_[k].empty() ? 0 : far_[k][i];
-            continue;
-        }
-        const bool behind = block_at_[k][block] != changes_from_[k] + changes_[k].size();
-        if (wide_) {
-            if (behind) bring_block(k, block, wide_near_[k].data());
-            sum += wide_near_[k][n];
-        } else {
-            if (behind) bring_block(k, block, near_[k].data());
-            sum += near_[k][n];
-        }
+        if (block_at_[k][block] != changes_from_[k] + changes_[k].size()) bring_block(k, block, counts[k].data());
+        sum += counts[k][n];
+    }
+    return sum;
+}
+
+long ThreatKeeper::danger(Point p, int own) const {
+    if (!built_) return 0;
+    const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
+    std::uint32_t sum = 0;
+    if (nx < unsigned{kNearWidth} && ny < unsigned{kNearHeight}) {
+        const std::size_t n = ny * kNearWidth + nx;
+        const std::size_t block = ny / kBlock * kBlocksAcross + nx / kBlock;
+        sum = wide_ ? near_danger(wide_near_, n, block, own) : near_danger(near_, n, block, own);
+    } else {
+        if (!on_screen(p)) return 0;
+        const std::size_t i = index_of(p);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (static_cast<int>(k) + 1 != own && !far_[k].empty()) sum += far_[k][i];
     }
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }

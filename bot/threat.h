@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bot/flight.h"
@@ -78,7 +79,18 @@ private:
         Fan fan;
         std::vector<std::int16_t> box;
         std::vector<std::uint16_t> flight;
-        bool off_near = false;  // some leg leaves the pixels around the field
+        // By leg (from dup_at[l]), the runs of steps whose targets an
+        // earlier step of the flight had, in order: a flight counts a pixel
+        // once. Steps onto the pixel of the one before, which the step table
+        // leaves out, may lie inside a run or not. Both empty when no flight
+        // comes back over its own way.
+        struct Run {
+            std::uint16_t first, last;
+        };
+        mutable std::vector<std::uint32_t> dup_at;
+        mutable std::vector<Run> dups;
+        mutable bool dups_known = false;  // made by the first whole count
+        bool off_near = false;            // some leg leaves the pixels around the field
         // hits(): for whom they were found (0: none), and as of which of
         // the drops' changes.
         mutable int hits_for = 0;
@@ -92,6 +104,13 @@ private:
         // (a target comes again on its own leg only as the very next): the
         // overlaps of their boxes and its, in one box; empty when none.
         Box shared(std::size_t l) const;
+        // The same for every leg of flight a at once, into out; false when
+        // all are empty.
+        bool shared_all(std::size_t a, Box* out) const;
+        std::pair<const Run*, const Run*> dups_of(std::size_t l) const {
+            if (dup_at.empty()) return {nullptr, nullptr};
+            return {dups.data() + dup_at[l], dups.data() + dup_at[l + 1]};
+        }
     };
     // A change to the counts of a colour not yet made in every block.
     struct Change {
@@ -146,6 +165,11 @@ private:
     void bring_block(std::size_t k, std::size_t block, Count* near) const;
     template <class Count>
     void settle_colour(std::size_t k, Count* near) const;
+    // The counts of the colours but `own` at pixel n around the field, in
+    // block `block`, which is brought up first where it lags.
+    template <class Count>
+    std::uint32_t near_danger(std::array<std::vector<Count>, 4>& counts, std::size_t n, std::size_t block,
+                              int own) const;
     // What the counts cover of a fan: the whole screen, the pixels around the
     // field only, or only those beyond.
     enum class Part : std::uint8_t { all, near, far };
@@ -155,11 +179,14 @@ private:
     void count_block(const Counted& c, std::uint32_t add, std::size_t block, Count* near) const;
     template <class Count>
     static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near);
+    template <class Count>
+    static void count_fan_runs(const Counted& c, std::uint32_t add, Count* near);
     mutable std::vector<Box> shared_;  // count_fan's own: by leg of a flight, Counted::shared
     // By pixel, the last flight counted there, kept only where a flight's
     // legs may cross one another: a flight that comes by twice counts once.
     // In 16 bits, wiped when the number comes round; the same by pixel of a
-    // block.
+    // block. Only a fan's first whole count, and one that leaves the pixels
+    // around the field, goes by them.
     mutable std::vector<std::uint16_t> stamp_;
     mutable std::uint16_t path_no_ = 0;
     mutable std::array<std::uint16_t, std::size_t{kBlock} * kBlock> block_stamp_{};

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,6 @@ std::vector<Fixture> fixtures() {
 
 TEST(CpuLookAhead, FirstHitsAreThoseOfThePlainWalk) {
     LookField look;
-    std::vector<std::int32_t> queue;
     for (const Fixture& fx : fixtures()) {
         // Spots in the open, by walls, walled in and on a pixel between
         // colours; drops stand on no wall.
@@ -87,7 +88,7 @@ TEST(CpuLookAhead, FirstHitsAreThoseOfThePlainWalk) {
             if (fx.field.at(p.x, p.y) == 0) spots.push_back(p);
         }
         for (const int own : {1, 2}) {
-            look.fill(fx.field, own, queue);
+            look.fill(fx.field, own);
             // Legs given up short are taken further, and then found whole.
             for (const int longest : {60, 252, 60}) {
                 int hits = 0;
@@ -108,6 +109,85 @@ TEST(CpuLookAhead, FirstHitsAreThoseOfThePlainWalk) {
             }
         }
     }
+}
+
+// The bound the flights are given up by, against a plain search over the
+// 4 x 4 cells written from its rule: a cell may be entered where one of its
+// pixels is no wall or stands beside an in-between colour; from the cells
+// holding an enemy drop, eight ways, a cell d steps away is more than
+// 4 (d - 1) moves from any of them.
+TEST(CpuLookAhead, NearBoundIsThePlainSearchOverCells) {
+    constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight, kCell = 4;
+    constexpr int kAcross = kW / kCell, kDown = kH / kCell;
+    std::vector<Fixture> all = fixtures();
+    {
+        // Roads between cells of over 64 steps: the bound tops out at 255.
+        Field f = winding_corridor(200);
+        f.set(kFieldLeft, kFieldTop, 2);
+        all.push_back({"a winding corridor", f});
+    }
+    {
+        // In-between colours beside whole cells of wall, which they open.
+        Field f = framed();
+        block(f, 200, 200, 231, 231);
+        f.set(199, 210, 6);
+        f.set(220, 232, 5);
+        f.set(150, 210, 2);
+        all.push_back({"in-between colours by a wall", f});
+    }
+    {
+        Field f = framed();
+        f.set(100, 100, 1);
+        all.push_back({"no enemy", f});
+    }
+    LookField look;
+    int bounded = 0, topped = 0;
+    for (const Fixture& fx : all) {
+        for (const int own : {1, 2}) {
+            std::vector<int> d(static_cast<std::size_t>(kAcross * kDown), -1);
+            std::vector<bool> enterable(d.size(), false);
+            std::deque<int> q;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const int c = fx.field.at(x, y);
+                    const int cell = y / kCell * kAcross + x / kCell;
+                    if (c <= 7) enterable[static_cast<std::size_t>(cell)] = true;
+                    if (c >= 5 && c <= 7)
+                        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, kH - 1); ++ny)
+                            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, kW - 1); ++nx)
+                                enterable[static_cast<std::size_t>(ny / kCell * kAcross + nx / kCell)] = true;
+                    if (is_drop(c) && c != own && d[static_cast<std::size_t>(cell)] != 0) {
+                        d[static_cast<std::size_t>(cell)] = 0;
+                        q.push_back(cell);
+                    }
+                }
+            while (!q.empty()) {
+                const int c = q.front();
+                q.pop_front();
+                for (int ny = std::max(c / kAcross - 1, 0); ny <= std::min(c / kAcross + 1, kDown - 1); ++ny)
+                    for (int nx = std::max(c % kAcross - 1, 0); nx <= std::min(c % kAcross + 1, kAcross - 1); ++nx) {
+                        const auto n = static_cast<std::size_t>(ny * kAcross + nx);
+                        if (!enterable[n] || d[n] >= 0) continue;
+                        d[n] = d[static_cast<std::size_t>(c)] + 1;
+                        q.push_back(static_cast<int>(n));
+                    }
+            }
+            look.fill(fx.field, own);
+            for (int cy = 0; cy < kDown; ++cy)
+                for (int cx = 0; cx < kAcross; ++cx) {
+                    const int n = d[static_cast<std::size_t>(cy * kAcross + cx)];
+                    const int want = n < 0 ? 255 : n == 0 ? 0 : std::min(kCell * (n - 1) + 1, 255);
+                    bounded += want > 0 && want < 255;
+                    topped += n > 64;
+                    // Every pixel of a cell has the cell's bound.
+                    const Point p{cx * kCell + (cx + cy) % kCell, cy * kCell + cx % kCell};
+                    ASSERT_EQ(look.near_bound(p), want)
+                        << fx.name << ", own " << own << ", cell " << cx << ", " << cy << " (" << n << " steps)";
+                }
+        }
+    }
+    EXPECT_GT(bounded, 0);
+    EXPECT_GT(topped, 0);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,8 @@ TEST(CpuPlanner, TablesAndMarkerFollowTheGamesRule) {
         EXPECT_EQ(sin256(d), gloobix::sin_table[d]) << d;
         EXPECT_EQ(cos256(d), gloobix::cos_table[d]) << d;
     }
+    // Angles a whole turn or more out either way, and those within one.
+    for (int a = -1080; a <= 1080; ++a) ASSERT_EQ(normalise_angle(a), ((a % 360) + 360) % 360) << a;
     const struct {
         int a;
         Point off;
@@ -596,6 +600,47 @@ TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
 }
 
 }  // namespace
+
+// The clearance is the Chebyshev distance to the nearest blocked pixel or
+// pixel off the field, at most 254: over the open field, by the frame and in
+// corners, around lone pixels and walls, and among pixels blocked at random.
+TEST(CpuPlanner, ClearanceIsTheDistanceToTheNearestBlockedPixel) {
+    constexpr int w = pc98::kScreenWidth;
+    auto plain = [](const std::vector<Point>& blocked, int x, int y) {
+        if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) return 0;
+        int d = std::min({x - kFieldLeft + 1, kFieldRight + 1 - x, y - kFieldTop + 1, kFieldBottom + 1 - y, 254});
+        for (const Point b : blocked) d = std::min(d, std::max(std::abs(x - b.x), std::abs(y - b.y)));
+        return d;
+    };
+    std::vector<Point> random;
+    XorShift rng(5);
+    for (int k = 0; k < 3000; ++k)
+        random.push_back({kFieldLeft + rng.below(kFieldRight - kFieldLeft + 1),
+                          kFieldTop + rng.below(kFieldBottom - kFieldTop + 1)});
+    std::vector<Point> wall;
+    for (int y = 120; y < 152; ++y)
+        for (int x = 200; x < 232; ++x) wall.push_back({x, y});
+    const struct {
+        const char* what;
+        std::vector<Point> blocked;
+        int every;  // pixels looked at: every this many along a row
+    } cases[] = {
+        {"open field", {}, 1},
+        {"lone pixels, some by the frame", {{8, 8}, {487, 327}, {300, 8}, {9, 200}, {250, 170}, {251, 171}}, 1},
+        {"a wall", wall, 3},
+        {"pixels at random", random, 7},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> blocked(static_cast<std::size_t>(w * pc98::kScreenHeight), 0), clear;
+        for (const Point b : c.blocked) blocked[static_cast<std::size_t>(b.y * w + b.x)] = 1;
+        fill_clearance(blocked, clear);
+        ASSERT_EQ(clear.size(), blocked.size()) << c.what;
+        for (int y = 0; y < pc98::kScreenHeight; ++y)
+            for (int x = y % c.every; x < w; x += c.every)
+                ASSERT_EQ(clear[static_cast<std::size_t>(y * w + x)], plain(c.blocked, x, y))
+                    << c.what << " at " << x << ", " << y;
+    }
+}
 
 // Plain moves handed out a stretch at a time are the steps the probing walk
 // makes: every angle from starts in the open, by walls, on a pixel between

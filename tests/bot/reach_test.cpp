@@ -153,4 +153,85 @@ TEST(CpuSearches, ShortRoadEqualsThePlainSearchOrSaysItIsTooLong) {
     }
 }
 
+// Spots ranked by danger and road, against the plain road over the whole
+// field and a sort of every spot: spots in the open, on walls, off the field
+// and the screen, on enemy drops, walled in, twice on one pixel, dangerous
+// ones far away; the best few to all of them.
+TEST(CpuSearches, SpotsRankedByRoadAreThoseOfThePlainSearchAndSort) {
+    std::vector<Fixture> all = fixtures();
+    Field winding = winding_corridor();
+    winding.set(kFieldLeft, kFieldTop, 2);
+    all.push_back({"a winding corridor, too long for 16 bits", winding});
+    // Roads of thousands of steps: a spot of some danger far along is worth
+    // less than one of none near the enemy.
+    Field half = winding;
+    block(half, kFieldLeft, kFieldTop + 201, kFieldRight, kFieldTop + 201);
+    all.push_back({"half of the winding corridor", half});
+    RoadMemory mem;
+    std::vector<std::pair<long, std::uint32_t>> order;
+    std::vector<long> steps;
+    {
+        // A spot of some danger 4,096 steps further than one of none is worth
+        // as much, and the earlier of the two: the search goes as far as it.
+        const std::vector<std::int32_t> road = plain_road(half, 1);
+        const auto at = [&](std::int32_t d) {
+            const auto i = static_cast<int>(std::find(road.begin(), road.end(), d) - road.begin());
+            return Point{i % kW, i / kW};
+        };
+        const std::vector<RoadSpot> tie = {{at(4101), 1}, {at(5), 0}, {at(3), 0}};
+        for (const std::size_t best : {std::size_t{1}, std::size_t{2}}) {
+            rank_by_road(half, 1, tie, best, mem, order, steps);
+            EXPECT_EQ(order[0], (std::pair<long, std::uint32_t>{3, 2})) << best;
+            if (best == 2) {
+                EXPECT_EQ(order[1], (std::pair<long, std::uint32_t>{5, 0}));
+            }
+        }
+    }
+    XorShift rng(9);
+    for (const Fixture& fx : all) {
+        for (int own = 1; own <= 4; own += 3) {
+            const std::vector<std::int32_t> road = plain_road(fx.field, own);
+            std::vector<RoadSpot> spots;
+            for (int n = 0; n < 300; ++n) {
+                const Point p{rng.below(kW + 40) - 20, rng.below(kH + 40) - 20};
+                // Most spots of no danger, a few of much.
+                const int roll = rng.below(20);
+                spots.push_back({p, roll < 14 ? 0 : roll < 19 ? rng.below(4) : 5 + rng.below(40)});
+            }
+            spots.push_back(spots[7]);
+            spots.push_back({{407, 211}, 3});
+            spots.push_back({{100, 100}, 0});
+            for (int y = kFieldTop; y <= kFieldBottom; y += 5)
+                for (int x = kFieldLeft; x <= kFieldRight; x += 7)
+                    if (is_drop(fx.field.at(x, y)) && fx.field.at(x, y) != own) spots.push_back({{x, y}, 1});
+            // Many spots as far as one another from the enemy: the best end
+            // among equals.
+            for (int y = kFieldTop; y <= kFieldBottom; y += 9)
+                for (int x = kFieldLeft + y % 4; x <= kFieldRight; x += 11)
+                    spots.push_back({{x, y}, (x / 11) % 3 == 0});
+            std::vector<std::pair<long, std::uint32_t>> want(spots.size());
+            for (std::size_t i = 0; i < spots.size(); ++i) {
+                const Point p = spots[i].at;
+                const bool on = p.x >= 0 && p.x < kW && p.y >= 0 && p.y < kH;
+                const std::int32_t d = on ? road[index_of(p)] : -1;
+                want[i] = {-(spots[i].danger * 4096 - (d < 0 ? kNoRoad : d)), static_cast<std::uint32_t>(i)};
+            }
+            std::sort(want.begin(), want.end());
+            for (const std::size_t best :
+                 {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{40}, spots.size()}) {
+                SCOPED_TRACE(fx.name + ", own colour " + std::to_string(own) + ", best " + std::to_string(best));
+                rank_by_road(fx.field, own, spots, best, mem, order, steps);
+                ASSERT_EQ(order.size(), spots.size());
+                ASSERT_EQ(steps.size(), best);
+                for (std::size_t k = 0; k < best; ++k) {
+                    ASSERT_EQ(order[k], want[k]) << "rank " << k;
+                    EXPECT_EQ(steps[k], spots[order[k].second].danger * 4096 + want[k].first) << "rank " << k;
+                }
+                // The rest are below the best.
+                for (std::size_t k = best; k < order.size() && best > 0; ++k) ASSERT_GT(order[k], order[best - 1]);
+            }
+        }
+    }
+}
+
 }  // namespace
