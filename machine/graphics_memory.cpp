@@ -21,6 +21,7 @@ void GraphicsMemory::reset() {
     drawing_ = (*pages_)[0].data();
     charger_mode_ = 0;
     tiles_.fill(0);
+    tile_words_.fill(0);
     tile_index_ = 0;
     for (int page = 0; page < kPages; ++page) changed_all(page);
     zero_at_ = generation_;
@@ -69,6 +70,7 @@ void GraphicsMemory::write_charger_mode(std::uint8_t v) {
 
 void GraphicsMemory::write_charger_tile(std::uint8_t v) {
     tiles_[tile_index_] = v;
+    tile_words_[tile_index_] = v * 0x01010101u;
     tile_index_ = (tile_index_ + 1) % kPlanes;
 }
 

@@ -161,7 +161,7 @@ private:
             // As write_through_charger, every byte of the word at once. Held
             // here: a store to the planes could be a store to any member.
             const std::uint8_t mode = charger_mode_;
-            const std::array<std::uint8_t, kPlanes> tiles = tiles_;
+            const std::array<std::uint32_t, kPlanes> tiles = tile_words_;
             Plane* const page = drawing_;
             const auto all = static_cast<Word>(~Word{0});
             const Word bits = (mode & 0x40) != 0 ? value : all;
@@ -173,7 +173,7 @@ private:
                 std::uint8_t* const p = page[i].data() + offset;
                 Word b;
                 std::memcpy(&b, p, sizeof b);
-                const auto tile = static_cast<Word>(tiles[static_cast<std::size_t>(i)] * (all / 0xFF));
+                const auto tile = static_cast<Word>(tiles[static_cast<std::size_t>(i)]);
                 const auto now = whole ? tile : static_cast<Word>((b & ~bits) | (tile & bits));
                 differ = static_cast<Word>(differ | (now ^ b));
                 std::memcpy(p, &now, sizeof now);
@@ -221,6 +221,7 @@ private:
     int drawing_page_ = 0;
     std::uint8_t charger_mode_ = 0;
     std::array<std::uint8_t, kPlanes> tiles_{};
+    std::array<std::uint32_t, kPlanes> tile_words_{};  // each tile in every byte of a double word
     int tile_index_ = 0;
 };
 

@@ -27,7 +27,10 @@ namespace {
 
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 // How far the heap grows past a request: the span asked for large pages.
-constexpr int kHeapPad = 16 << 20;
+// A large page counts whole once touched, and the players' maps leave parts
+// of their blocks untouched: 10 MB holds a short match's heap and keeps a
+// long one's peak within 2 MB of what small pages take.
+constexpr int kHeapPad = 10 << 20;
 // Blocks up to this size come from the heap rather than from maps of their
 // own (each a fresh set of small pages, given back when freed).
 constexpr int kOwnMapFrom = 32 << 20;
