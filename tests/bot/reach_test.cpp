@@ -104,6 +104,20 @@ std::vector<Fixture> fixtures() {
     return out;
 }
 
+// The fixtures and roads too long for 16 bits: a corridor winding over the
+// whole field, and its first half alone, whose roads of thousands of steps
+// still fit.
+std::vector<Fixture> fixtures_with_long_roads() {
+    std::vector<Fixture> all = fixtures();
+    Field winding = winding_corridor();
+    winding.set(kFieldLeft, kFieldTop, 2);
+    all.push_back({"a winding corridor, too long for 16 bits", winding});
+    Field half = winding;
+    block(half, kFieldLeft, kFieldTop + 201, kFieldRight, kFieldTop + 201);
+    all.push_back({"half of the winding corridor", half});
+    return all;
+}
+
 // The first pixel where two maps differ, said; empty when none does.
 template <class T>
 std::string first_difference(const std::vector<T>& got, const std::vector<T>& want) {
@@ -131,14 +145,7 @@ TEST(CpuSearches, RoadEqualsThePlainSearch) {
 TEST(CpuSearches, ShortRoadEqualsThePlainSearchOrSaysItIsTooLong) {
     std::vector<std::uint16_t> road;
     std::vector<std::int32_t> queue;
-    std::vector<Fixture> all = fixtures();
-    Field winding = winding_corridor();
-    winding.set(kFieldLeft, kFieldTop, 2);
-    all.push_back({"a winding corridor, too long", winding});
-    // Its first half only: every road shorter than 16 bits hold.
-    Field half = winding;
-    block(half, kFieldLeft, kFieldTop + 201, kFieldRight, kFieldTop + 201);
-    all.push_back({"half of the winding corridor", half});
+    const std::vector<Fixture> all = fixtures_with_long_roads();
     for (const Fixture& fx : all) {
         for (int own = 1; own <= 4; ++own) {
             SCOPED_TRACE(fx.name + ", own colour " + std::to_string(own));
@@ -158,15 +165,10 @@ TEST(CpuSearches, ShortRoadEqualsThePlainSearchOrSaysItIsTooLong) {
 // and the screen, on enemy drops, walled in, twice on one pixel, dangerous
 // ones far away; the best few to all of them.
 TEST(CpuSearches, SpotsRankedByRoadAreThoseOfThePlainSearchAndSort) {
-    std::vector<Fixture> all = fixtures();
-    Field winding = winding_corridor();
-    winding.set(kFieldLeft, kFieldTop, 2);
-    all.push_back({"a winding corridor, too long for 16 bits", winding});
     // Roads of thousands of steps: a spot of some danger far along is worth
     // less than one of none near the enemy.
-    Field half = winding;
-    block(half, kFieldLeft, kFieldTop + 201, kFieldRight, kFieldTop + 201);
-    all.push_back({"half of the winding corridor", half});
+    const std::vector<Fixture> all = fixtures_with_long_roads();
+    const Field& half = all.back().field;  // the corridor's first half
     RoadMemory mem;
     std::vector<std::pair<long, std::uint32_t>> order;
     std::vector<long> steps;
