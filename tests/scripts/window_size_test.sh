@@ -18,15 +18,31 @@ fail() { echo "window_size_test: $*" >&2; touch "$tmp/failed"; }
 # check SIZE WM SCALE WANT_W WANT_H: the inside's size when known (0: as large as fits).
 check() {
     local size=$1 wm=$2 scale=$3 sw=${1%x*} sh=${1#*x}
-    desktop_start "$size" "$wm"
-    # The system's display libraries keep what they allocate; under the
-    # sanitizers only our own faults count, as in the windowed C++ tests.
-    (cd "$tmp" && SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$gloobix" --no-settings --until=4000 ${scale:+--scale=$scale} \
-        >/dev/null 2>err.txt) &
-    local pid=$! id x y w h left right top bottom what="$size ${wm} ${scale:+--scale=$scale}"
-    id="$(window_id)"
+    local pid id x y w h left right top bottom what="$size ${wm} ${scale:+--scale=$scale}" attempt
+    # A window manager still starting can take the map request and never
+    # answer it, and the display library then waits for the map for good:
+    # that desktop is given up and one fresh desktop tried.
+    for attempt in 1 2; do
+        desktop_start "$size" "$wm"
+        # The system's display libraries keep what they allocate; under the
+        # sanitizers only our own faults count, as in the windowed C++ tests.
+        (cd "$tmp" && SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$gloobix" --no-settings --until=4000 ${scale:+--scale=$scale} \
+            >/dev/null 2>err.txt) &
+        pid=$!
+        id="$(window_id)"
+        [ -n "$id" ] && break
+        local manager=none
+        [ -n "$desktop_wm" ] && { kill -0 "$desktop_wm" 2>/dev/null && manager=running || manager=gone; }
+        echo "window_size_test: $what: no window on desktop $attempt (window manager: $manager)" >&2
+        # Waiting for the map, it takes no signal it could answer.
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        desktop_stop
+    done
     if [ -z "$id" ]; then
         fail "$what: no window"
+        echo "0 0"
+        return
     else
         # The window settles once mapped (the frame, the place, the size the
         # program asks for): read it until two readings agree, within 30 s.
@@ -50,6 +66,15 @@ check() {
             local dx=$(( (x - left) - (room_w - w - (x - left)) )) dy=$(( (y - top) - (room_h - h - (y - top)) ))
             [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] || fail "$what: $w x $h at $x,$y is not centred"
         fi
+    fi
+    # The run is 4 s of machine time: well within 60 s of wall time.
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null
+        fail "$what: the run had not ended after 60 s"
     fi
     wait "$pid" || fail "$what: the run ended with status $?"
     desktop_stop
