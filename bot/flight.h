@@ -35,6 +35,12 @@ inline int cos256(int deg) { return sin256(deg + 90); }
 // Where the aiming marker stands relative to the drop at this angle.
 Point marker_offset(int deg);
 
+inline std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
+inline bool on_screen(Point p) {
+    return static_cast<unsigned>(p.x) < unsigned{pc98::kScreenWidth} &&
+           static_cast<unsigned>(p.y) < unsigned{pc98::kScreenHeight};
+}
+
 // Colours a flight bounces off: the walls and the frame.
 inline bool is_wall(int c) { return c >= colour::wall_first; }
 // Colours of drops: 1-4.

@@ -11,8 +11,8 @@ namespace bot {
 namespace {
 constexpr int kW = pc98::kScreenWidth, kH = pc98::kScreenHeight;
 constexpr std::size_t kPixels = std::size_t{kW} * kH;
-
-std::size_t pixel_of(Point p) { return static_cast<std::size_t>(p.y * kW + p.x); }
+// The pixels of the field: a search queues each once, the spots are listed by them.
+constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
 
 // What a road map holds besides steps: none leads (a wall, off the field, or
 // out of reach), not yet entered; and the most steps it holds.
@@ -77,7 +77,6 @@ bool search(const Field& f, int own, std::vector<T>& road, std::vector<std::int3
     // Nothing off the field is written: once set, it stays.
     if (road.size() != kPixels) road.assign(kPixels, M::none);
     // Each pixel of the field is entered once.
-    constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
     if (queue.size() < kField) queue.resize(kField);
     std::int32_t* q = queue.data();
     std::size_t tail = 0, open = 0;
@@ -168,11 +167,14 @@ struct Ranking {
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> top{};
     std::size_t waiting = 0, dangerous = 0;
 
+    static std::int32_t worth_of(const RoadSpot& s, long away) {
+        return static_cast<std::int32_t>(static_cast<long>(s.danger) * 4096 - away);
+    }
     static bool inside(Point p) {
         return p.x >= kFieldLeft && p.x <= kFieldRight && p.y >= kFieldTop && p.y <= kFieldBottom;
     }
     void known(std::size_t i, long away) {
-        mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - away);
+        mem.worth[i] = worth_of(spots[i], away);
         if (best == 0) return;
         top.push(mem.worth[i]);
         if (top.size() > best) top.pop();
@@ -186,7 +188,6 @@ struct Ranking {
         mem.worth.assign(n, kUnknown);
         mem.next.resize(n);
         mem.pending.clear();
-        constexpr std::size_t kField = std::size_t{kFieldRight - kFieldLeft + 1} * (kFieldBottom - kFieldTop + 1);
         if (mem.first.size() != kField) mem.first.resize(kField);
         for (std::size_t i = 0; i < n; ++i) {
             const Point p = spots[i].at;
@@ -195,7 +196,7 @@ struct Ranking {
                 known(i, kNoRoad);
                 continue;
             }
-            const std::size_t at = pixel_of(p);
+            const std::size_t at = index_of(p);
             if (d[at] == 0) {
                 known(i, 0);  // an enemy drop's
                 continue;
@@ -248,16 +249,15 @@ void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std:
         search(f, own, mem.long_road, mem.queue);
         for (std::size_t i = 0; i < n; ++i) {
             const Point p = spots[i].at;
-            const std::int32_t d = Ranking::inside(p) ? mem.long_road[pixel_of(p)] : -1;
-            mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - (d < 0 ? kNoRoad : d));
+            const std::int32_t d = Ranking::inside(p) ? mem.long_road[index_of(p)] : -1;
+            mem.worth[i] = Ranking::worth_of(spots[i], d < 0 ? kNoRoad : d);
         }
     }
     // Spots left waiting: no road leads to them, or they are worth less than
     // the best (and stay below them).
     order.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (mem.worth[i] == Ranking::kUnknown)
-            mem.worth[i] = static_cast<std::int32_t>(static_cast<long>(spots[i].danger) * 4096 - kNoRoad);
+        if (mem.worth[i] == Ranking::kUnknown) mem.worth[i] = Ranking::worth_of(spots[i], kNoRoad);
         order[i] = {-mem.worth[i], static_cast<std::uint32_t>(i)};
     }
     const auto looked = order.begin() + static_cast<std::ptrdiff_t>(best);

@@ -14,12 +14,6 @@
 
 namespace bot {
 
-inline std::size_t index_of(Point p) { return static_cast<std::size_t>(p.y * pc98::kScreenWidth + p.x); }
-inline bool on_screen(Point p) {
-    return static_cast<unsigned>(p.x) < unsigned{pc98::kScreenWidth} &&
-           static_cast<unsigned>(p.y) < unsigned{pc98::kScreenHeight};
-}
-
 // The drops of colour `own`, and those of every other player, row by row.
 std::vector<Point> own_drops(const Field& f, int own);
 std::vector<Point> enemy_drops(const Field& f, int own);
