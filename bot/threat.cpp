@@ -35,6 +35,18 @@ std::pair<int, int> steps_about(int v, int a, int b) {
     return a <= 0 && b >= 0 ? std::pair{1, INT_MAX} : std::pair{1, 0};
 }
 
+// Where boxes a and b meet; empty (x0 > x1 or y0 > y1) where they do not.
+template <class Box>
+Box overlap(const Box& a, const Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// Box u made to hold box o as well; an empty u (x0 > x1) becomes o.
+template <class Box>
+void widen(Box& u, const Box& o) {
+    u = u.x0 > u.x1 ? o : Box{std::min(u.x0, o.x0), std::min(u.y0, o.y0), std::max(u.x1, o.x1), std::max(u.y1, o.y1)};
+}
+
 // The steps of a leg's first `n` whose targets lie in box `u`, as one
 // stretch (the targets run one way along each axis), which may hold a few
 // steps more: the stamps may look at more steps than share a pixel, never
@@ -82,11 +94,9 @@ ThreatKeeper::Box ThreatKeeper::Counted::shared(std::size_t l) const {
     Box u{1, 1, 0, 0};
     for (std::size_t m = fan.begin[a]; m < fan.begin[a + 1]; ++m) {
         if (m == l) continue;
-        const Box bm = box_of(m);
-        const Box o{std::max(b.x0, bm.x0), std::max(b.y0, bm.y0), std::min(b.x1, bm.x1), std::min(b.y1, bm.y1)};
+        const Box o = overlap(b, box_of(m));
         if (o.x0 > o.x1 || o.y0 > o.y1) continue;
-        u = u.x0 > u.x1 ? o
-                        : Box{std::min(u.x0, o.x0), std::min(u.y0, o.y0), std::max(u.x1, o.x1), std::max(u.y1, o.y1)};
+        widen(u, o);
     }
     return u;
 }
@@ -106,11 +116,8 @@ bool ThreatKeeper::Counted::shared_all(std::size_t a, Box* out) const {
             const std::int16_t ox1 = std::min(x1s[l], x1s[m]), oy1 = std::min(y1s[l], y1s[m]);
             if (ox0 > ox1 || oy0 > oy1) continue;
             any = true;
-            for (Box* u : {out + l, out + m}) {
-                *u = u->x0 > u->x1
-                         ? Box{ox0, oy0, ox1, oy1}
-                         : Box{std::min(u->x0, ox0), std::min(u->y0, oy0), std::max(u->x1, ox1), std::max(u->y1, oy1)};
-            }
+            widen(out[l], Box{ox0, oy0, ox1, oy1});
+            widen(out[m], Box{ox0, oy0, ox1, oy1});
         }
     }
     return any;
@@ -475,8 +482,7 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
         const std::size_t a = c.flight[l];
         Box u{1, 1, 0, 0};
         if (fan.begin[a + 1] - fan.begin[a] > 1) {
-            const Box sh = c.shared(l);
-            u = {std::max(sh.x0, in.x0), std::max(sh.y0, in.y0), std::min(sh.x1, in.x1), std::min(sh.y1, in.y1)};
+            u = overlap(c.shared(l), in);
         }
         auto [shared_from, shared_to] =
             u.x0 <= u.x1 && u.y0 <= u.y1 ? stretch_in(leg, steps, u) : std::pair{steps + 1, steps};
