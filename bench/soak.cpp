@@ -371,12 +371,18 @@ std::vector<std::size_t> start_order(const std::vector<Match>& matches) {
     return order;
 }
 
-// Waits up to `most` for a child to end (SIGCHLD is blocked and taken here,
-// so an end is seen at once); an interrupt also ends the wait.
-void wait_for_child(std::chrono::milliseconds most) {
+// The set of SIGCHLD alone.
+sigset_t child_signal() {
     sigset_t child;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
+    return child;
+}
+
+// Waits up to `most` for a child to end (SIGCHLD is blocked and taken here,
+// so an end is seen at once); an interrupt also ends the wait.
+void wait_for_child(std::chrono::milliseconds most) {
+    const sigset_t child = child_signal();
     const auto ms = std::max<long long>(most.count(), 1);
     const timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     sigtimedwait(&child, nullptr, &t);
@@ -489,9 +495,7 @@ int main(int argc, char** argv) {
               << " at a time, soak seed " << st.seed << ", virtual bound " << st.bound_ms << " ms\n"
               << std::flush;
     // SIGCHLD is taken by wait_for_child; the children get the mask cleared.
-    sigset_t child;
-    sigemptyset(&child);
-    sigaddset(&child, SIGCHLD);
+    const sigset_t child = child_signal();
     sigprocmask(SIG_BLOCK, &child, nullptr);
     const std::vector<std::size_t> order = start_order(matches);
     const auto t0 = Clock::now();
@@ -518,15 +522,15 @@ int main(int argc, char** argv) {
                 const Match& m = matches[order[next++]];
                 const std::string prefix = work + "/m" + std::to_string(m.index);
                 const pid_t pid = start(m, st, work, prefix);
-                if (pid < 0) return false;
+                if (pid < 0) {
+                    std::cerr << "gloobix-soak: cannot start a process\n";
+                    return false;
+                }
                 running.push_back(Running{m, pid, Clock::now(), prefix});
             }
             return true;
         };
-        if (!fill()) {
-            std::cerr << "gloobix-soak: cannot start a process\n";
-            return 2;
-        }
+        if (!fill()) return 2;
         int wait_status = 0;
         pid_t done = waitpid(-1, &wait_status, WNOHANG);
         bool timed_out = false;
@@ -555,10 +559,7 @@ int main(int argc, char** argv) {
         if (it == running.end()) continue;
         const Running r = *it;
         running.erase(it);
-        if (!interrupted && !fill()) {
-            std::cerr << "gloobix-soak: cannot start a process\n";
-            return 2;
-        }
+        if (!interrupted && !fill()) return 2;
         const Outcome o = judge(r, wait_status, timed_out, st, *glyphs, stacked);
         ++played;
         ++per_round[r.match.round->name];
