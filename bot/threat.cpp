@@ -253,7 +253,7 @@ template <std::size_t kRun, typename Fn>
 constexpr unsigned kCounts = 9;
 constexpr int kLegSteps = 256;
 using StepTable = std::array<std::array<std::uint8_t, kLegSteps + 1>, 360>;
-StepTable make_step_table() {
+[[gnu::noinline]] StepTable make_step_table() {
     StepTable t{};
     for (int a = 0; a < 360; ++a) {
         const int c = cos256(a), s = sin256(a);
@@ -271,15 +271,17 @@ StepTable make_step_table() {
     return t;
 }
 // How far each move of the table takes an index into rows `width` long.
-constexpr std::array<int, 2 * kCounts> moves_across(int width) {
-    std::array<int, 2 * kCounts> d{};
+template <class Index = int>
+constexpr std::array<Index, 2 * kCounts> moves_across(int width) {
+    std::array<Index, 2 * kCounts> d{};
     for (unsigned k = 0; k < 2 * kCounts; ++k)
-        d[k] = static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width;
+        d[k] = static_cast<Index>(static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width);
     return d;
 }
 constexpr std::array<int, 2 * kCounts> kScreenMoves = moves_across(pc98::kScreenWidth);
 // Made at first use: the sine table is filled before main in another file.
-const StepTable& step_table() {
+// Inline, so that a count pays only the test of the guard.
+[[gnu::always_inline]] inline const StepTable& step_table() {
     static const StepTable t = make_step_table();
     return t;
 }
@@ -295,7 +297,7 @@ void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t a
     // How far each move takes the count, and what it adds: a flight counts
     // or uncounts one, so those two tables stand ready (a leg's stretches
     // in the maze are short).
-    static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
+    static constexpr std::array<std::ptrdiff_t, 2 * kCounts> kAhead = moves_across<std::ptrdiff_t>(kNearWidth);
     static constexpr std::uint32_t kTake = 0xFFFFFFFF;
     static constexpr std::array<std::uint32_t, 2 * kCounts> kAddOne = {0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                                        1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -310,12 +312,16 @@ void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t a
         adds = other.data();
     }
     const std::uint8_t* moves = step_table()[leg.angle].data();
-    int n = (leg.y0 - kNearTop - (((from - 1) * leg.s) >> 8)) * kNearWidth + leg.x0 - kNearLeft +
-            (((from - 1) * leg.c) >> 8);
-    for (int i = from; i <= to; ++i) {
-        const unsigned k = moves[i];
-        n += kAhead[k];
-        near[n] = static_cast<Count>(near[n] + adds[k]);
+    Count* at = near + (leg.y0 - kNearTop - (((from - 1) * leg.s) >> 8)) * kNearWidth + leg.x0 - kNearLeft +
+                (((from - 1) * leg.c) >> 8);
+    // The moves as pointer steps and the loop unrolled: a step is then its
+    // table read, the pointer moved and the add.
+    const std::uint8_t* const end = moves + to + 1;
+#pragma GCC unroll 4
+    for (const std::uint8_t* m = moves + from; m != end; ++m) {
+        const unsigned k = *m;
+        at += kAhead[k];
+        *at = static_cast<Count>(*at + adds[k]);
     }
 }
 
