@@ -415,7 +415,7 @@ public:
     int skip(Point p) const {
         const auto fx = static_cast<unsigned>(p.x - kFieldLeft), fy = static_cast<unsigned>(p.y - kFieldTop);
         if (fx >= unsigned{kWidth} || fy >= unsigned{kHeight}) return 0;
-        return pixels_[fy * kWidth + fx];
+        return pixels_[fy * kStride + kPad + fx];
     }
 
 private:
@@ -423,6 +423,9 @@ private:
     static constexpr int kWidth = kFieldRight - kFieldLeft + 1, kHeight = kFieldBottom - kFieldTop + 1;
     // Beyond this many pixels the blocks tell.
     static constexpr int kNear = 16;
+    // Rows of pixels_ padded either side, so that every drop's square is
+    // made whole, the same few wide moves.
+    static constexpr int kPad = 16, kStride = kWidth + 2 * kPad;
     std::array<std::uint8_t, std::size_t{kAcross} * kDown> d_{};
     std::vector<std::uint8_t> pixels_;
 };

@@ -275,7 +275,8 @@ template <class Index = int>
 constexpr std::array<Index, 2 * kCounts> moves_across(int width) {
     std::array<Index, 2 * kCounts> d{};
     for (unsigned k = 0; k < 2 * kCounts; ++k)
-        d[k] = static_cast<Index>(static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width);
+        d[k] =
+            static_cast<Index>(static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width);
     return d;
 }
 constexpr std::array<int, 2 * kCounts> kScreenMoves = moves_across(pc98::kScreenWidth);

@@ -642,6 +642,64 @@ TEST(CpuPlanner, ClearanceIsTheDistanceToTheNearestBlockedPixel) {
     }
 }
 
+// A pixel's skip is the Chebyshev distance to the nearest enemy drop or
+// pixel off the field where that is at most 16, and beyond it at least 16
+// and never more than the distance: alone, by the frame and in corners, in
+// a crowd, at random over several lists, and with no drops at all; filled
+// again over a field filled before, from the field and from lists.
+TEST(CpuPlanner, NearDropsTellTheDistanceToTheNearestDrop) {
+    auto plain = [](const std::vector<Point>& drops, int x, int y) {
+        int d = std::min({x - kFieldLeft + 1, kFieldRight + 1 - x, y - kFieldTop + 1, kFieldBottom + 1 - y});
+        for (const Point e : drops) d = std::min(d, std::max(std::abs(x - e.x), std::abs(y - e.y)));
+        return d;
+    };
+    std::vector<Point> random, crowd;
+    XorShift rng(11);
+    for (int k = 0; k < 40; ++k)
+        random.push_back({kFieldLeft + rng.below(kFieldRight - kFieldLeft + 1),
+                          kFieldTop + rng.below(kFieldBottom - kFieldTop + 1)});
+    for (int k = 0; k < 100; ++k) crowd.push_back({300 + k % 10 * 3, 150 + k / 10 * 2});
+    const struct {
+        const char* what;
+        std::vector<Point> drops;
+    } cases[] = {
+        {"one in the open", {{250, 170}}},
+        {"by the frame and in corners", {{8, 8}, {487, 327}, {487, 8}, {8, 327}, {300, 8}, {9, 200}, {480, 321}}},
+        {"a crowd", crowd},
+        {"at random", random},
+        {"none", {}},
+    };
+    NearDrops near, listed;
+    for (const auto& c : cases) {
+        Field f = framed();
+        std::array<std::vector<std::size_t>, 3> lists;
+        for (std::size_t k = 0; k < c.drops.size(); ++k) {
+            const Point e = c.drops[k];
+            f.set(e.x, e.y, 2 + static_cast<int>(k % 3));
+            lists[k % 3].push_back(static_cast<std::size_t>(e.y * pc98::kScreenWidth + e.x));
+        }
+        f.set(100, 300, 1);  // its own: no enemy
+        near.fill(f, 1);
+        for (auto& l : lists) std::sort(l.begin(), l.end());
+        const std::array<const std::vector<std::size_t>*, 3> spans{&lists[0], &lists[1], &lists[2]};
+        listed.fill(spans);
+        for (int y = kFieldTop; y <= kFieldBottom; ++y)
+            for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+                const int want = plain(c.drops, x, y);
+                for (const NearDrops* n : {&near, &listed}) {
+                    const int got = n->skip({x, y});
+                    if (want <= 16) {
+                        ASSERT_EQ(got, want) << c.what << " at " << x << ", " << y;
+                    } else {
+                        ASSERT_TRUE(got >= 16 && got <= want) << c.what << " at " << x << ", " << y << ": " << got;
+                    }
+                }
+            }
+        for (const Point off : {Point{7, 100}, Point{488, 100}, Point{100, 7}, Point{100, 328}, Point{-5, -5}})
+            ASSERT_EQ(near.skip(off), 0) << c.what;
+    }
+}
+
 // Plain moves handed out a stretch at a time are the steps the probing walk
 // makes: every angle from starts in the open, by walls, on a pixel between
 // colours and walled in.
