@@ -656,29 +656,46 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
     // field turns into one that flights do not pass; flights looked at the
     // open pixels along their plain moves without marking them.
     bool blocked_more = false;
-    std::array<bool, pc98::kScreenHeight> moved{};
     std::array<std::vector<std::size_t>, 4>& came = came_;
     for (auto& c : came) c.clear();
+    std::vector<std::size_t>& changed_pixels = changed_;
+    changed_pixels.clear();
     for (int y = 0; y < pc98::kScreenHeight; ++y) {
         const std::uint8_t* row = f.row(y);
-        if (std::memcmp(walls_.row(y), row, pc98::kScreenWidth) == 0) continue;
+        const std::uint8_t* was = walls_.row(y);
+        if (std::memcmp(was, row, pc98::kScreenWidth) == 0) continue;
         const bool field_row = y >= kFieldTop && y <= kFieldBottom;
-        if (y >= kNearTop && y < kNearTop + kNearHeight) {
-            const std::uint8_t* was = walls_.row(y);
-            for (int x = kNearLeft; x < kNearLeft + kNearWidth; ++x)
-                if (was[x] != row[x] && (is_drop(was[x]) || is_drop(row[x]))) moved_.push_back(index_of({x, y}));
+        const bool near_row = y >= kNearTop && y < kNearTop + kNearHeight;
+        // Only the pixels that changed can tell anything: found by words.
+        const bool look = same && !blocked_more;
+        const std::uint8_t* looked = look ? looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth) : nullptr;
+        bool row_same = true, row_blocked = false;
+        for (int w = 0; w < pc98::kScreenWidth; w += 8) {
+            std::uint64_t a = 0, b = 0;
+            std::memcpy(&a, was + w, 8);
+            std::memcpy(&b, row + w, 8);
+            for (std::uint64_t d = a ^ b; d != 0;) {
+                const int bit = __builtin_ctzll(d) & ~7;
+                d &= ~(std::uint64_t{0xFF} << bit);
+                const int x = w + bit / 8;
+                const std::size_t at = index_of({x, y});
+                if (near_row && x >= kNearLeft && x < kNearLeft + kNearWidth && (is_drop(was[x]) || is_drop(row[x])))
+                    moved_.push_back(at);
+                const bool field_pixel = field_row && x >= kFieldLeft && x <= kFieldRight;
+                if (look) {
+                    const Meets m0 = meets_colour(was[x]), m1 = meets_colour(row[x]);
+                    row_same = row_same && (!looked[x] || m0 == m1);
+                    row_blocked = row_blocked || (field_pixel && m0 == Meets::open && m1 != Meets::open);
+                }
+                if (field_pixel) {
+                    changed_pixels.push_back(at);
+                    if (is_drop(row[x])) came[static_cast<std::size_t>(row[x] - 1)].push_back(at);
+                }
+            }
         }
-        if (same && !blocked_more) {
-            const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
-            for (int x = 0; same && x < pc98::kScreenWidth; ++x)
-                same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
-            for (int x = kFieldLeft; field_row && !blocked_more && x <= kFieldRight; ++x)
-                blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
-        }
-        if (field_row) {
-            moved[static_cast<std::size_t>(y)] = true;
-            for (int x = kFieldLeft; x <= kFieldRight; ++x)
-                if (is_drop(row[x])) came[static_cast<std::size_t>(row[x] - 1)].push_back(index_of({x, y}));
+        if (look) {
+            same = row_same;
+            blocked_more = row_blocked;
         }
         walls_.copy_row(f, y);
     }
@@ -687,15 +704,17 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         moved_.erase(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(gone));
         moved_from_ += gone;
     }
-    // The drops of the field: those of the rows that stayed as they were,
-    // and those of the rows that moved, in the order of their pixels.
+    // The drops of the field: those of the pixels that stayed as they were,
+    // and those of the pixels that changed, in the order of their pixels.
     for (std::size_t k = 0; k < 4; ++k) {
         std::vector<std::size_t>& had = seen_[k];
         std::vector<std::size_t>& is = now_;
         is.clear();
-        std::size_t j = 0;
+        std::size_t j = 0, c = 0;
         for (const std::size_t d : had) {
-            if (moved[d / pc98::kScreenWidth]) continue;
+            for (; c < changed_pixels.size() && changed_pixels[c] < d; ++c) {
+            }
+            if (c < changed_pixels.size() && changed_pixels[c] == d) continue;
             for (; j < came[k].size() && came[k][j] < d; ++j) is.push_back(came[k][j]);
             is.push_back(d);
         }

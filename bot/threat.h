@@ -124,7 +124,7 @@ private:
     // By colour, the drops of walls_, in the order of their pixels; the
     // update's own lists.
     std::array<std::vector<std::size_t>, 4> seen_, came_;
-    std::vector<std::size_t> now_;
+    std::vector<std::size_t> now_, changed_;  // changed_: the field's pixels the update found changed
     // By pixel, the flights from each drop counted: a drop that goes
     // uncounts the paths it was counted with, and planners fly them again.
     std::unordered_map<std::size_t, std::shared_ptr<Counted>> fans_;
