@@ -197,15 +197,17 @@ Meets meets_from(const Field& f, Point start, int x, int y) {
 }
 
 // The plain moves `clear` (see fill_clearance) allows from where `leg`
-// stands, within its power and the `steps` a walk has left; only two or
-// more are worth taking at once, so fewer come out as none. Near walls,
-// where most steps are probed, the clearance alone tells.
+// stands, within its power and the `steps` a walk has left; fewer than
+// kLeast come out as none (a walk that hands each step on gains nothing by
+// one plain move, one that keeps only legs does). Near walls, where most
+// steps are probed, the clearance alone tells.
+template <int kLeast = 2>
 inline int plain_moves(const std::uint8_t* clear, const FlightLeg& leg, std::size_t steps) {
     if (static_cast<unsigned>(leg.bx) >= unsigned{pc98::kScreenWidth} ||
         static_cast<unsigned>(leg.by) >= unsigned{pc98::kScreenHeight})
         return 0;
     const int k = clear[leg.by * pc98::kScreenWidth + leg.bx] - 1;
-    if (k < 2) return 0;
+    if (k < kLeast) return 0;
     return std::min({k, leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)});
 }
 
@@ -347,9 +349,10 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
     };
     while (leg.i <= leg.power) {
         if (clear) {
-            const int k = plain_moves(clear, leg, steps);
-            if (k >= 2) {
-                // Plain moves only: nothing to look at, nothing to keep.
+            const int k = plain_moves<1>(clear, leg, steps);
+            if (k >= 1) {
+                // Plain moves only: nothing to look at, nothing to keep,
+                // cheaper than a probe even for one.
                 steps += static_cast<std::size_t>(k);
                 leg.skip(k);
                 continue;
