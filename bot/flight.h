@@ -32,6 +32,9 @@ extern const std::array<int, 360> sin256_table;
 // the game's own tables: 256 sin(d) moved 0.01 away from zero and truncated.
 inline int sin256(int deg) { return detail::sin256_table[static_cast<std::size_t>(normalise_angle(deg))]; }
 inline int cos256(int deg) { return sin256(deg + 90); }
+// The same for a degree known to be 0-359, as a turning flight has it.
+inline int sin256_of(int a) { return detail::sin256_table[static_cast<std::size_t>(a)]; }
+inline int cos256_of(int a) { return detail::sin256_table[static_cast<std::size_t>(a < 270 ? a + 90 : a - 270)]; }
 // Where the aiming marker stands relative to the drop at this angle.
 Point marker_offset(int deg);
 
@@ -124,8 +127,8 @@ struct FlightLeg {
           y0(from.y),
           a(normalise_angle(angle)),
           power(max_power),
-          c(cos256(a)),
-          s(sin256(a)),
+          c(cos256_of(a)),
+          s(sin256_of(a)),
           bx(from.x),
           by(from.y) {}
     int target_x() const { return x0 + ((i * c) >> 8); }
@@ -153,8 +156,8 @@ struct FlightLeg {
         x0 = bx;
         y0 = by;
         a = normalise_angle(angle);
-        c = cos256(a);
-        s = sin256(a);
+        c = cos256_of(a);
+        s = sin256_of(a);
         power = power - i + 1;
         i = 1;
     }

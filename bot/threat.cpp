@@ -194,6 +194,8 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
             c.off_near = c.off_near || x0 < kNearLeft || y0 < kNearTop || x1 >= kNearLeft + kNearWidth ||
                          y1 >= kNearTop + kNearHeight;
         }
+        c.runs.assign(run / kBoxRun, Box{1, 1, 0, 0});
+        for (std::size_t l = 0; l < legs; ++l) widen(c.runs[l / kBoxRun], c.box_of(l));
     }
     const Counted& c = *it->second;
     const auto add = static_cast<std::uint32_t>(sign);
@@ -223,16 +225,20 @@ namespace {
 
 // Calls fn(l) for each of a fan's `legs` legs whose box meets the box
 // left..right, top..bottom: `box` holds the legs' x0s, y0s, x1s, y1s as four
-// runs of whole `kRun`, which are compared a run at a time.
-template <std::size_t kRun, typename Fn>
-[[gnu::always_inline]] inline void each_leg_meeting(const std::vector<std::int16_t>& box, std::size_t legs, int left,
-                                                    int top, int right, int bottom, Fn&& fn) {
+// runs of whole `kRun`, which are compared a run at a time, and `runs` the
+// box of each run's legs, which passes over a run that none of them meets.
+template <std::size_t kRun, typename Box, typename Fn>
+[[gnu::always_inline]] inline void each_leg_meeting(const std::vector<std::int16_t>& box, const std::vector<Box>& runs,
+                                                    std::size_t legs, int left, int top, int right, int bottom,
+                                                    Fn&& fn) {
     const std::size_t run = box.size() / 4;
     const std::int16_t* x0s = box.data();
     const std::int16_t* y0s = x0s + run;
     const std::int16_t* x1s = y0s + run;
     const std::int16_t* y1s = x1s + run;
     for (std::size_t l0 = 0; l0 < legs; l0 += kRun) {
+        const Box& r = runs[l0 / kRun];
+        if (r.x0 > right || r.x1 < left || r.y0 > bottom || r.y1 < top) continue;
         std::array<std::uint8_t, kRun> meets{};
         for (std::size_t i = 0; i < kRun; ++i)
             meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= right) & (x1s[l0 + i] >= left) &
@@ -524,7 +530,7 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
     };
     // The legs whose boxes meet the block.
     const auto [left, top, right, bottom] = in;
-    each_leg_meeting<kBoxRun>(c.box, legs, left, top, right, bottom, count_leg);
+    each_leg_meeting<kBoxRun>(c.box, c.runs, legs, left, top, right, bottom, count_leg);
 }
 
 template <class Count>
@@ -626,7 +632,7 @@ const std::array<std::vector<Hit>, 360>* ThreatKeeper::hits(Point d, int own, co
             const auto px = static_cast<std::int16_t>(p % pc98::kScreenWidth);
             const auto py = static_cast<std::int16_t>(p / pc98::kScreenWidth);
             const Box at{px, py, px, py};
-            each_leg_meeting<kBoxRun>(c.box, fan.legs.size(), px, py, px, py, [&](std::size_t l) {
+            each_leg_meeting<kBoxRun>(c.box, c.runs, fan.legs.size(), px, py, px, py, [&](std::size_t l) {
                 if (again[c.flight[l]]) return;
                 const Leg& leg = fan.legs[l];
                 auto [from, to] = stretch_in(leg, leg.steps(), at);

@@ -72,6 +72,7 @@ private:
     struct Counted {
         Fan fan;
         std::vector<std::int16_t> box;
+        std::vector<Box> runs;  // by kBoxRun legs, the box that holds theirs
         std::vector<std::uint16_t> flight;
         // By leg (from dup_at[l]), the runs of steps whose targets an
         // earlier step of the flight had, in order: a flight counts a pixel
