@@ -68,12 +68,27 @@ void Field::set(int x, int y, int c) {
     c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(c);
 }
 
-void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear) {
+namespace {
+// A row's clearance from the row beyond `b` and what the row holds `r`
+// (the blocked pixels in the first pass), into `n`: in step, as none of
+// them overlap.
+template <bool kFirst, int kWidth, std::uint8_t kMost>
+void clearance_in_step(const std::uint8_t* __restrict b, const std::uint8_t* __restrict r, std::uint8_t* __restrict n) {
+    for (int x = 0; x < kWidth; ++x) {
+        std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
+        m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
+        const std::uint8_t here = kFirst ? (r[x] ? 0 : kMost) : r[x];
+        n[x] = here < m ? here : m;
+    }
+}
+}  // namespace
+
+void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear, bool edge_blocks) {
     constexpr int w = pc98::kScreenWidth;
     constexpr int kWidth = kFieldRight - kFieldLeft + 1;
     // At most 254, so that one more still fits a byte.
     constexpr std::uint8_t kMost = 254;
-    clear.assign(blocked.size(), 0);
+    clear.assign(blocked.size(), edge_blocks ? 0 : kMost);
     // The field lies inside the screen, so every pixel of it has its eight
     // neighbours; the row beyond is taken first, in step (a whole row at
     // once), then the pixel before, one after another. The first pass
@@ -81,26 +96,20 @@ void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::u
     std::array<std::uint8_t, kWidth> step{};
     auto pass = [&]<bool kFirst>(int y, int beyond_y, bool rightwards) {
         std::uint8_t* row = clear.data() + y * w;
-        const std::uint8_t* __restrict b = clear.data() + beyond_y * w + kFieldLeft;
-        const std::uint8_t* __restrict r = kFirst ? blocked.data() + y * w + kFieldLeft : row + kFieldLeft;
-        std::uint8_t* __restrict n = step.data();
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
-            m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
-            const std::uint8_t here = kFirst ? (r[x] ? 0 : kMost) : r[x];
-            n[x] = here < m ? here : m;
-        }
+        const std::uint8_t* b = clear.data() + beyond_y * w + kFieldLeft;
+        const std::uint8_t* r = kFirst ? blocked.data() + y * w + kFieldLeft : row + kFieldLeft;
+        clearance_in_step<kFirst, kWidth, kMost>(b, r, step.data());
         std::uint8_t* out = row + kFieldLeft;
         if (rightwards) {
             std::uint8_t last = row[kFieldLeft - 1];
             for (int x = 0; x < kWidth; ++x) {
-                last = std::min(n[x], static_cast<std::uint8_t>(last + 1));
+                last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
                 out[x] = last;
             }
         } else {
             std::uint8_t last = row[kFieldRight + 1];
             for (int x = kWidth - 1; x >= 0; --x) {
-                last = std::min(n[x], static_cast<std::uint8_t>(last + 1));
+                last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
                 out[x] = last;
             }
         }

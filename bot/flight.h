@@ -4,6 +4,7 @@
 // the bounce rules that anyone can watch the drops obey.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -115,8 +116,11 @@ constexpr std::size_t kMaxSteps = 4096;
 // pixel that is `blocked` (non-zero) or off the field; 0 off the field. A
 // step looks at pixels at most one away from where the drop stands, so where
 // nothing blocks but flights' walls, from a pixel of clearance d the next
-// d - 1 steps are plain moves.
-void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear);
+// d - 1 steps are plain moves. With `edge_blocks` false the pixels off the
+// field count as open (254): only the blocked ones tell, and trace_legs
+// keeps its plain moves inside the field by itself.
+void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear,
+                    bool edge_blocks = true);
 
 // Where a flight stands on its current leg. A leg starts where the drop
 // stood when it last turned; step i of it targets x0 + (i c >> 8),
@@ -335,6 +339,19 @@ struct Fan {
 };
 
 namespace detail {
+// The last step of `leg` up to which all its targets lie inside the field
+// (they run one way along each axis); 0 when it starts outside it.
+inline int last_inside(const FlightLeg& leg) {
+    if (leg.x0 < kFieldLeft || leg.x0 > kFieldRight || leg.y0 < kFieldTop || leg.y0 > kFieldBottom) return 0;
+    int last = INT_MAX;
+    // x0 + floor(i c / 256) within kFieldLeft..kFieldRight, and y0 - floor(i s / 256) within kFieldTop..kFieldBottom.
+    if (leg.c > 0) last = std::min(last, (256 * (kFieldRight - leg.x0 + 1) - 1) / leg.c);
+    if (leg.c < 0) last = std::min(last, 256 * (leg.x0 - kFieldLeft) / -leg.c);
+    if (leg.s > 0) last = std::min(last, (256 * (leg.y0 - kFieldTop + 1) - 1) / leg.s);
+    if (leg.s < 0) last = std::min(last, 256 * (kFieldBottom - leg.y0) / -leg.s);
+    return last;
+}
+
 template <bool kStartOpen, class Probe>
 bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power, std::vector<Leg>& legs,
                Probe& probe) {
@@ -350,9 +367,11 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
                             static_cast<std::uint16_t>(need0), static_cast<std::uint16_t>(made), bounce,
                             static_cast<std::uint16_t>(leg.a)});
     };
+    // Plain moves stay inside the field, however `clear` takes its edge.
+    int inside = clear ? last_inside(leg) : 0;
     while (leg.i <= leg.power) {
         if (clear) {
-            const int k = plain_moves<1>(clear, leg, steps);
+            const int k = std::min(plain_moves<1>(clear, leg, steps), inside - leg.i + 1);
             if (k >= 1) {
                 // Plain moves only: nothing to look at, nothing to keep,
                 // cheaper than a probe even for one.
@@ -379,6 +398,7 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
             need0 = leg.moves;
             leg.turn_to(to);
             if (leg.bounces_on_spot >= kStuckBounces) return false;
+            if (clear) inside = last_inside(leg);
         } else {
             leg.move_to(tx, ty);
         }
@@ -389,7 +409,8 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
 }  // namespace detail
 
 // The flight walk_flight follows, appended to `legs` as legs. `clear`, when
-// given, is as for walk_flight_cleared; the steps that look at pixels other
+// given, is as for walk_flight_cleared, or made without the field's edge
+// (see fill_clearance); the steps that look at pixels other
 // than open ones of the field go to `probe` with where the drop stands
 // before them. Returns what walk_flight returns.
 template <class Probe>

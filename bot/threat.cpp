@@ -140,12 +140,14 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
         if (clear_stale_) {
             constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
             blocked_.resize(kPixels);
-            // Off the field counts as blocked: what shows there changes
-            // all the time, and the frame keeps flights in.
+            // Plain moves stay on the field, where what shows off it
+            // changes all the time and the frame keeps flights in; the
+            // legs keep them there by themselves, so the frame does not
+            // cut short the moves along it.
             for (int y = kFieldTop; y <= kFieldBottom; ++y)
                 for (int x = kFieldLeft; x <= kFieldRight; ++x)
                     blocked_[index_of({x, y})] = walls_.meets(x, y) != Meets::open ? 1 : 0;
-            fill_clearance(blocked_, clear_);
+            fill_clearance(blocked_, clear_, false);
             clear_stale_ = false;
         }
         for (int a = 0; a < 360; ++a) {
