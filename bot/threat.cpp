@@ -302,7 +302,7 @@ constexpr std::array<int, 2 * kCounts> kScreenMoves = moves_across(pc98::kScreen
 // targets the pixel of the one before adds nothing, rather than take a
 // branch.
 template <class Count>
-void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
+inline void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
     // How far each move takes the count, and what it adds: a flight counts
     // or uncounts one, so those two tables stand ready (a leg's stretches
     // in the maze are short).

@@ -174,7 +174,7 @@ private:
     template <class Count>
     void count_block(const Counted& c, std::uint32_t add, std::size_t block, Count* near) const;
     template <class Count>
-    static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near);
+    [[gnu::always_inline]] static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near);
     template <class Count>
     static void count_fan_runs(const Counted& c, std::uint32_t add, Count* near);
     mutable std::vector<Box> shared_;  // count_fan's own: by leg of a flight, Counted::shared
