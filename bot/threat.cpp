@@ -633,11 +633,16 @@ const std::array<std::vector<Hit>, 360>* ThreatKeeper::hits(Point d, int own, co
             const std::size_t p = moved_[static_cast<std::size_t>(j - moved_from_)];
             const auto px = static_cast<std::int16_t>(p % pc98::kScreenWidth);
             const auto py = static_cast<std::int16_t>(p / pc98::kScreenWidth);
-            const Box at{px, py, px, py};
             each_leg_meeting<kBoxRun>(c.box, c.runs, fan.legs.size(), px, py, px, py, [&](std::size_t l) {
                 if (again[c.flight[l]]) return;
                 const Leg& leg = fan.legs[l];
-                auto [from, to] = stretch_in(leg, leg.steps(), at);
+                // Along the axis it moves on fastest a leg stays on a column or
+                // row for at most two steps: those are the ones to look at.
+                const bool across = std::abs(leg.c) >= std::abs(leg.s);
+                auto [from, to] = across ? steps_about(leg.c, px - leg.x0, px - leg.x0)
+                                         : steps_about(leg.s, leg.y0 - py, leg.y0 - py);
+                from = std::max(from, 1);
+                to = std::min(to, leg.steps());
                 while (from <= to && leg.target(from) != Point{px, py}) ++from;
                 if (from <= to) again[c.flight[l]] = true;
             });
