@@ -470,15 +470,10 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
     const Fan& fan = c.fan;
     const std::size_t legs = fan.legs.size();
     std::size_t stamped_flight = SIZE_MAX;
-    auto count_leg = [&](std::size_t l) {
+    // Most legs whose boxes meet the block pass clear of it: that test is
+    // made in the loop over them, the rest of a leg's count out of it.
+    auto count_leg = [&](std::size_t l) __attribute__((noinline)) {
         const Leg& leg = fan.legs[l];
-        // Step i's target lies within a pixel of x0 + i c / 256, y0 - i s /
-        // 256 (down and to the left), so none is in the block when that
-        // line passes clear of it a pixel wider each way.
-        const int s = leg.s, co = leg.c;
-        const int f0 = ((s >= 0 ? bx0 : bx1 + 1) - leg.x0) * s + ((co >= 0 ? by0 - 1 : by1) - leg.y0) * co;
-        const int f1 = ((s >= 0 ? bx1 + 1 : bx0) - leg.x0) * s + ((co >= 0 ? by1 : by0 - 1) - leg.y0) * co;
-        if (f0 > 0 || f1 < 0) return;
         const int steps = leg.steps();
         auto [from, to] = stretch_in(leg, steps, in);
         while (from <= to && !inside(leg.target(from))) ++from;
@@ -532,7 +527,16 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
     };
     // The legs whose boxes meet the block.
     const auto [left, top, right, bottom] = in;
-    each_leg_meeting<kBoxRun>(c.box, c.runs, legs, left, top, right, bottom, count_leg);
+    each_leg_meeting<kBoxRun>(c.box, c.runs, legs, left, top, right, bottom, [&](std::size_t l) {
+        const Leg& leg = fan.legs[l];
+        // Step i's target lies within a pixel of x0 + i c / 256, y0 - i s /
+        // 256 (down and to the left), so none is in the block when that
+        // line passes clear of it a pixel wider each way.
+        const int s = leg.s, co = leg.c;
+        const int f0 = ((s >= 0 ? bx0 : bx1 + 1) - leg.x0) * s + ((co >= 0 ? by0 - 1 : by1) - leg.y0) * co;
+        const int f1 = ((s >= 0 ? bx1 + 1 : bx0) - leg.x0) * s + ((co >= 0 ? by1 : by0 - 1) - leg.y0) * co;
+        if (f0 <= 0 && f1 >= 0) count_leg(l);
+    });
 }
 
 template <class Count>
