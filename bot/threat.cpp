@@ -287,7 +287,7 @@ constexpr std::array<Index, 2 * kCounts> moves_across(int width) {
             static_cast<Index>(static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width);
     return d;
 }
-constexpr std::array<int, 2 * kCounts> kScreenMoves = moves_across(pc98::kScreenWidth);
+constexpr std::array<std::ptrdiff_t, 2 * kCounts> kScreenMoves = moves_across<std::ptrdiff_t>(pc98::kScreenWidth);
 // Made at first use: the sine table is filled before main in another file.
 // Inline, so that a count pays only the test of the guard.
 [[gnu::always_inline]] inline const StepTable& step_table() {
@@ -370,18 +370,21 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
                 const auto [from, to] = stretch_in(leg, steps, u);
                 count_plain(leg, 1, from - 1, add, near);
                 if (from <= to) {
-                    static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
+                    static constexpr std::array<std::ptrdiff_t, 2 * kCounts> kAhead =
+                        moves_across<std::ptrdiff_t>(kNearWidth);
                     const std::uint8_t* moves = step_table()[leg.angle].data();
                     const Point t = leg.target(from - 1);
-                    int cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
-                    int at = t.y * pc98::kScreenWidth + t.x;
+                    std::ptrdiff_t cell = (t.y - kNearTop) * kNearWidth + t.x - kNearLeft;
+                    std::ptrdiff_t at = t.y * pc98::kScreenWidth + t.x;
+                    // The stamps and counts may alias the number: held apart.
+                    const std::uint16_t path = path_no_;
                     bool in_run = false;  // a step that comes back joins the run of the one before
                     for (int i = from; i <= to; ++i) {
                         const unsigned move = moves[i];
                         cell += kAhead[move];
                         at += kScreenMoves[move];
                         if (move < kCounts) continue;
-                        if (stamp[at] == path_no_) {
+                        if (stamp[at] == path) {
                             if (!record) continue;
                             if (in_run) {
                                 c.dups.back().last = static_cast<std::uint16_t>(i);
@@ -391,7 +394,7 @@ void ThreatKeeper::count_fan(const Counted& c, std::size_t k, std::uint32_t add,
                             }
                             continue;
                         }
-                        stamp[at] = path_no_;
+                        stamp[at] = path;
                         in_run = false;
                         near[cell] = static_cast<Count>(near[cell] + add);
                     }
