@@ -274,7 +274,7 @@ inline __attribute__((always_inline)) LookField::KeptLeg& LookField::kept(std::u
     for (std::size_t i = home_of(key);; i = (i + 1) & mask) {
         KeptLeg& k = legs_[i];
         if (k.plan != plan_) {
-            k = {key, plan_, 0, LegEnd::unknown};
+            k = {key, 0, plan_, 0, LegEnd::unknown};
             ++kept_;
             return k;
         }
@@ -284,23 +284,17 @@ inline __attribute__((always_inline)) LookField::KeptLeg& LookField::kept(std::u
 
 inline __attribute__((always_inline)) bool LookField::pass(Flier& f, const KeptLeg& leg, int longest,
                                                            std::array<int, 360>& need) {
-    const int made = leg.moves;
     switch (leg.end) {
         case LegEnd::enemy:
-            if (f.moves + made < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + made + 1;
+            if (f.moves + leg.moves < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + leg.moves + 1;
             return false;
         case LegEnd::unknown:
         case LegEnd::gone: return false;
-        case LegEnd::turn_x:
-        case LegEnd::turn_y:
-        case LegEnd::turn_back: break;
+        case LegEnd::turn: break;
     }
-    f.x += (made * cos256(f.a)) >> 8;
-    f.y -= (made * sin256(f.a)) >> 8;
-    f.moves += made;
-    f.a = normalise_angle(leg.end == LegEnd::turn_x ? 180 - f.a : leg.end == LegEnd::turn_y ? 360 - f.a : f.a + 180);
-    f.bounces = made == 0 ? f.bounces + 1 : 0;
-    return f.bounces < kStuckBounces;
+    f.key = leg.next;
+    f.moves += leg.moves;
+    return bounces_of(f.key) < kStuckBounces;
 }
 
 void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) {
@@ -328,8 +322,8 @@ void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) 
     static_assert(kMaxSteps > 255 + (255 + 1) * kStuckBounces);
     std::size_t n = 0;
     for (int a = 0; a < 360; ++a) {
-        Flier f{from.x, from.y, a, 0, 0, a};
-        KeptLeg first{0, 0, 0, LegEnd::unknown};
+        Flier f{key_of(from.x, from.y, a, 0), 0, a};
+        KeptLeg first{0, 0, 0, 0, LegEnd::unknown};
         if (extend(first, f, longest) && pass(f, first, longest, need)) flying_[n++] = f;
     }
     while (n > 0) {
@@ -338,14 +332,14 @@ void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) 
         for (std::size_t k = 0; k < n; ++k) {
             const Flier& f = flying_[k];
             // Given up where no enemy drop can be near enough (legs begin on the screen).
-            if (near_at(f.x, f.y) > longest - f.moves) continue;
-            __builtin_prefetch(&legs_[home_of(key_of(f))]);
+            if (near_at(x_of(f.key), y_of(f.key)) > longest - f.moves) continue;
+            __builtin_prefetch(&legs_[home_of(f.key)]);
             flying_[going++] = f;
         }
         n = 0;
         for (std::size_t k = 0; k < going; ++k) {
             Flier f = flying_[k];
-            KeptLeg& leg = kept(key_of(f));
+            KeptLeg& leg = kept(f.key);
             if (leg.end == LegEnd::unknown && !extend(leg, f, longest)) continue;
             if (pass(f, leg, longest, need)) flying_[n++] = f;
         }
@@ -369,9 +363,9 @@ bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
     // where it turns.
     const std::uint8_t* cells = cells_.data();
     auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
-    FlightLeg leg({f.x, f.y}, f.a, 255 - f.moves);
+    FlightLeg leg({x_of(f.key), y_of(f.key)}, a_of(f.key), 255 - f.moves);
     leg.moves = f.moves;
-    leg.bounces_on_spot = f.bounces;
+    leg.bounces_on_spot = bounces_of(f.key);
     if (kept.moves > 0) {
         leg.skip(kept.moves);
         if (near_at(leg.bx, leg.by) > longest - leg.moves) return false;
@@ -396,7 +390,10 @@ bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
             return true;
         }
         if (turned) {
-            kept.end = to == 180 - leg.a ? LegEnd::turn_x : to == 360 - leg.a ? LegEnd::turn_y : LegEnd::turn_back;
+            // The drop stays where it stands; a leg of no moves is one more
+            // bounce on the spot.
+            kept.end = LegEnd::turn;
+            kept.next = key_of(leg.bx, leg.by, normalise_angle(to), kept.moves == 0 ? bounces_of(f.key) + 1 : 0);
             return true;
         }
         leg.move_to(tx, ty);
