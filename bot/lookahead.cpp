@@ -21,13 +21,13 @@ inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
 bool classify(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::uint8_t mine) {
     static_assert(meets_colour(4) == Meets::open && meets_colour(5) == Meets::neither &&
                   meets_colour(7) == Meets::neither && meets_colour(8) == Meets::wall);
+    std::uint8_t rare = 0;
     for (int x = 0; x < kW; ++x) {
         const std::uint8_t c = row[x];
         const auto enemy = static_cast<std::uint8_t>((static_cast<std::uint8_t>(c - 1) < 4) & (c != mine));
         out[x] = static_cast<std::uint8_t>((c > 4) + (c > 7) + (enemy << 2));
+        rare |= static_cast<std::uint8_t>(enemy | (static_cast<std::uint8_t>(c - 5) < 3));
     }
-    std::uint8_t rare = 0;
-    for (int x = 0; x < kW; ++x) rare |= (out[x] == kEnemyBit) | (out[x] == static_cast<std::uint8_t>(Meets::neither));
     return rare != 0;
 }
 
