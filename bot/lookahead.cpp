@@ -47,14 +47,22 @@ inline int over(int n, int v) {
 void LookField::fill(const Field& f, int own) {
     // No pixel reads a colour beyond a byte, and 0 is no drop.
     const auto mine = static_cast<std::uint8_t>(own >= 0 && own <= 255 ? own : 0);
+    const bool first = cells_.size() != std::size_t{kW} * kH;
     cells_.resize(std::size_t{kW} * kH);
     enemies_.clear();
     between_.clear();
     constexpr auto kBetween = static_cast<std::uint8_t>(Meets::neither);
     for (int y = 0; y < kH; ++y) {
-        const std::uint8_t* row = f.row(y);
+        std::array<std::uint8_t, kW> now;
+        const bool rare = classify(f.row(y), now.data(), mine);
         std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
-        if (!classify(row, out, mine)) continue;
+        const auto row = static_cast<std::size_t>(y);
+        changed_[row] = first || std::memcmp(out, now.data(), kW) != 0;
+        if (changed_[row]) {
+            std::memcpy(out, now.data(), kW);
+            rare_[row] = rare;
+        }
+        if (!rare_[row]) continue;
         // Eight pixels at a time passed over where none has the enemy's
         // bit or is 1 (in-between).
         static_assert(kW % 8 == 0 && kBetween == 1);
@@ -85,20 +93,23 @@ void LookField::fill_boxes() {
                   (kFieldBottom + 1) % 8 == 0);
     // Any pixel that is not open field, or holds an enemy drop.
     constexpr std::uint64_t kNotPlain = 0x0707070707070707u;
-    std::array<bool, std::size_t{kAcross} * kDown> shut{};
+    std::array<bool, std::size_t{kAcross} * kDown>& shut = block_shut_;
     auto at = [&](int bx, int by) -> std::int32_t& { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
     for (int by = 0; by < kDown; ++by) {
+        const bool again = std::any_of(changed_.begin() + by * 8, changed_.begin() + by * 8 + 8, [](bool c) { return c; });
         std::int32_t row_sum = 0;
         for (int bx = 0; bx < kAcross; ++bx) {
-            bool closed = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
-            std::uint64_t any = 0;
-            for (int y = by * 8; y < by * 8 + 8 && !closed; ++y) {
-                std::uint64_t v = 0;
-                std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + bx * 8), 8);
-                any |= v;
+            bool& closed = shut[static_cast<std::size_t>(by * kAcross + bx)];
+            if (again) {
+                closed = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
+                std::uint64_t any = 0;
+                for (int y = by * 8; y < by * 8 + 8 && !closed; ++y) {
+                    std::uint64_t v = 0;
+                    std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + bx * 8), 8);
+                    any |= v;
+                }
+                closed = closed || (any & kNotPlain) != 0;
             }
-            closed |= (any & kNotPlain) != 0;
-            shut[static_cast<std::size_t>(by * kAcross + bx)] = closed;
             row_sum += closed ? 1 : 0;
             at(bx + 1, by + 1) = at(bx + 1, by) + row_sum;
         }
@@ -135,9 +146,9 @@ void LookField::fill_near() {
     // few words of bits: the cells d steps away are those round the ring
     // d - 1 away that may be entered and were not reached before. Beyond
     // the step whose bound passes 255 it has nothing more to say.
-    using Row = std::array<std::uint64_t, kRowWords>;
+    using Row = CellRow;
     // The ring has a row of no cells above and below the screen's.
-    std::array<Row, kCellsDown> enterable{}, seen{}, next{};
+    std::array<Row, kCellsDown> seen{}, next{};
     std::array<Row, kCellsDown + 2> ring{};
     auto mark = [](Row& r, int cx) { r[static_cast<std::size_t>(cx >> 6)] |= std::uint64_t{1} << (cx & 63); };
     // A cell's row is one word of four pixels: two cells' rows are read as
@@ -145,6 +156,9 @@ void LookField::fill_near() {
     static_assert(kCell == 4 && kW % 8 == 0);
     constexpr std::uint64_t kWalls = 0x0202020202020202u, kMeets = 0x0303030303030303u;
     for (int cy = 0; cy < kCellsDown; ++cy) {
+        if (std::none_of(changed_.begin() + cy * kCell, changed_.begin() + cy * kCell + kCell, [](bool c) { return c; }))
+            continue;
+        no_wall_[static_cast<std::size_t>(cy)] = Row{};
         const std::uint8_t* p = cells_.data() + static_cast<std::size_t>(cy * kCell * kW);
         for (int x0 = 0; x0 < kW; x0 += 8) {
             std::uint64_t any = 0;
@@ -153,10 +167,11 @@ void LookField::fill_near() {
                 std::memcpy(&v, p + static_cast<std::ptrdiff_t>(r) * kW + x0, 8);
                 any |= (v & kMeets) ^ kWalls;
             }
-            if (any & 0xFFFFFFFFu) mark(enterable[static_cast<std::size_t>(cy)], x0 / kCell);
-            if (any >> 32) mark(enterable[static_cast<std::size_t>(cy)], x0 / kCell + 1);
+            if (any & 0xFFFFFFFFu) mark(no_wall_[static_cast<std::size_t>(cy)], x0 / kCell);
+            if (any >> 32) mark(no_wall_[static_cast<std::size_t>(cy)], x0 / kCell + 1);
         }
     }
+    std::array<Row, kCellsDown> enterable = no_wall_;
     // An in-between pixel's own cell is enterable already (it is no wall);
     // only one by a cell's edge opens the cells beside.
     for (const std::int32_t at : between_) {

@@ -87,6 +87,16 @@ private:
     // By pixel, how a flight meets it (the low two bits, as Meets) and
     // whether an enemy drop stands there.
     std::vector<std::uint8_t> cells_;
+    // What is made from the cells alone is made again only where they
+    // changed since the last field (a player's next field differs in a few
+    // rows): by row of pixels, whether it changed and whether it holds an
+    // enemy drop or an in-between colour; by block, whether it is shut (see
+    // shut_); by row of 4 x 4 cells, as bits, the cells holding a pixel that
+    // is no wall.
+    using CellRow = std::array<std::uint64_t, kRowWords>;
+    std::array<bool, pc98::kScreenHeight> changed_{}, rare_{};
+    std::array<bool, std::size_t{kAcross} * kDown> block_shut_{};
+    std::array<CellRow, kCellsDown> no_wall_{};
     // By cell of kCell x kCell pixels, a bound from below of the moves from
     // an enemy drop to any pixel of it, at most 255.
     std::array<std::uint8_t, std::size_t{kCellsAcross} * kCellsDown> near_{};
