@@ -31,6 +31,12 @@ bool classify(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, 
     return rare != 0;
 }
 
+// Whether any of the `rows` rows from `y` changed.
+bool any_changed(const std::array<bool, kH>& changed, int y, int rows) {
+    const auto* from = changed.data() + y;
+    return std::find(from, from + rows, true) != from + rows;
+}
+
 // n / v for 0 <= n < 2^20 and 1 <= v <= 256, by a multiplication: exact
 // there, as a search over every such pair shows.
 const std::array<std::uint64_t, 257> kReciprocal = [] {
@@ -93,13 +99,12 @@ void LookField::fill_boxes() {
                   (kFieldBottom + 1) % 8 == 0);
     // Any pixel that is not open field, or holds an enemy drop.
     constexpr std::uint64_t kNotPlain = 0x0707070707070707u;
-    std::array<bool, std::size_t{kAcross} * kDown>& shut = block_shut_;
     auto at = [&](int bx, int by) -> std::int32_t& { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
     for (int by = 0; by < kDown; ++by) {
-        const bool again = std::any_of(changed_.begin() + by * 8, changed_.begin() + by * 8 + 8, [](bool c) { return c; });
+        const bool again = any_changed(changed_, by * 8, 8);
         std::int32_t row_sum = 0;
         for (int bx = 0; bx < kAcross; ++bx) {
-            bool& closed = shut[static_cast<std::size_t>(by * kAcross + bx)];
+            bool& closed = block_shut_[static_cast<std::size_t>(by * kAcross + bx)];
             if (again) {
                 closed = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
                 std::uint64_t any = 0;
@@ -117,7 +122,7 @@ void LookField::fill_boxes() {
     auto run = [&](int k, int bx, int by) -> std::uint8_t& {
         return runs_[static_cast<std::size_t>(k)][static_cast<std::size_t>(by * kAcross + bx)];
     };
-    auto open = [&](int bx, int by) { return !shut[static_cast<std::size_t>(by * kAcross + bx)]; };
+    auto open = [&](int bx, int by) { return !block_shut_[static_cast<std::size_t>(by * kAcross + bx)]; };
     // The edge blocks are shut: every run ends inside.
     for (int by = 0; by < kDown; ++by) {
         for (int bx = kAcross - 2; bx >= 1; --bx)
@@ -156,8 +161,7 @@ void LookField::fill_near() {
     static_assert(kCell == 4 && kW % 8 == 0);
     constexpr std::uint64_t kWalls = 0x0202020202020202u, kMeets = 0x0303030303030303u;
     for (int cy = 0; cy < kCellsDown; ++cy) {
-        if (std::none_of(changed_.begin() + cy * kCell, changed_.begin() + cy * kCell + kCell, [](bool c) { return c; }))
-            continue;
+        if (!any_changed(changed_, cy * kCell, kCell)) continue;
         no_wall_[static_cast<std::size_t>(cy)] = Row{};
         const std::uint8_t* p = cells_.data() + static_cast<std::size_t>(cy * kCell * kW);
         for (int x0 = 0; x0 < kW; x0 += 8) {
