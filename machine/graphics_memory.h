@@ -227,7 +227,7 @@ private:
     std::uint64_t zero_at_ = 0;  // the generation at which every plane byte was 0
     mutable std::uint64_t generation_ = 0;
     mutable std::uint16_t run_begin_ = kNoRun, run_end_ = kNoRun;
-    mutable std::uint32_t read_limit_ = kPlaneBytes;     // 0 while a run is held back
+    mutable std::uint32_t read_limit_ = kPlaneBytes;  // 0 while a run is held back
     // A page's stamps: the page's, its rows' and its bands'.
     struct Stamps {
         std::uint64_t page = 0;
