@@ -148,6 +148,16 @@ public:
         settle();
         return stamps_[page & 1].bands[b];
     }
+    // The same for every row and band of a page at once, for a reader that
+    // passes over them all; valid until the planes are next written.
+    const std::array<std::uint64_t, kScreenHeight>& row_generations(int page) const {
+        settle();
+        return stamps_[page & 1].rows;
+    }
+    const std::array<std::uint64_t, kBands>& band_generations(int page) const {
+        settle();
+        return stamps_[page & 1].bands;
+    }
 
 private:
     void write_through_charger(std::uint32_t offset, std::uint8_t value);

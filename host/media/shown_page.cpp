@@ -1,6 +1,7 @@
 #include "host/media/shown_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/media/frame_rgba.h"
@@ -40,37 +41,29 @@ const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
     const std::uint64_t generation = m.gvram.generation();
     const bool every = page != seen_page_;
     if (!every && generation == seen_generation_) return changed_;
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
-        if (!every && y % pc98::kRowsPerBand == 0 &&
-            m.gvram.band_generation(page, y / pc98::kRowsPerBand) <= seen_generation_) {
-            y += pc98::kRowsPerBand - 1;
-            continue;
+    const auto& rows = m.gvram.row_generations(page);
+    const auto& bands = m.gvram.band_generations(page);
+    std::array<const std::uint8_t*, pc98::kPlanes> from{};
+    for (std::size_t p = 0; p < pc98::kPlanes; ++p) from[p] = m.gvram.plane(page, static_cast<int>(p)).data();
+    for (int b = 0; b < pc98::kBands; ++b) {
+        if (!every && bands[static_cast<std::size_t>(b)] <= seen_generation_) continue;
+        for (int y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y) {
+            if (!every && rows[static_cast<std::size_t>(y)] <= seen_generation_) continue;
+            const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
+            bool moved = false;
+            for (std::size_t p = 0; p < pc98::kPlanes && !moved; ++p)
+                moved = std::memcmp(from[p] + off, planes_[p].data() + off, pc98::kBytesPerRow) != 0;
+            if (!moved) continue;
+            for (std::size_t p = 0; p < pc98::kPlanes; ++p)
+                std::memcpy(planes_[p].data() + off, from[p] + off, pc98::kBytesPerRow);
+            changed_.set(static_cast<std::size_t>(y));
+            first_changed_ = std::min(first_changed_, y);
+            last_changed_ = y;
         }
-        if (!every && m.gvram.row_generation(page, y) <= seen_generation_) continue;
-        const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-        bool moved = false;
-        for (std::size_t p = 0; p < pc98::kPlanes && !moved; ++p) {
-            moved = std::memcmp(m.gvram.plane(page, static_cast<int>(p)).data() + off, planes_[p].data() + off,
-                                pc98::kBytesPerRow) != 0;
-        }
-        if (!moved) continue;
-        take_row(m, y);
-        changed_.set(static_cast<std::size_t>(y));
-        first_changed_ = std::min(first_changed_, y);
-        last_changed_ = y;
     }
     seen_generation_ = generation;
     seen_page_ = page;
     return changed_;
-}
-
-void ShownPage::take_row(const pc98::Machine& m, int y) {
-    const int page = m.gvram.display_page();
-    const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-    for (int p = 0; p < pc98::kPlanes; ++p) {
-        std::memcpy(planes_[static_cast<std::size_t>(p)].data() + off, m.gvram.plane(page, p).data() + off,
-                    pc98::kBytesPerRow);
-    }
 }
 
 void ShownPage::take_display_state(const pc98::Machine& m) {

@@ -66,7 +66,6 @@ public:
     void to_xrgb(Xrgb* out, std::size_t pitch) const;
 
 private:
-    void take_row(const pc98::Machine& m, int y);
     void take_display_state(const pc98::Machine& m);
 
     Planes planes_{};
