@@ -8,6 +8,17 @@
 
 namespace host::media {
 
+namespace {
+constexpr std::size_t kRowWords = pc98::kBytesPerRow / 8;
+static_assert(pc98::kBytesPerRow % 8 == 0);
+
+std::uint64_t load_word(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+}  // namespace
+
 ShownPage::ShownPage() = default;
 
 ShownPage ShownPage::capture(const pc98::Machine& m) {
@@ -24,6 +35,7 @@ void ShownPage::take(const pc98::Machine& m) {
     seen_generation_ = m.gvram.generation();
     seen_page_ = page;
     changed_.set();
+    changed_words_.fill(kEveryWord);
     first_changed_ = 0;
     last_changed_ = pc98::kScreenHeight - 1;
 }
@@ -49,11 +61,21 @@ const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
         if (!every && bands[static_cast<std::size_t>(b)] <= seen_generation_) continue;
         for (int y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y) {
             if (!every && rows[static_cast<std::size_t>(y)] <= seen_generation_) continue;
+            // Compared a word of eight bytes at a time, so that a reader of
+            // colours reads only the words that changed again.
             const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-            bool moved = false;
-            for (std::size_t p = 0; p < pc98::kPlanes && !moved; ++p)
-                moved = std::memcmp(from[p] + off, planes_[p].data() + off, pc98::kBytesPerRow) != 0;
-            if (!moved) continue;
+            std::uint16_t words = 0;
+#pragma GCC unroll 10
+            for (std::size_t k = 0; k < kRowWords; ++k) {
+                const std::size_t at = off + 8 * k;
+                std::uint64_t differ = 0;
+#pragma GCC unroll 4
+                for (std::size_t p = 0; p < pc98::kPlanes; ++p)
+                    differ |= load_word(from[p] + at) ^ load_word(planes_[p].data() + at);
+                words = static_cast<std::uint16_t>(words | (std::uint16_t{differ != 0} << k));
+            }
+            if (words == 0) continue;
+            changed_words_[static_cast<std::size_t>(y)] = words;
             for (std::size_t p = 0; p < pc98::kPlanes; ++p)
                 std::memcpy(planes_[p].data() + off, from[p] + off, pc98::kBytesPerRow);
             changed_.set(static_cast<std::size_t>(y));
