@@ -57,30 +57,36 @@ const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
     const auto& bands = m.gvram.band_generations(page);
     std::array<const std::uint8_t*, pc98::kPlanes> from{};
     for (std::size_t p = 0; p < pc98::kPlanes; ++p) from[p] = m.gvram.plane(page, static_cast<int>(p)).data();
-    for (int b = 0; b < pc98::kBands; ++b) {
-        if (!every && bands[static_cast<std::size_t>(b)] <= seen_generation_) continue;
-        for (int y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y) {
-            if (!every && rows[static_cast<std::size_t>(y)] <= seen_generation_) continue;
-            // Compared a word of eight bytes at a time, so that a reader of
-            // colours reads only the words that changed again.
-            const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-            std::uint16_t words = 0;
+    const auto look_at = [&](int y) {
+        // Compared a word of eight bytes at a time, so that a reader of
+        // colours reads only the words that changed again.
+        const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
+        std::uint16_t words = 0;
 #pragma GCC unroll 10
-            for (std::size_t k = 0; k < kRowWords; ++k) {
-                const std::size_t at = off + 8 * k;
-                std::uint64_t differ = 0;
+        for (std::size_t k = 0; k < kRowWords; ++k) {
+            const std::size_t at = off + 8 * k;
+            std::uint64_t differ = 0;
 #pragma GCC unroll 4
-                for (std::size_t p = 0; p < pc98::kPlanes; ++p)
-                    differ |= load_word(from[p] + at) ^ load_word(planes_[p].data() + at);
-                words = static_cast<std::uint16_t>(words | (std::uint16_t{differ != 0} << k));
-            }
-            if (words == 0) continue;
-            changed_words_[static_cast<std::size_t>(y)] = words;
             for (std::size_t p = 0; p < pc98::kPlanes; ++p)
-                std::memcpy(planes_[p].data() + off, from[p] + off, pc98::kBytesPerRow);
-            changed_.set(static_cast<std::size_t>(y));
-            first_changed_ = std::min(first_changed_, y);
-            last_changed_ = y;
+                differ |= load_word(from[p] + at) ^ load_word(planes_[p].data() + at);
+            words = static_cast<std::uint16_t>(words | (std::uint16_t{differ != 0} << k));
+        }
+        if (words == 0) return;
+        changed_words_[static_cast<std::size_t>(y)] = words;
+        for (std::size_t p = 0; p < pc98::kPlanes; ++p)
+            std::memcpy(planes_[p].data() + off, from[p] + off, pc98::kBytesPerRow);
+        changed_.set(static_cast<std::size_t>(y));
+        first_changed_ = std::min(first_changed_, y);
+        last_changed_ = y;
+    };
+    if (every) {
+        for (int y = 0; y < pc98::kScreenHeight; ++y) look_at(y);
+    } else {
+        const std::uint64_t seen = seen_generation_;
+        for (std::size_t b = 0; b < pc98::kBands; ++b) {
+            if (bands[b] <= seen) continue;
+            for (std::size_t y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y)
+                if (rows[y] > seen) look_at(static_cast<int>(y));
         }
     }
     seen_generation_ = generation;
