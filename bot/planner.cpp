@@ -12,6 +12,8 @@ namespace {
 
 // Quiet shots are tried at every this many steps of power.
 constexpr int kQuietPowerStep = 8;
+// The most power a quiet shot is tried at: half a step short of the gauge's end.
+constexpr int kQuietMostPower = 255 - kQuietPowerStep / 2;
 
 // The gauge misses by more at small powers, where it is stopped on a later
 // sweep from a pace measured over fewer steps.
@@ -91,25 +93,28 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
     }
     // Quiet shots matter only while nothing breaks anything.
     if (!hits.empty() || pl.have) return;
-    // Legs come in order of need, so each landing goes on from the last.
-    std::size_t k = 0;
-    Point at = path.start;
-    for (int power = kQuietPowerStep; power <= 255 - kQuietPowerStep / 2; power += kQuietPowerStep) {
-        if (path.stuck && power > last_need) break;
-        for (; k < path.legs.size(); ++k) {
-            const Leg& l = path.legs[k];
-            if (power <= l.need0) break;
-            const int made = std::min<int>(l.moves, power - l.need0);
-            if (made > 0) at = l.target(made);
-            if (made < l.moves) break;
-        }
-        // A spot's worth is the spot's alone, and of equals the earliest is
-        // looked at first: only the first shot to land on a spot is kept.
-        if (!pl.first_to(at)) continue;
+    // A spot's worth is the spot's alone, and of equals the earliest is
+    // looked at first: only the first shot to land on a spot is kept.
+    auto keep = [&](Point at, int power) {
+        if (!pl.first_to(at)) return;
         pl.quiet.push_back({static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y),
                             static_cast<std::uint32_t>(drop), static_cast<std::uint16_t>(a),
                             static_cast<std::uint16_t>(power)});
+    };
+    const int most = path.stuck ? std::min(last_need, kQuietMostPower) : kQuietMostPower;
+    // Each leg's moves follow on the last one's (bounces take none), so the
+    // powers that end on a leg are those up to its last move.
+    int power = kQuietPowerStep;
+    Point at = path.start;
+    for (const Leg& l : path.legs) {
+        if (power > most) return;
+        for (const int end = std::min(l.need0 + l.moves, most); power <= end; power += kQuietPowerStep)
+            keep(l.target(power - l.need0), power);
+        if (l.moves > 0) at = l.target(l.moves);
     }
+    // Every power beyond the flight's moves lands where it ends: on a spot
+    // taken once.
+    if (power <= most) keep(at, power);
 }
 
 bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_margin(opt, need) <= 255; }
