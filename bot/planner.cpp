@@ -110,10 +110,10 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
         if (power > most) return;
         for (const int end = std::min(l.need0 + l.moves, most); power <= end; power += kQuietPowerStep)
             keep(l.target(power - l.need0), power);
-        if (l.moves > 0) at = l.target(l.moves);
+        at = l.target(l.moves);  // a leg starts where the drop stands
     }
-    // Every power beyond the flight's moves lands where it ends: on a spot
-    // taken once.
+    // Every power beyond the flight's moves (a flight walled in, with its
+    // bounce on the spot) lands where it ends: on a spot taken once.
     if (power <= most) keep(at, power);
 }
 

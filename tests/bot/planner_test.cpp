@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/match/angle_tables.h"
@@ -488,6 +490,67 @@ TEST(CpuPlanner, KeptHitsAreThoseFoundAfresh) {
 // strewn walls and where shots break drops: the choices the planner made
 // when it kept every quiet shot and searched every map whole. One memory
 // serves every plan in turn, as a player's does.
+// When nothing breaks, the shots kept to weigh are every 8 steps of power of
+// every line that breaks nothing, flown step by step, the first to land on
+// each spot: in the open, off walls, walled in (stuck) and with lines that
+// end short of full power.
+TEST(CpuPlanner, QuietShotsAreTheFirstToLandOnEachSpot) {
+    struct Case {
+        const char* name;
+        Field field;
+    };
+    std::vector<Case> cases;
+    {
+        Field f = framed();
+        block(f, 240, 8, 247, 295);
+        f.set(150, 150, 1);
+        f.set(243, 300, 1);
+        f.set(400, 250, 2);
+        cases.push_back({"a wall between", f});
+    }
+    {
+        Field f = walled();
+        f.set(403, 211, 1);  // walled in
+        f.set(12, 12, 1);    // in a corner
+        f.set(50, 300, 2);
+        cases.push_back({"walled in, in a corner", f});
+    }
+    {
+        Field f = test_fields::winding_corridor(291);
+        f.set(kFieldLeft, kFieldTop, 2);
+        f.set(100, 310, 1);
+        f.set(kFieldRight, kFieldTop + 2, 1);
+        cases.push_back({"a winding corridor", f});
+    }
+    for (const Case& c : cases) {
+        PlanMemory memory;
+        PlanOptions o;
+        o.memory = &memory;
+        XorShift rng(4);
+        const PlanResult r = plan_shot(c.field, 1, rng, o);
+        ASSERT_EQ(r.shot.hits, 0) << c.name;
+        std::vector<std::array<int, 5>> want;
+        std::set<std::pair<int, int>> landed;
+        const std::vector<Point> mine = memory.threats.drops(1);
+        for (std::size_t d = 0; d < mine.size(); ++d) {
+            for (int a = 0; a < 360; ++a) {
+                const Path p = trace(c.field, mine[d], a, 255);
+                if (!hits_along(c.field, p, 1).empty()) continue;
+                const int last = p.steps.empty() ? 0 : p.steps.back().need;
+                for (int power = 8; power <= 251 && (!p.stuck || power <= last); power += 8) {
+                    const Point at = p.landing(power);
+                    if (!landed.insert({at.x, at.y}).second) continue;
+                    want.push_back({at.x, at.y, static_cast<int>(d), a, power});
+                }
+            }
+        }
+        std::vector<std::array<int, 5>> got;
+        for (const QuietShot& q : memory.quiet) got.push_back({q.x, q.y, static_cast<int>(q.drop), q.angle, q.power});
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << c.name << ", shot " << i;
+    }
+}
+
 TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
     struct Case {
         const char* name;
