@@ -110,7 +110,7 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
         if (power > most) return;
         for (const int end = std::min(l.need0 + l.moves, most); power <= end; power += kQuietPowerStep)
             keep(l.target(power - l.need0), power);
-        at = l.target(l.moves);  // a leg starts where the drop stands
+        if (l.moves > 0) at = l.target(l.moves);
     }
     // Every power beyond the flight's moves (a flight walled in, with its
     // bounce on the spot) lands where it ends: on a spot taken once.
