@@ -144,11 +144,13 @@ void offer_openings(Planning& pl) {
     // Best first, the earlier of equals first; each spot is there once, and
     // only the best are looked at: the rest need no order, nor the road
     // searched as far as them.
-    mem.spots.resize(pl.quiet.size());
-    for (std::size_t i = 0; i < mem.spots.size(); ++i) {
-        const Point at{pl.quiet[i].x, pl.quiet[i].y};
-        mem.spots[i] = {at, static_cast<std::uint32_t>(pl.danger(at))};
-    }
+    const std::size_t n = pl.quiet.size();
+    mem.spot_at.resize(n);
+    mem.spot_danger.resize(n);
+    for (std::size_t i = 0; i < n; ++i) mem.spot_at[i] = {pl.quiet[i].x, pl.quiet[i].y};
+    pl.threats->dangers(mem.spot_at, pl.own, mem.spot_danger);
+    mem.spots.resize(n);
+    for (std::size_t i = 0; i < n; ++i) mem.spots[i] = {mem.spot_at[i], mem.spot_danger[i]};
     const std::size_t spots = std::min(mem.spots.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
     rank_by_road(f, pl.own, mem.spots, spots, mem.roads, mem.order, mem.steps);
     const std::vector<std::pair<long, std::uint32_t>>& order = mem.order;

@@ -52,6 +52,8 @@ struct PlanMemory {
     LookField look;                                     // the field as the look-ahead's flights meet it
     RoadMemory roads;                                   // the road to the enemy drops, for the quiet shots' order
     std::vector<RoadSpot> spots;                        // the quiet shots' landings, to be put in order
+    std::vector<Point> spot_at;                         // the same, and their danger, as read
+    std::vector<std::uint32_t> spot_danger;
     std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
     std::vector<long> steps;                            // by the best in order, the road's steps to its landing
     std::vector<QuietShot> quiet;                       // the plan's shots that break nothing, one a spot

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -367,16 +368,34 @@ TEST(CpuPlanner, ThreatCountsReadAFewSpotsAtATimeAreThoseMadeAfresh) {
     XorShift rng(9);
     auto spots = [&](const char* what, int own, int n) {
         const std::vector<std::uint16_t> fresh = threat_map(f, own);
-        for (int i = 0; i < n; ++i) {
-            const Point p{kFieldLeft - 1 + rng.below(kFieldRight - kFieldLeft + 3),
-                          kFieldTop - 1 + rng.below(kFieldBottom - kFieldTop + 3)};
-            ASSERT_EQ(kept.danger(p, own), fresh[static_cast<std::size_t>(p.y * 640 + p.x)])
-                << what << " own " << own << " at " << p.x << ", " << p.y;
+        std::vector<Point> at;
+        for (int i = 0; i < n; ++i)
+            at.push_back({kFieldLeft - 1 + rng.below(kFieldRight - kFieldLeft + 3),
+                          kFieldTop - 1 + rng.below(kFieldBottom - kFieldTop + 3)});
+        // The first half read at once, while their blocks lag.
+        std::vector<std::uint32_t> read(at.size() / 2);
+        kept.dangers(std::span(at).first(read.size()), own, read);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const Point p = at[i];
+            const long want = fresh[static_cast<std::size_t>(p.y * 640 + p.x)];
+            if (i < read.size()) {
+                ASSERT_EQ(read[i], want) << what << " own " << own << ", read at once";
+            }
+            ASSERT_EQ(kept.danger(p, own), want) << what << " own " << own << " at " << p.x << ", " << p.y;
         }
     };
+    std::vector<Point> screen;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) screen.push_back({x, y});
+    std::vector<std::uint32_t> read(screen.size());
     auto whole = [&](const char* what, int own, bool settle) {
         if (settle) kept.settle(own);
         const std::vector<std::uint16_t> fresh = threat_map(f, own);
+        // Read many at once (blocks behind or not), then one by one.
+        kept.dangers(screen, own, read);
+        for (std::size_t i = 0; i < screen.size(); ++i)
+            ASSERT_EQ(read[i], fresh[i]) << what << " own " << own << ", read at once at " << screen[i].x << ", "
+                                         << screen[i].y;
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 640; ++x)
                 ASSERT_EQ(kept.danger({x, y}, own), fresh[static_cast<std::size_t>(y * 640 + x)])
@@ -424,6 +443,9 @@ TEST(CpuPlanner, ThreatCountsReadAFewSpotsAtATimeAreThoseMadeAfresh) {
     f.set(150, 200, 0);
     kept.update(f);
     whole("one of the crowd broke", 1, false);
+    f.set(151, 200, 0);
+    kept.update(f);
+    whole("another of the crowd broke, made whole", 2, true);
 }
 
 // The hits kept from plan to plan are those found afresh: drops that came,
