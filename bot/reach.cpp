@@ -239,8 +239,10 @@ struct Ranking {
     }
 };
 // Whether the field holds no wall; if so, where its enemy drops are. A field
-// with walls mostly has some in its first rows.
-bool wall_free(const Field& f, int own, std::vector<std::int32_t>& xs, std::vector<std::int32_t>& ys) {
+// with walls mostly has some in its first rows. (This and the ranking in the
+// open are kept out of rank_by_road: inlined, they left the search's loop
+// worse compiled.)
+[[gnu::noinline]] bool wall_free(const Field& f, int own, std::vector<std::int32_t>& xs, std::vector<std::int32_t>& ys) {
     xs.clear();
     ys.clear();
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {
@@ -264,7 +266,7 @@ bool wall_free(const Field& f, int own, std::vector<std::int32_t>& xs, std::vect
 
 // Over a field with no walls a road bends once at most: its steps are the
 // city-block distance to the nearest enemy drop, which stays in the field.
-void rank_in_the_open(std::span<const RoadSpot> spots, RoadMemory& mem) {
+[[gnu::noinline]] void rank_in_the_open(std::span<const RoadSpot> spots, RoadMemory& mem) {
     const std::size_t enemies = mem.enemy_x.size();
     const std::int32_t* xs = mem.enemy_x.data();
     const std::int32_t* ys = mem.enemy_y.data();
