@@ -70,10 +70,24 @@ void TurnPlayer::press(std::uint8_t key, int hold_ms, Nanos settle) {
     busy_until_ = (down + static_cast<std::uint64_t>(hold_ms)) * kMilli + settle;
 }
 
-Field TurnPlayer::flight_view(View& v) const {
+const Field& TurnPlayer::flight_view(View& v) {
     const Screen& s = v.screen();
-    Field f = v.field();
-    for (const Point p : v.find_in_field(colour::highlight)) f.set(p.x, p.y, player_);
+    const Field& now = v.field();
+    if (plan_field_ && plan_field_from_ == &v) {
+        for (const int y : plan_field_set_) plan_field_->copy_row(now, y);
+        for (int y = 0; y < pc98::kScreenHeight; ++y)
+            if (v.row_version(y) > plan_field_version_) plan_field_->copy_row(now, y);
+    } else {
+        plan_field_ = now;
+        plan_field_from_ = &v;
+    }
+    plan_field_version_ = v.version();
+    plan_field_set_.clear();
+    Field& f = *plan_field_;
+    for (const Point p : v.find_in_field(colour::highlight)) {
+        f.set(p.x, p.y, player_);
+        plan_field_set_.push_back(p.y);
+    }
     for (const Point p : v.find(colour::marker, 0, 0, kMarkerRight, kMarkerBottom)) {
         // Walls come in whole 8 x 8 blocks: a marker on one hides a wall pixel.
         int walls = 0;
@@ -87,6 +101,7 @@ Field TurnPlayer::flight_view(View& v) const {
             if (c <= 4) under = c;
         }
         f.set(p.x, p.y, under);
+        plan_field_set_.push_back(p.y);
     }
     return f;
 }
@@ -164,19 +179,20 @@ void TurnPlayer::begin_turn(int player, View& v) {
         free_line_ = false;
         return;
     }
-    planning_ = flight_view(v);
+    flight_view(v);
+    planning_ = true;
     make_plan(false, settings_.poll);
 }
 
 void TurnPlayer::make_plan(bool finish, const std::function<void()>& poll) {
     // Nothing draws from the generator before the plan does, so when it is
     // made does not matter.
-    if (!finish && !memory_.threats.update(*planning_, poll, kPlanDropsPerFrame)) return;
+    if (!finish && !memory_.threats.update(*plan_field_, poll, kPlanDropsPerFrame)) return;
     PlanOptions o;
     o.poll = poll;
     o.memory = &memory_;
-    const PlanResult plan = plan_shot(*planning_, player_, rng_, o);
-    planning_.reset();
+    const PlanResult plan = plan_shot(*plan_field_, player_, rng_, o);
+    planning_ = false;
     drop_ = plan.shot.drop;
     target_angle_ = plan.shot.angle;
     target_power_ = plan.shot.power;

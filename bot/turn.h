@@ -66,7 +66,9 @@ private:
     void aim_step(View& v);
     void gauge_step(View& v);
     void end_turn(View& v);
-    Field flight_view(View& v) const;
+    // The field as a flight meets it: the view's, with the marker and the
+    // highlight taken off; brought up by the rows that changed since.
+    const Field& flight_view(View& v);
     int count_enemies(View& v, int own) const;
     Level level() const { return settings_.seats.of(player_); }
     SeatStats& seat_stats() { return stats_.of(player_); }
@@ -90,8 +92,12 @@ private:
     const View* clean_from_ = nullptr;  // the view clean_ was copied from
 
     // The turn's plan, made over the frames of the thinking time from the
-    // field as the turn began: a field of many drops is a lot to trace.
-    std::optional<Field> planning_;
+    // field as the turn began (plan_field_): a field of many drops is a lot to trace.
+    bool planning_ = false;
+    std::optional<Field> plan_field_;
+    std::uint64_t plan_field_version_ = 0;
+    const View* plan_field_from_ = nullptr;  // the view plan_field_ was copied from
+    std::vector<int> plan_field_set_;        // rows of plan_field_ whose pixels flight_view set
     Point drop_;
     int target_angle_ = 90;
     int target_power_ = 1;
