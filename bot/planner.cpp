@@ -86,10 +86,9 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
         // A short gauge is the likelier miss: keep the full margin where it fits.
         if (power - h.need < margin) s.score -= 300L * (margin - (power - h.need));
         s.score += pl.rng.below(30);
-        // The danger only takes from a score: one that cannot beat the best
-        // without it needs none.
-        if (!pl.have || s.score > pl.best.score) s.score -= 4 * pl.danger(s.landing);
-        pl.offer(s);
+        // Weighed once every line is flown (see choose_breaking).
+        pl.memory->breaking.push_back(s);
+        pl.have = true;
     }
     // Quiet shots matter only while nothing breaks anything.
     if (!hits.empty() || pl.have) return;
@@ -115,6 +114,39 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
     // Every power beyond the flight's moves (a flight walled in, with its
     // bounce on the spot) lands where it ends: on a spot taken once.
     if (power <= most) keep(at, power);
+}
+
+// The best of the shots that break something: the earliest of the highest
+// scores less their danger. The danger only takes from a score, so the
+// shots are weighed from the highest score down, and those that cannot come
+// up to the best with no danger at all need none read.
+void choose_breaking(Planning& pl) {
+    std::vector<Shot>& shots = pl.memory->breaking;
+    std::vector<std::uint32_t>& left = pl.memory->unweighed;
+    left.resize(shots.size());
+    for (std::size_t i = 0; i < left.size(); ++i) left[i] = static_cast<std::uint32_t>(i);
+    bool have = false;
+    std::uint32_t first = 0;
+    while (!left.empty()) {
+        // The highest score not yet weighed, the earliest of equals.
+        std::size_t k = 0;
+        for (std::size_t j = 1; j < left.size(); ++j) {
+            const long a = shots[left[j]].score, b = shots[left[k]].score;
+            if (a > b || (a == b && left[j] < left[k])) k = j;
+        }
+        const std::uint32_t i = left[k];
+        if (have && shots[i].score < pl.best.score) break;
+        left[k] = left.back();
+        left.pop_back();
+        Shot s = shots[i];
+        s.score -= 4 * pl.danger(s.landing);
+        if (!have || s.score > pl.best.score || (s.score == pl.best.score && i < first)) {
+            pl.best = s;
+            first = i;
+            have = true;
+        }
+    }
+    pl.result.candidates += static_cast<int>(shots.size());
 }
 
 bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_margin(opt, need) <= 255; }
@@ -180,6 +212,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     std::optional<PlanMemory> own_memory;
     PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
     mem.quiet.clear();
+    mem.breaking.clear();
     mem.landed.assign(std::size_t{pc98::kScreenWidth} * pc98::kScreenHeight / 64, 0);
     mem.landed_off.clear();
     Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet, &mem};
@@ -214,6 +247,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
             shots_from(pl, drop, fan->flight(d, static_cast<int>(a)), static_cast<int>(a),
                        kept ? (*kept)[a] : mem.hits[a]);
     }
+    if (pl.have) choose_breaking(pl);
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {
         pl.best.drop = mine.front();

@@ -242,7 +242,8 @@ struct Ranking {
 // with walls mostly has some in its first rows. (This and the ranking in the
 // open are kept out of rank_by_road: inlined, they left the search's loop
 // worse compiled.)
-[[gnu::noinline]] bool wall_free(const Field& f, int own, std::vector<std::int32_t>& xs, std::vector<std::int32_t>& ys) {
+[[gnu::noinline]] bool wall_free(const Field& f, int own, std::vector<std::int32_t>& xs,
+                                 std::vector<std::int32_t>& ys) {
     xs.clear();
     ys.clear();
     for (int y = kFieldTop; y <= kFieldBottom; ++y) {

@@ -811,8 +811,8 @@ long ThreatKeeper::danger(Point p, int own) const {
 }
 
 template <class Count>
-void ThreatKeeper::settled_dangers(const std::array<std::vector<Count>, 4>& counts, std::span<const Point> at,
-                                   int own, std::span<std::uint32_t> out) const {
+void ThreatKeeper::settled_dangers(const std::array<std::vector<Count>, 4>& counts, std::span<const Point> at, int own,
+                                   std::span<std::uint32_t> out) const {
     // The three enemy colours' counts.
     std::array<const Count*, 3> from{};
     std::size_t m = 0;
