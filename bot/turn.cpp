@@ -72,22 +72,21 @@ void TurnPlayer::press(std::uint8_t key, int hold_ms, Nanos settle) {
 
 const Field& TurnPlayer::flight_view(View& v) {
     const Screen& s = v.screen();
-    const Field& now = v.field();
-    if (plan_field_ && plan_field_from_ == &v) {
-        for (const int y : plan_field_set_) plan_field_->copy_row(now, y);
-        for (int y = 0; y < pc98::kScreenHeight; ++y)
-            if (v.row_version(y) > plan_field_version_) plan_field_->copy_row(now, y);
-    } else {
-        plan_field_ = now;
-        plan_field_from_ = &v;
-    }
-    plan_field_version_ = v.version();
-    plan_field_set_.clear();
-    Field& f = *plan_field_;
-    for (const Point p : v.find_in_field(colour::highlight)) {
-        f.set(p.x, p.y, player_);
-        plan_field_set_.push_back(p.y);
-    }
+    const Field& seen = v.field();
+    const bool whole = flight_from_ != &v || v.version() < flight_version_;
+    for (int y = 0; y < pc98::kScreenHeight; ++y)
+        if (whole || flight_marked_[static_cast<std::size_t>(y)] || v.row_version(y) > flight_version_)
+            flight_.copy_row(seen, y);
+    flight_from_ = &v;
+    flight_version_ = v.version();
+    flight_marked_.reset();
+    Field& f = flight_;
+    const auto mark = [&](Point p, int c) {
+        if (!on_screen(p)) return;
+        f.set(p.x, p.y, c);
+        flight_marked_.set(static_cast<std::size_t>(p.y));
+    };
+    for (const Point p : v.find_in_field(colour::highlight)) mark(p, player_);
     for (const Point p : v.find(colour::marker, 0, 0, kMarkerRight, kMarkerBottom)) {
         // Walls come in whole 8 x 8 blocks: a marker on one hides a wall pixel.
         int walls = 0;
@@ -100,8 +99,7 @@ const Field& TurnPlayer::flight_view(View& v) {
             const int c = clean_->at(p.x, p.y);
             if (c <= 4) under = c;
         }
-        f.set(p.x, p.y, under);
-        plan_field_set_.push_back(p.y);
+        mark(p, under);
     }
     return f;
 }
@@ -187,11 +185,11 @@ void TurnPlayer::begin_turn(int player, View& v) {
 void TurnPlayer::make_plan(bool finish, const std::function<void()>& poll) {
     // Nothing draws from the generator before the plan does, so when it is
     // made does not matter.
-    if (!finish && !memory_.threats.update(*plan_field_, poll, kPlanDropsPerFrame)) return;
+    if (!finish && !memory_.threats.update(flight_, poll, kPlanDropsPerFrame)) return;
     PlanOptions o;
     o.poll = poll;
     o.memory = &memory_;
-    const PlanResult plan = plan_shot(*plan_field_, player_, rng_, o);
+    const PlanResult plan = plan_shot(flight_, player_, rng_, o);
     planning_ = false;
     drop_ = plan.shot.drop;
     target_angle_ = plan.shot.angle;

@@ -4,6 +4,7 @@
 // reads the screen through a View once a frame and presses keys through a
 // KeyPort; the plan comes from the planner.
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,8 +67,8 @@ private:
     void aim_step(View& v);
     void gauge_step(View& v);
     void end_turn(View& v);
-    // The field as a flight meets it: the view's, with the marker and the
-    // highlight taken off; brought up by the rows that changed since.
+    // The field as this seat's flights meet it, kept from one call to the
+    // next: only the rows changed since and those it marked are copied again.
     const Field& flight_view(View& v);
     int count_enemies(View& v, int own) const;
     Level level() const { return settings_.seats.of(player_); }
@@ -91,13 +92,14 @@ private:
     std::uint64_t clean_version_ = 0;
     const View* clean_from_ = nullptr;  // the view clean_ was copied from
 
+    Field flight_;
+    std::uint64_t flight_version_ = 0;
+    const View* flight_from_ = nullptr;               // the view flight_ was copied from
+    std::bitset<pc98::kScreenHeight> flight_marked_;  // rows where it differs from the view's field
+
     // The turn's plan, made over the frames of the thinking time from the
-    // field as the turn began (plan_field_): a field of many drops is a lot to trace.
+    // field as the turn began (flight_): a field of many drops is a lot to trace.
     bool planning_ = false;
-    std::optional<Field> plan_field_;
-    std::uint64_t plan_field_version_ = 0;
-    const View* plan_field_from_ = nullptr;  // the view plan_field_ was copied from
-    std::vector<int> plan_field_set_;        // rows of plan_field_ whose pixels flight_view set
     Point drop_;
     int target_angle_ = 90;
     int target_power_ = 1;

@@ -23,11 +23,11 @@ void View::changed() {
 }
 
 namespace {
-constexpr int kNearBytes = (kMarkerRight + 1) / 8;  // bytes 0-62 of a row
+constexpr std::size_t kNearBytes = (kMarkerRight + 1) / 8;  // bytes 0-62 of a row
 static_assert((kMarkerRight + 1) % 8 == 0);
 
 using Word = std::uint64_t;
-constexpr int kWordBytes = 8;
+constexpr std::size_t kWordBytes = 8;
 static_assert(pc98::kBytesPerRow % kWordBytes == 0);
 
 Word load(const std::uint8_t* p) {
@@ -37,7 +37,7 @@ Word load(const std::uint8_t* p) {
 }
 
 // The first n bytes of a word as loaded, whatever the byte order.
-Word first_bytes(int n) {
+Word first_bytes(std::size_t n) {
     std::array<std::uint8_t, kWordBytes> b{};
     std::fill_n(b.begin(), n, std::uint8_t{0xFF});
     return load(b.data());
@@ -63,24 +63,28 @@ std::uint16_t colours_in(const std::array<Word, pc98::kPlanes>& p, Word keep) {
 }
 }  // namespace
 
-void View::read_row(int y) {
+void View::read_row(int y, std::uint16_t words) {
     const auto& planes = screen_.planes();
-    const auto base = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-    std::uint16_t near = 0, all = 0;
-    for (int at = 0; at < pc98::kBytesPerRow; at += kWordBytes) {
+    const auto row = static_cast<std::size_t>(y);
+    const auto base = row * pc98::kBytesPerRow;
+    auto& colours = word_colours_[row];
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        if (((words >> k) & 1) == 0) continue;
+        const std::size_t at = k * kWordBytes;
         std::array<Word, pc98::kPlanes> p{};
-        for (std::size_t i = 0; i < pc98::kPlanes; ++i)
-            p[i] = load(planes[i].data() + base + static_cast<std::size_t>(at));
-        const std::uint16_t here = colours_in(p, ~Word{0});
-        all = static_cast<std::uint16_t>(all | here);
-        if (at + kWordBytes <= kNearBytes) {
-            near = static_cast<std::uint16_t>(near | here);
-        } else if (at < kNearBytes) {
-            near = static_cast<std::uint16_t>(near | colours_in(p, first_bytes(kNearBytes - at)));
-        }
+        for (std::size_t i = 0; i < pc98::kPlanes; ++i) p[i] = load(planes[i].data() + base + at);
+        colours[k] = colours_in(p, ~Word{0});
+        if (at < kNearBytes && at + kWordBytes > kNearBytes)
+            near_end_colours_[row] = colours_in(p, first_bytes(kNearBytes - at));
     }
-    near_colours_[static_cast<std::size_t>(y)] = near;
-    row_colours_[static_cast<std::size_t>(y)] = all;
+    std::uint16_t near = 0, all = 0;
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        all = static_cast<std::uint16_t>(all | colours[k]);
+        if ((k + 1) * kWordBytes <= kNearBytes) near = static_cast<std::uint16_t>(near | colours[k]);
+    }
+    if (kNearBytes % kWordBytes != 0) near = static_cast<std::uint16_t>(near | near_end_colours_[row]);
+    near_colours_[row] = near;
+    row_colours_[row] = all;
 }
 
 void View::read_bands(int first_row, int last_row) {
@@ -103,7 +107,7 @@ void View::look(const pc98::Machine& m) {
     for (int y = page.first_changed(); y <= page.last_changed(); ++y) {
         const auto row = static_cast<std::size_t>(y);
         if (!moved[row]) continue;
-        read_row(y);
+        read_row(y, page.changed_words(y));
         row_version_[row] = version_ + 1;
     }
     read_bands(page.first_changed(), page.last_changed());
@@ -112,7 +116,7 @@ void View::look(const pc98::Machine& m) {
 
 void View::show(const Screen& s) {
     screen_ = s;
-    for (int y = 0; y < pc98::kScreenHeight; ++y) read_row(y);
+    for (int y = 0; y < pc98::kScreenHeight; ++y) read_row(y, host::media::ShownPage::kEveryWord);
     read_bands(0, pc98::kScreenHeight - 1);
     changed();
     row_version_.fill(version_);

@@ -46,12 +46,17 @@ public:
 
 private:
     void changed();
-    void read_row(int y);
+    // Row y's colours again, from the words (bit k: bytes 8k to 8k + 7) that changed.
+    void read_row(int y, std::uint16_t words);
 
     Screen screen_;
     // By row, the colours (bit c for colour c) within the field and the
     // marker's reach (x 0-503), and on the whole row.
     std::array<std::uint16_t, pc98::kScreenHeight> near_colours_{}, row_colours_{};
+    // By row and word of eight bytes, the word's colours; and those of the
+    // bytes within the marker's reach of the word it ends in.
+    std::array<std::array<std::uint16_t, pc98::kBytesPerRow / 8>, pc98::kScreenHeight> word_colours_{};
+    std::array<std::uint16_t, pc98::kScreenHeight> near_end_colours_{};
     // The same by band of eight rows, so that a search passes over a band at once.
     std::array<std::uint16_t, pc98::kBands> near_bands_{}, row_bands_{};
     void read_bands(int first_row, int last_row);

@@ -43,6 +43,8 @@ public:
     using Plane = std::array<std::uint8_t, kPlaneBytes>;
 
     GraphicsMemory();
+    GraphicsMemory(const GraphicsMemory&) = delete;
+    GraphicsMemory& operator=(const GraphicsMemory&) = delete;
 
     void reset();
 
@@ -51,7 +53,8 @@ public:
     // bytes read 0 and ignore writes. Defined here, as the game's drawing
     // goes through them a byte at a time.
     std::uint8_t read(int plane, std::uint32_t offset) const {
-        if (plane < 0 || plane >= kPlanes || offset >= kPlaneBytes) return 0;
+        // read_limit_ is 0 while a run is held back (see below): one test for both.
+        if (plane < 0 || plane >= kPlanes || offset >= read_limit_) return read_settled(plane, offset);
         return drawing_[plane][offset];
     }
     void write(int plane, std::uint32_t offset, std::uint8_t value) {
@@ -63,7 +66,7 @@ public:
         std::uint8_t& b = drawing_[plane][offset];
         if (b != value) {
             b = value;
-            changed(drawing_page_, offset);
+            changed(offset);
         }
     }
 
@@ -71,43 +74,32 @@ public:
     // a word or a double word: the same as that many writes at offset,
     // offset + 1, ..., the offset wrapping past FFFFh as the CPU's does.
     void write_bytes(int plane, std::uint16_t offset, std::uint32_t bytes, int count) {
-        if (plane < 0 || plane >= kPlanes) return;
-        // The game's words and double words lie within a row: all their
-        // bytes at once, stamped as their writes one by one would be.
-        if (offset < kPlaneBytes && offset % kBytesPerRow + count <= kBytesPerRow) {
-            if (count == 2) return write_in_row(plane, offset, static_cast<std::uint16_t>(bytes));
-            if (count == 4) return write_in_row(plane, offset, bytes);
-        }
-        if (charger_on()) {
-            for (int i = 0; i < count; ++i) {
-                const auto at = static_cast<std::uint16_t>(offset + i);
-                if (at < kPlaneBytes) write_through_charger(at, static_cast<std::uint8_t>(bytes >> (8 * i)));
-            }
+        // A clear's words through the charger join the run held back (which
+        // may cross rows). The game's other words and double words lie within
+        // a row: all their bytes at once, stamped as their writes one by one
+        // would be. Kept small, so that the game's call into it needs no
+        // frame of its own.
+        if (charger_on() && offset == run_end_ && static_cast<unsigned>(plane) < unsigned{kPlanes} &&
+            ((charger_mode_ & 0x40) == 0 || bytes == (count == 4 ? 0xFFFFFFFFu : 0xFFFFu)) &&
+            offset + static_cast<unsigned>(count) <= unsigned{kPlaneBytes} && (count == 2 || count == 4)) {
+            run_end_ = static_cast<std::uint16_t>(offset + count);
             return;
         }
-        // Held here: a store to the planes could be a store to any member.
-        std::uint8_t* const p = drawing_[plane].data();
-        std::uint64_t* const rows = row_generation_[drawing_page_].data();
-        std::uint64_t* const bands = band_generation_[drawing_page_].data();
-        std::uint64_t g = generation_;
-        for (int i = 0; i < count; ++i) {
-            const auto at = static_cast<std::uint16_t>(offset + i);
-            const auto v = static_cast<std::uint8_t>(bytes >> (8 * i));
-            if (at >= kPlaneBytes || p[at] == v) continue;
-            p[at] = v;
-            rows[at / kBytesPerRow] = ++g;
-            bands[at / (kBytesPerRow * kRowsPerBand)] = g;
+        const unsigned row = offset / unsigned{kBytesPerRow};
+        if (static_cast<unsigned>(plane) < unsigned{kPlanes} && offset < kPlaneBytes &&
+            offset - row * kBytesPerRow + static_cast<unsigned>(count) <= unsigned{kBytesPerRow}) {
+            if (count == 2) return write_in_row(plane, row, offset, static_cast<std::uint16_t>(bytes));
+            if (count == 4) return write_in_row(plane, row, offset, bytes);
         }
-        if (g != generation_) {
-            generation_ = g;
-            page_generation_[drawing_page_] = g;
-        }
+        write_apart(plane, offset, bytes, count);
     }
 
     void select_display_page(std::uint8_t v) { display_page_ = v & 1; }
     void select_drawing_page(std::uint8_t v) {
+        settle();
         drawing_page_ = v & 1;
         drawing_ = (*pages_)[drawing_page_].data();
+        drawing_stamps_ = &stamps_[drawing_page_];
     }
     int display_page() const { return display_page_; }
     int drawing_page() const { return drawing_page_; }
@@ -124,7 +116,10 @@ public:
     // Direct views for tests, screenshots and the window. Taking the
     // writable view counts as a change of its whole page, at the moment it
     // is taken (so write through it then, not after a later reset).
-    const Plane& plane(int page, int index) const { return (*pages_)[page][index]; }
+    const Plane& plane(int page, int index) const {
+        settle();
+        return (*pages_)[page][index];
+    }
     Plane& plane(int page, int index);
     // Colour 0-15 of one pixel of a page.
     std::uint8_t pixel(int page, int x, int y) const;
@@ -136,70 +131,97 @@ public:
     // last saw and looks at the rows stamped later. Stamps only grow, across
     // resets too (a reset stamps everything). Which page is shown is not a
     // change of the planes: readers of the shown page watch display_page().
-    std::uint64_t generation() const { return generation_; }
-    std::uint64_t page_generation(int page) const { return page_generation_[page & 1]; }
-    std::uint64_t row_generation(int page, int y) const { return row_generation_[page & 1][y]; }
+    std::uint64_t generation() const {
+        settle();
+        return generation_;
+    }
+    std::uint64_t page_generation(int page) const {
+        settle();
+        return stamps_[page & 1].page;
+    }
+    std::uint64_t row_generation(int page, int y) const {
+        settle();
+        return stamps_[page & 1].rows[y];
+    }
     // The latest stamp of the rows of band b (rows 8b to 8b + 7).
-    std::uint64_t band_generation(int page, int b) const { return band_generation_[page & 1][b]; }
+    std::uint64_t band_generation(int page, int b) const {
+        settle();
+        return stamps_[page & 1].bands[b];
+    }
+    // The same for every row and band of a page at once, for a reader that
+    // passes over them all; valid until the planes are next written.
+    const std::array<std::uint64_t, kScreenHeight>& row_generations(int page) const {
+        settle();
+        return stamps_[page & 1].rows;
+    }
+    const std::array<std::uint64_t, kBands>& band_generations(int page) const {
+        settle();
+        return stamps_[page & 1].bands;
+    }
 
 private:
     void write_through_charger(std::uint32_t offset, std::uint8_t value);
+    std::uint8_t read_settled(int plane, std::uint32_t offset) const;
 
-    // A word of 2 or 4 bytes at offset, all in one row of the drawing page.
-    template <typename Word>
-    void write_in_row(int plane, std::uint16_t offset, Word value) {
-        static_assert(std::endian::native == std::endian::little, "a word's low byte is its first");
-        Word differ = 0;
-        if (!charger_on()) {
-            std::uint8_t* const p = drawing_[plane].data() + offset;
-            Word old;
-            std::memcpy(&old, p, sizeof old);
-            differ = static_cast<Word>(old ^ value);
-            if (differ == 0) return;
-            std::memcpy(p, &value, sizeof value);
-        } else {
-            // As write_through_charger, every byte of the word at once. Held
-            // here: a store to the planes could be a store to any member.
-            const std::uint8_t mode = charger_mode_;
-            const std::array<std::uint32_t, kPlanes> tiles = tile_words_;
-            Plane* const page = drawing_;
-            const auto all = static_cast<Word>(~Word{0});
-            const Word bits = (mode & 0x40) != 0 ? value : all;
-            // Every bit written (a tile write, or all ones as a clear writes):
-            // an enabled plane takes its tile whole.
-            const bool whole = bits == all;
-            const auto blend = [&](int i) {
-                if (((mode >> i) & 1) != 0) return;
-                std::uint8_t* const p = page[i].data() + offset;
-                Word b;
-                std::memcpy(&b, p, sizeof b);
-                const auto tile = static_cast<Word>(tiles[static_cast<std::size_t>(i)]);
-                const auto now = whole ? tile : static_cast<Word>((b & ~bits) | (tile & bits));
-                differ = static_cast<Word>(differ | (now ^ b));
-                std::memcpy(p, &now, sizeof now);
-            };
-            static_assert(kPlanes == 4);
-            blend(0);
-            blend(1);
-            blend(2);
-            blend(3);
-            if (differ == 0) return;
-        }
-        // One step of the generation for each byte that changed (a byte's
-        // top bit set for each, summed into the top byte); the row and its
-        // band end with the last.
-        const auto d = static_cast<std::uint32_t>(differ);
-        const std::uint32_t changed = ((((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u) >> 7;
-        generation_ += (changed * 0x01010101u) >> 24;
-        page_generation_[drawing_page_] = generation_;
-        row_generation_[drawing_page_][offset / kBytesPerRow] = generation_;
-        band_generation_[drawing_page_][offset / (kBytesPerRow * kRowsPerBand)] = generation_;
+    // Words through the charger that write every bit (a tile write, or all
+    // ones as a clear writes them), one after another, are held back as a
+    // run [run_begin_, run_end_) of the drawing page and written a row at a
+    // time when anything looks at the planes or changes what the run
+    // means (the charger's mode or tiles, the drawing page), or when a word
+    // does not follow it (kNoRun: none is held): the same bytes
+    // and stamps, without a pass over the four planes for every word. Only
+    // the stored form changes, so a const look may settle it.
+    void settle() const {
+        if (run_end_ != kNoRun) settle_run();
     }
-    void changed(int page, std::uint32_t offset) {
-        ++generation_;
-        page_generation_[page] = generation_;
-        row_generation_[page][offset / kBytesPerRow] = generation_;
-        band_generation_[page][offset / (kBytesPerRow * kRowsPerBand)] = generation_;
+    static constexpr std::uint16_t kNoRun = 0xFFFF;  // no word ends there
+    void settle_run() const;
+
+    // The bytes of write_bytes one by one.
+    void write_apart(int plane, std::uint16_t offset, std::uint32_t bytes, int count);
+
+    // A word of 2 or 4 bytes at offset, all in row `row` of the drawing page.
+    template <typename Word>
+    void write_in_row(int plane, unsigned row, std::uint16_t offset, Word value) {
+        static_assert(std::endian::native == std::endian::little, "a word's low byte is its first");
+        if (charger_on()) return write_charger_word(row, offset, value);
+        std::uint8_t* const p = drawing_[plane].data() + offset;
+        Word old;
+        std::memcpy(&old, p, sizeof old);
+        const auto differ = static_cast<Word>(old ^ value);
+        if (differ == 0) return;
+        std::memcpy(p, &value, sizeof value);
+        stamp_row(row, differ);
+    }
+    // The same through the charger, starting a run or blending with the planes.
+    template <typename Word>
+    void write_charger_word(unsigned row, std::uint16_t offset, Word value);
+    // One step of the generation for each byte of `differ` that is not 0;
+    // the row and its band end with the last.
+    template <typename Word>
+    void stamp_row(unsigned row, Word differ) {
+        std::uint64_t steps;
+        if constexpr (sizeof(Word) == 2) {
+            steps = unsigned{(differ & 0xFF) != 0} + unsigned{differ > 0xFF};
+        } else {
+            // A byte's top bit set for each that changed, summed into the top byte.
+            const auto d = static_cast<std::uint32_t>(differ);
+            steps = ((((((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u) >> 7) * 0x01010101u) >> 24;
+        }
+        const std::uint64_t g = generation_ + steps;
+        Stamps& at = *drawing_stamps_;
+        generation_ = g;
+        at.page = g;
+        at.rows[row] = g;
+        at.bands[row / kRowsPerBand] = g;
+    }
+    // A byte of the drawing page changed.
+    void changed(std::uint32_t offset) {
+        const std::uint64_t g = ++generation_;
+        Stamps& at = *drawing_stamps_;
+        at.page = g;
+        at.rows[offset / kBytesPerRow] = g;
+        at.bands[offset / (kBytesPerRow * kRowsPerBand)] = g;
     }
     void changed_all(int page);
 
@@ -213,10 +235,17 @@ private:
     std::unique_ptr<Pages, Free> pages_;
     Plane* drawing_ = nullptr;   // the drawing page's planes
     std::uint64_t zero_at_ = 0;  // the generation at which every plane byte was 0
-    std::uint64_t generation_ = 0;
-    std::array<std::uint64_t, kPages> page_generation_{};
-    std::array<std::array<std::uint64_t, kScreenHeight>, kPages> row_generation_{};
-    std::array<std::array<std::uint64_t, kBands>, kPages> band_generation_{};
+    mutable std::uint64_t generation_ = 0;
+    mutable std::uint16_t run_begin_ = kNoRun, run_end_ = kNoRun;
+    mutable std::uint32_t read_limit_ = kPlaneBytes;  // 0 while a run is held back
+    // A page's stamps: the page's, its rows' and its bands'.
+    struct Stamps {
+        std::uint64_t page = 0;
+        std::array<std::uint64_t, kScreenHeight> rows{};
+        std::array<std::uint64_t, kBands> bands{};
+    };
+    std::array<Stamps, kPages> stamps_{};
+    Stamps* drawing_stamps_ = &stamps_[0];  // the drawing page's; so the object is neither copied nor moved
     int display_page_ = 0;
     int drawing_page_ = 0;
     std::uint8_t charger_mode_ = 0;

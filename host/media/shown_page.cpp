@@ -1,11 +1,23 @@
 #include "host/media/shown_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/media/frame_rgba.h"
 
 namespace host::media {
+
+namespace {
+constexpr std::size_t kRowWords = pc98::kBytesPerRow / 8;
+static_assert(pc98::kBytesPerRow % 8 == 0);
+
+std::uint64_t load_word(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+}  // namespace
 
 ShownPage::ShownPage() = default;
 
@@ -23,6 +35,7 @@ void ShownPage::take(const pc98::Machine& m) {
     seen_generation_ = m.gvram.generation();
     seen_page_ = page;
     changed_.set();
+    changed_words_.fill(kEveryWord);
     first_changed_ = 0;
     last_changed_ = pc98::kScreenHeight - 1;
 }
@@ -40,37 +53,45 @@ const ShownPage::Rows& ShownPage::refresh(const pc98::Machine& m) {
     const std::uint64_t generation = m.gvram.generation();
     const bool every = page != seen_page_;
     if (!every && generation == seen_generation_) return changed_;
-    for (int y = 0; y < pc98::kScreenHeight; ++y) {
-        if (!every && y % pc98::kRowsPerBand == 0 &&
-            m.gvram.band_generation(page, y / pc98::kRowsPerBand) <= seen_generation_) {
-            y += pc98::kRowsPerBand - 1;
-            continue;
-        }
-        if (!every && m.gvram.row_generation(page, y) <= seen_generation_) continue;
+    const auto& rows = m.gvram.row_generations(page);
+    const auto& bands = m.gvram.band_generations(page);
+    std::array<const std::uint8_t*, pc98::kPlanes> from{};
+    for (std::size_t p = 0; p < pc98::kPlanes; ++p) from[p] = m.gvram.plane(page, static_cast<int>(p)).data();
+    const auto look_at = [&](int y) {
+        // Compared a word of eight bytes at a time, so that a reader of
+        // colours reads only the words that changed again.
         const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-        bool moved = false;
-        for (std::size_t p = 0; p < pc98::kPlanes && !moved; ++p) {
-            moved = std::memcmp(m.gvram.plane(page, static_cast<int>(p)).data() + off, planes_[p].data() + off,
-                                pc98::kBytesPerRow) != 0;
+        std::uint16_t words = 0;
+#pragma GCC unroll 10
+        for (std::size_t k = 0; k < kRowWords; ++k) {
+            const std::size_t at = off + 8 * k;
+            std::uint64_t differ = 0;
+#pragma GCC unroll 4
+            for (std::size_t p = 0; p < pc98::kPlanes; ++p)
+                differ |= load_word(from[p] + at) ^ load_word(planes_[p].data() + at);
+            words = static_cast<std::uint16_t>(words | (std::uint16_t{differ != 0} << k));
         }
-        if (!moved) continue;
-        take_row(m, y);
+        if (words == 0) return;
+        changed_words_[static_cast<std::size_t>(y)] = words;
+        for (std::size_t p = 0; p < pc98::kPlanes; ++p)
+            std::memcpy(planes_[p].data() + off, from[p] + off, pc98::kBytesPerRow);
         changed_.set(static_cast<std::size_t>(y));
         first_changed_ = std::min(first_changed_, y);
         last_changed_ = y;
+    };
+    if (every) {
+        for (int y = 0; y < pc98::kScreenHeight; ++y) look_at(y);
+    } else {
+        const std::uint64_t seen = seen_generation_;
+        for (std::size_t b = 0; b < pc98::kBands; ++b) {
+            if (bands[b] <= seen) continue;
+            for (std::size_t y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y)
+                if (rows[y] > seen) look_at(static_cast<int>(y));
+        }
     }
     seen_generation_ = generation;
     seen_page_ = page;
     return changed_;
-}
-
-void ShownPage::take_row(const pc98::Machine& m, int y) {
-    const int page = m.gvram.display_page();
-    const auto off = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-    for (int p = 0; p < pc98::kPlanes; ++p) {
-        std::memcpy(planes_[static_cast<std::size_t>(p)].data() + off, m.gvram.plane(page, p).data() + off,
-                    pc98::kBytesPerRow);
-    }
 }
 
 void ShownPage::take_display_state(const pc98::Machine& m) {

@@ -44,6 +44,10 @@ public:
     // first > last when none.
     int first_changed() const { return first_changed_; }
     int last_changed() const { return last_changed_; }
+    // Of a row the last refresh (or take) counted as changed, bit k for each
+    // of its ten words of eight bytes (bytes 8k to 8k + 7) whose bytes changed.
+    std::uint16_t changed_words(int y) const { return changed_words_[static_cast<std::size_t>(y)]; }
+    static constexpr std::uint16_t kEveryWord = (1u << (pc98::kBytesPerRow / 8)) - 1;
     // The copy was changed by other means: the next refresh compares every row.
     void forget_refresh() { seen_page_ = -1; }
     // Row y of the planes from another copy.
@@ -66,7 +70,6 @@ public:
     void to_xrgb(Xrgb* out, std::size_t pitch) const;
 
 private:
-    void take_row(const pc98::Machine& m, int y);
     void take_display_state(const pc98::Machine& m);
 
     Planes planes_{};
@@ -78,6 +81,7 @@ private:
     int seen_page_ = -2;
     Rows changed_;
     int first_changed_ = 0, last_changed_ = -1;
+    std::array<std::uint16_t, pc98::kScreenHeight> changed_words_{};
 };
 
 // Four plane bytes (plane 0 first) as the colour numbers of their eight

@@ -1,6 +1,6 @@
 // The shown page's refresh: after each way the machine's planes change, the
-// copy holds what a fresh capture holds and names exactly the rows whose
-// bytes differ from before.
+// copy holds what a fresh capture holds and names exactly the rows, and the
+// words of eight bytes in them, whose bytes differ from before.
 #include "host/media/shown_page.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +34,12 @@ TEST(ShownPageRefresh, NamesTheRowsWhoseBytesChangedAndHoldsWhatIsShown) {
              m().write_memory(0xB800, 200 * 80, 0x00);
          }},
         {"a double word on the last row", [] { m().write_memory(0xE000, 399 * 80 + 76, 0x01020304, 4); }},
+        {"bytes either side of a word's end, and a row's last byte",
+         [] {
+             m().write_memory(0xB800, 120 * 80 + 7, 0x10);
+             m().write_memory(0xE000, 120 * 80 + 8, 0x20);
+             m().write_memory(0xA800, 120 * 80 + 79, 0x01);
+         }},
         {"the drawing page alone",
          [] {
              m().out(0xA6, 1);
@@ -66,11 +72,14 @@ TEST(ShownPageRefresh, NamesTheRowsWhoseBytesChangedAndHoldsWhatIsShown) {
         int first = 400, last = -1;
         for (int y = 0; y < 400; ++y) {
             const auto off = static_cast<std::size_t>(y * 80);
-            bool differs = false;
+            unsigned words = 0;  // bit k: bytes 8k to 8k + 7
             for (std::size_t p = 0; p < 4; ++p)
-                for (std::size_t i = 0; i < 80; ++i) differs |= before.planes()[p][off + i] != now.planes()[p][off + i];
+                for (std::size_t i = 0; i < 80; ++i)
+                    if (before.planes()[p][off + i] != now.planes()[p][off + i]) words |= 1u << (i / 8);
+            const bool differs = words != 0;
             EXPECT_EQ(rows[static_cast<std::size_t>(y)], differs) << "row " << y;
             if (differs) {
+                EXPECT_EQ(page.changed_words(y), words) << "row " << y;
                 first = std::min(first, y);
                 last = y;
             }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "tests/support/fresh_machine.h"
 
@@ -309,6 +310,104 @@ TEST(GraphicsMemory, WordsAndDoubleWordsAreTheirBytesWrittenInTurn) {
         }
     }
     EXPECT_GT(by_bytes->generation(), 8u);  // the stores changed something
+}
+
+// The words a clear writes through the charger are held back and written
+// later: whatever comes after them (a read, another store, a change of the
+// charger or of the drawing page, a reset) finds the planes, the generation
+// and every stamp as their bytes written one by one leave them.
+TEST(GraphicsMemory, HeldBackClearWordsAreTheirBytesWrittenInTurn) {
+    struct Op {
+        enum Kind { mode, tile, page, store, byte, read, reset } kind;
+        std::uint32_t value = 0;
+        std::uint16_t offset = 0;
+        int bytes = 0;
+        int plane = 0;
+    };
+    using Ops = std::vector<Op>;
+    // `words` stores of `bytes` each from `from` on, as a clear makes them.
+    const auto clear = [](std::uint16_t from, int words, int bytes, std::uint32_t value = 0xFFFFFFFF) {
+        Ops ops;
+        for (int w = 0; w < words; ++w)
+            ops.push_back({Op::store, bytes == 2 ? value & 0xFFFF : value, static_cast<std::uint16_t>(from + w * bytes),
+                           bytes, 0});
+        return ops;
+    };
+    const auto then = [](Ops a, const Ops& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Ops tiles = {{Op::tile, 0xFF}, {Op::tile, 0x0F}, {Op::tile, 0xF0}, {Op::tile, 0x3C}};
+    const Ops every_plane = then({{Op::mode, 0xC0}}, tiles);
+    const struct {
+        const char* what;
+        Ops ops;
+    } cases[] = {
+        {"words across rows, read inside the run",
+         then(then(every_plane, clear(80 * 3 + 71, 9, 2)),
+              {{Op::read, 0, 80 * 3 + 79, 0, 2}, {Op::read, 0, 80 * 4, 0, 3}})},
+        {"double words over two whole rows and part of a third, then the charger off",
+         then(then(every_plane, clear(80 * 10, 44, 4)), {{Op::mode, 0x00}, {Op::store, 0x1234, 80 * 10 + 6, 2, 1}})},
+        {"a byte through the charger inside the run",
+         then(then(every_plane, clear(400, 10, 2)), {{Op::byte, 0x81, 405, 1, 2}})},
+        {"a word that does not follow the run, then the run again",
+         then(then(every_plane, clear(1000, 4, 2)), then(clear(2000, 3, 2), clear(1008, 2, 2)))},
+        {"a read-modify-write of some bits inside the run",
+         then(then(every_plane, clear(3000, 8, 4)), {{Op::store, 0x00F0F00F, 3004, 4, 3}})},
+        {"the tiles changed, a second run over the first",
+         then(then(then(every_plane, clear(5000, 12, 2)), tiles),
+              then({{Op::tile, 0}, {Op::tile, 0xAA}, {Op::tile, 0}, {Op::tile, 0x55}}, clear(5000, 12, 2)))},
+        {"the drawing page switched between runs",
+         then(then(then(every_plane, clear(6000, 5, 2)), {{Op::page, 1}}), clear(6010, 5, 2))},
+        {"tile writes with planes 0 and 2 disabled, any value",
+         then(then({{Op::mode, 0x85}}, tiles), clear(7000, 6, 4, 0x12345678))},
+        {"the same bytes written twice", then(then(every_plane, clear(8000, 20, 2)), clear(8000, 20, 2))},
+        {"a run that ends the plane, then a store past it",
+         then(then(every_plane, clear(31990, 5, 2)), {{Op::store, 0xFFFF, 32000, 2, 0}})},
+        {"a run, then a reset", then(then(every_plane, clear(0, 100, 2)), {{Op::reset}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto by_bytes = std::make_unique<pc98::GraphicsMemory>();
+        auto at_once = std::make_unique<pc98::GraphicsMemory>();
+        for (pc98::GraphicsMemory* g : {by_bytes.get(), at_once.get()}) g->reset();
+        for (const Op& op : c.ops) {
+            const auto v8 = static_cast<std::uint8_t>(op.value);
+            for (pc98::GraphicsMemory* g : {by_bytes.get(), at_once.get()}) {
+                switch (op.kind) {
+                    case Op::mode: g->write_charger_mode(v8); break;
+                    case Op::tile: g->write_charger_tile(v8); break;
+                    case Op::page: g->select_drawing_page(v8); break;
+                    case Op::byte: g->write(op.plane, op.offset, v8); break;
+                    case Op::reset: g->reset(); break;
+                    case Op::read:
+                    case Op::store: break;
+                }
+            }
+            if (op.kind == Op::store) {
+                for (int i = 0; i < op.bytes; ++i)
+                    by_bytes->write(op.plane, static_cast<std::uint16_t>(op.offset + i),
+                                    static_cast<std::uint8_t>(op.value >> (8 * i)));
+                at_once->write_bytes(op.plane, op.offset, op.value, op.bytes);
+            }
+            if (op.kind == Op::read) {
+                const std::uint8_t want = by_bytes->read(op.plane, op.offset);
+                EXPECT_EQ(at_once->read(op.plane, op.offset), want) << op.offset;
+                EXPECT_NE(want, 0) << "the read looks inside the run";
+            }
+        }
+        const pc98::GraphicsMemory& a = *by_bytes;
+        const pc98::GraphicsMemory& b = *at_once;
+        for (int page = 0; page < 2; ++page) {
+            for (int p = 0; p < 4; ++p) ASSERT_TRUE(a.plane(page, p) == b.plane(page, p)) << page << " " << p;
+            ASSERT_EQ(a.page_generation(page), b.page_generation(page));
+            for (int y = 0; y < pc98::kScreenHeight; ++y)
+                ASSERT_EQ(a.row_generation(page, y), b.row_generation(page, y)) << page << " " << y;
+            for (int band = 0; band < pc98::kBands; ++band)
+                ASSERT_EQ(a.band_generation(page, band), b.band_generation(page, band)) << page << " " << band;
+        }
+        ASSERT_EQ(a.generation(), b.generation());
+    }
 }
 
 TEST(Palette, WritesThatChangeAnEntryAdvanceTheGeneration) {
