@@ -12,6 +12,8 @@ namespace {
 
 // Quiet shots are tried at every this many steps of power.
 constexpr int kQuietPowerStep = 8;
+// The most power a quiet shot is tried at: half a step short of the gauge's end.
+constexpr int kQuietMostPower = 255 - kQuietPowerStep / 2;
 
 // The gauge misses by more at small powers, where it is stopped on a later
 // sweep from a pace measured over fewer steps.
@@ -84,32 +86,67 @@ void shots_from(Planning& pl, std::size_t drop, const Flight& path, int a, const
         // A short gauge is the likelier miss: keep the full margin where it fits.
         if (power - h.need < margin) s.score -= 300L * (margin - (power - h.need));
         s.score += pl.rng.below(30);
-        // The danger only takes from a score: one that cannot beat the best
-        // without it needs none.
-        if (!pl.have || s.score > pl.best.score) s.score -= 4 * pl.danger(s.landing);
-        pl.offer(s);
+        // Weighed once every line is flown (see choose_breaking).
+        pl.memory->breaking.push_back(s);
+        pl.have = true;
     }
     // Quiet shots matter only while nothing breaks anything.
     if (!hits.empty() || pl.have) return;
-    // Legs come in order of need, so each landing goes on from the last.
-    std::size_t k = 0;
-    Point at = path.start;
-    for (int power = kQuietPowerStep; power <= 255 - kQuietPowerStep / 2; power += kQuietPowerStep) {
-        if (path.stuck && power > last_need) break;
-        for (; k < path.legs.size(); ++k) {
-            const Leg& l = path.legs[k];
-            if (power <= l.need0) break;
-            const int made = std::min<int>(l.moves, power - l.need0);
-            if (made > 0) at = l.target(made);
-            if (made < l.moves) break;
-        }
-        // A spot's worth is the spot's alone, and of equals the earliest is
-        // looked at first: only the first shot to land on a spot is kept.
-        if (!pl.first_to(at)) continue;
+    // A spot's worth is the spot's alone, and of equals the earliest is
+    // looked at first: only the first shot to land on a spot is kept.
+    auto keep = [&](Point at, int power) {
+        if (!pl.first_to(at)) return;
         pl.quiet.push_back({static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y),
                             static_cast<std::uint32_t>(drop), static_cast<std::uint16_t>(a),
                             static_cast<std::uint16_t>(power)});
+    };
+    const int most = path.stuck ? std::min(last_need, kQuietMostPower) : kQuietMostPower;
+    // Each leg's moves follow on the last one's (bounces take none), so the
+    // powers that end on a leg are those up to its last move.
+    int power = kQuietPowerStep;
+    Point at = path.start;
+    for (const Leg& l : path.legs) {
+        if (power > most) return;
+        for (const int end = std::min(l.need0 + l.moves, most); power <= end; power += kQuietPowerStep)
+            keep(l.target(power - l.need0), power);
+        if (l.moves > 0) at = l.target(l.moves);
     }
+    // Every power beyond the flight's moves (a flight walled in, with its
+    // bounce on the spot) lands where it ends: on a spot taken once.
+    if (power <= most) keep(at, power);
+}
+
+// The best of the shots that break something: the earliest of the highest
+// scores less their danger. The danger only takes from a score, so the
+// shots are weighed from the highest score down, and those that cannot come
+// up to the best with no danger at all need none read.
+void choose_breaking(Planning& pl) {
+    std::vector<Shot>& shots = pl.memory->breaking;
+    std::vector<std::uint32_t>& left = pl.memory->unweighed;
+    left.resize(shots.size());
+    for (std::size_t i = 0; i < left.size(); ++i) left[i] = static_cast<std::uint32_t>(i);
+    bool have = false;
+    std::uint32_t first = 0;
+    while (!left.empty()) {
+        // The highest score not yet weighed, the earliest of equals.
+        std::size_t k = 0;
+        for (std::size_t j = 1; j < left.size(); ++j) {
+            const long a = shots[left[j]].score, b = shots[left[k]].score;
+            if (a > b || (a == b && left[j] < left[k])) k = j;
+        }
+        const std::uint32_t i = left[k];
+        if (have && shots[i].score < pl.best.score) break;
+        left[k] = left.back();
+        left.pop_back();
+        Shot s = shots[i];
+        s.score -= 4 * pl.danger(s.landing);
+        if (!have || s.score > pl.best.score || (s.score == pl.best.score && i < first)) {
+            pl.best = s;
+            first = i;
+            have = true;
+        }
+    }
+    pl.result.candidates += static_cast<int>(shots.size());
 }
 
 bool opens(const PlanOptions& opt, int need) { return need > 0 && need + power_margin(opt, need) <= 255; }
@@ -139,11 +176,13 @@ void offer_openings(Planning& pl) {
     // Best first, the earlier of equals first; each spot is there once, and
     // only the best are looked at: the rest need no order, nor the road
     // searched as far as them.
-    mem.spots.resize(pl.quiet.size());
-    for (std::size_t i = 0; i < mem.spots.size(); ++i) {
-        const Point at{pl.quiet[i].x, pl.quiet[i].y};
-        mem.spots[i] = {at, static_cast<std::uint32_t>(pl.danger(at))};
-    }
+    const std::size_t n = pl.quiet.size();
+    mem.spot_at.resize(n);
+    mem.spot_danger.resize(n);
+    for (std::size_t i = 0; i < n; ++i) mem.spot_at[i] = {pl.quiet[i].x, pl.quiet[i].y};
+    pl.threats->dangers(mem.spot_at, pl.own, mem.spot_danger);
+    mem.spots.resize(n);
+    for (std::size_t i = 0; i < n; ++i) mem.spots[i] = {mem.spot_at[i], mem.spot_danger[i]};
     const std::size_t spots = std::min(mem.spots.size(), static_cast<std::size_t>(std::max(pl.opt.lookahead_spots, 0)));
     rank_by_road(f, pl.own, mem.spots, spots, mem.roads, mem.order, mem.steps);
     const std::vector<std::pair<long, std::uint32_t>>& order = mem.order;
@@ -173,6 +212,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
     std::optional<PlanMemory> own_memory;
     PlanMemory& mem = opt.memory ? *opt.memory : own_memory.emplace();
     mem.quiet.clear();
+    mem.breaking.clear();
     mem.landed.assign(std::size_t{pc98::kScreenWidth} * pc98::kScreenHeight / 64, 0);
     mem.landed_off.clear();
     Planning pl{f, own, rng, opt, {}, 0, nullptr, false, {}, mem.quiet, &mem};
@@ -207,6 +247,7 @@ PlanResult plan_shot(const Field& f, int own, XorShift& rng, const PlanOptions& 
             shots_from(pl, drop, fan->flight(d, static_cast<int>(a)), static_cast<int>(a),
                        kept ? (*kept)[a] : mem.hits[a]);
     }
+    if (pl.have) choose_breaking(pl);
     if (!pl.have && !pl.quiet.empty()) offer_openings(pl);
     if (!pl.have) {
         pl.best.drop = mine.front();

@@ -49,12 +49,16 @@ struct PlanMemory {
     Fan fan;         // the flights of a drop the threat counts did not fly
     NearDrops near;  // where the enemy drops are
     std::vector<std::vector<Hit>> hits = std::vector<std::vector<Hit>>(360);
-    LookField look;                                     // the field as the look-ahead's flights meet it
-    RoadMemory roads;                                   // the road to the enemy drops, for the quiet shots' order
-    std::vector<RoadSpot> spots;                        // the quiet shots' landings, to be put in order
+    LookField look;               // the field as the look-ahead's flights meet it
+    RoadMemory roads;             // the road to the enemy drops, for the quiet shots' order
+    std::vector<RoadSpot> spots;  // the quiet shots' landings, to be put in order
+    std::vector<Point> spot_at;   // the same, and their danger, as read
+    std::vector<std::uint32_t> spot_danger;
     std::vector<std::pair<long, std::uint32_t>> order;  // quiet shots, best first
     std::vector<long> steps;                            // by the best in order, the road's steps to its landing
     std::vector<QuietShot> quiet;                       // the plan's shots that break nothing, one a spot
+    std::vector<Shot> breaking;                         // the plan's shots that break something, in turn
+    std::vector<std::uint32_t> unweighed;               // the same not yet weighed with their danger
     // A bit a pixel, set where a quiet shot of this plan lands (a bit, so
     // that the marks stay near at hand); off the screen, the spots.
     std::vector<std::uint64_t> landed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <queue>
@@ -237,6 +238,52 @@ struct Ranking {
         return most * 4096 - (away + 1) < top.top();
     }
 };
+// Whether the field holds no wall; if so, where its enemy drops are. A field
+// with walls mostly has some in its first rows. (This and the ranking in the
+// open are kept out of rank_by_road: inlined, they left the search's loop
+// worse compiled.)
+[[gnu::noinline]] bool wall_free(const Field& f, int own, std::vector<std::int32_t>& xs,
+                                 std::vector<std::int32_t>& ys) {
+    xs.clear();
+    ys.clear();
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+        const std::uint8_t* row = f.row(y);
+        std::uint8_t wall = 0, drop = 0;
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            wall |= static_cast<std::uint8_t>(is_wall(row[x]));
+            drop |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(row[x] - 1) < 4);
+        }
+        if (wall) return false;
+        if (!drop) continue;
+        for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+            if (is_drop(row[x]) && row[x] != own) {
+                xs.push_back(x);
+                ys.push_back(y);
+            }
+        }
+    }
+    return true;
+}
+
+// Over a field with no walls a road bends once at most: its steps are the
+// city-block distance to the nearest enemy drop, which stays in the field.
+[[gnu::noinline]] void rank_in_the_open(std::span<const RoadSpot> spots, RoadMemory& mem) {
+    const std::size_t enemies = mem.enemy_x.size();
+    const std::int32_t* xs = mem.enemy_x.data();
+    const std::int32_t* ys = mem.enemy_y.data();
+    mem.worth.resize(spots.size());
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const Point p = spots[i].at;
+        long away = kNoRoad;
+        if (enemies > 0 && Ranking::inside(p)) {
+            std::int32_t least = std::numeric_limits<std::int32_t>::max();
+            for (std::size_t e = 0; e < enemies; ++e)
+                least = std::min(least, std::abs(p.x - xs[e]) + std::abs(p.y - ys[e]));
+            away = least;
+        }
+        mem.worth[i] = Ranking::worth_of(spots[i], away);
+    }
+}
 }  // namespace
 
 void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std::size_t best, RoadMemory& mem,
@@ -244,7 +291,9 @@ void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std:
     const std::size_t n = spots.size();
     best = std::min(best, n);
     Ranking ranking{f, spots, best, mem};
-    if (!search<std::uint16_t, SpotMarks>(f, own, mem.road, mem.queue, ranking)) {
+    if (wall_free(f, own, mem.enemy_x, mem.enemy_y)) {
+        rank_in_the_open(spots, mem);
+    } else if (!search<std::uint16_t, SpotMarks>(f, own, mem.road, mem.queue, ranking)) {
         // Too far for 16 bits: every spot from the whole road.
         search(f, own, mem.long_road, mem.queue);
         for (std::size_t i = 0; i < n; ++i) {

@@ -37,6 +37,7 @@ struct RoadMemory {
     std::vector<std::uint32_t> first;          // by pixel of the field, the first spot standing there (where marked)
     std::vector<std::uint32_t> next, pending;  // by spot
     std::vector<std::int32_t> worth;
+    std::vector<std::int32_t> enemy_x, enemy_y;  // over a field with no walls
 };
 // The `best` of `spots` by worth, danger * 4096 less the steps along the
 // open road to the nearest enemy drop (kNoRoad where none leads), into
@@ -44,7 +45,8 @@ struct RoadMemory {
 // first; the rest of `order` holds the others in no order (with a worth
 // below every one of the best, not always their own). `steps` gets the road's
 // steps to each of the best. The road is searched only as far as the best
-// need: its further pixels could not be among them.
+// need: its further pixels could not be among them; over a field with no
+// walls it is the city-block distance to the nearest enemy drop.
 void rank_by_road(const Field& f, int own, std::span<const RoadSpot> spots, std::size_t best, RoadMemory& mem,
                   std::vector<std::pair<long, std::uint32_t>>& order, std::vector<long>& steps);
 

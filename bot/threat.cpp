@@ -856,6 +856,45 @@ long ThreatKeeper::danger(Point p, int own) const {
     return static_cast<long>(std::min<std::uint32_t>(sum, 0xFFFF));
 }
 
+template <class Count>
+void ThreatKeeper::settled_dangers(const std::array<std::vector<Count>, 4>& counts, std::span<const Point> at, int own,
+                                   std::span<std::uint32_t> out) const {
+    // The three enemy colours' counts.
+    std::array<const Count*, 3> from{};
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        if (static_cast<int>(k) + 1 != own) from[m++] = counts[k].data();
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const Point p = at[i];
+        const auto nx = static_cast<unsigned>(p.x - kNearLeft), ny = static_cast<unsigned>(p.y - kNearTop);
+        if (nx >= unsigned{kNearWidth} || ny >= unsigned{kNearHeight}) {
+            out[i] = static_cast<std::uint32_t>(danger(p, own));
+            continue;
+        }
+        const std::size_t n = ny * kNearWidth + nx;
+        const std::uint32_t sum = std::uint32_t{from[0][n]} + from[1][n] + from[2][n];
+        out[i] = std::min<std::uint32_t>(sum, 0xFFFF);
+    }
+}
+
+void ThreatKeeper::dangers(std::span<const Point> at, int own, std::span<std::uint32_t> out) const {
+    bool whole = built_ && is_drop(own);
+    for (std::size_t k = 0; whole && k < 4; ++k)
+        if (static_cast<int>(k) + 1 != own)
+            whole = std::all_of(block_at_[k].begin(), block_at_[k].end(),
+                                [&](std::uint64_t b) { return b == changes_end_[k]; });
+    if (!whole) {
+        // Blocks still behind are brought up as they are read.
+        for (std::size_t i = 0; i < at.size(); ++i) out[i] = static_cast<std::uint32_t>(danger(at[i], own));
+        return;
+    }
+    if (wide_) {
+        settled_dangers(wide_near_, at, own, out);
+    } else {
+        settled_dangers(near_, at, own, out);
+    }
+}
+
 std::vector<int> road_distance(const Field& f, int own) {
     std::vector<std::int32_t> road, queue;
     fill_road(f, own, road, queue);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     // Brings every count danger(p, own) reads up to date at once: cheaper
     // than block by block when most of the field will be read.
     void settle(int own) const;
+    // danger(at[i], own) into out[i] for every i: after settle(own), many
+    // at a fraction of the cost.
+    void dangers(std::span<const Point> at, int own, std::span<std::uint32_t> out) const;
     // The flights trace(f, p, a) for every angle a, as legs, over the field
     // last given, when p held a drop there; else none.
     const Fan* fan(Point p) const;
@@ -163,6 +167,9 @@ private:
     void settle_colour(std::size_t k, Count* near) const;
     // The counts of the colours but `own` at pixel n around the field, in
     // block `block`, which is brought up first where it lags.
+    template <class Count>
+    void settled_dangers(const std::array<std::vector<Count>, 4>& counts, std::span<const Point> at, int own,
+                         std::span<std::uint32_t> out) const;
     template <class Count>
     std::uint32_t near_danger(std::array<std::vector<Count>, 4>& counts, std::size_t n, std::size_t block,
                               int own) const;

@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/match/angle_tables.h"
@@ -366,16 +369,34 @@ TEST(CpuPlanner, ThreatCountsReadAFewSpotsAtATimeAreThoseMadeAfresh) {
     XorShift rng(9);
     auto spots = [&](const char* what, int own, int n) {
         const std::vector<std::uint16_t> fresh = threat_map(f, own);
-        for (int i = 0; i < n; ++i) {
-            const Point p{kFieldLeft - 1 + rng.below(kFieldRight - kFieldLeft + 3),
-                          kFieldTop - 1 + rng.below(kFieldBottom - kFieldTop + 3)};
-            ASSERT_EQ(kept.danger(p, own), fresh[static_cast<std::size_t>(p.y * 640 + p.x)])
-                << what << " own " << own << " at " << p.x << ", " << p.y;
+        std::vector<Point> at;
+        for (int i = 0; i < n; ++i)
+            at.push_back({kFieldLeft - 1 + rng.below(kFieldRight - kFieldLeft + 3),
+                          kFieldTop - 1 + rng.below(kFieldBottom - kFieldTop + 3)});
+        // The first half read at once, while their blocks lag.
+        std::vector<std::uint32_t> read(at.size() / 2);
+        kept.dangers(std::span(at).first(read.size()), own, read);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const Point p = at[i];
+            const long want = fresh[static_cast<std::size_t>(p.y * 640 + p.x)];
+            if (i < read.size()) {
+                ASSERT_EQ(read[i], want) << what << " own " << own << ", read at once";
+            }
+            ASSERT_EQ(kept.danger(p, own), want) << what << " own " << own << " at " << p.x << ", " << p.y;
         }
     };
+    std::vector<Point> screen;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) screen.push_back({x, y});
+    std::vector<std::uint32_t> read(screen.size());
     auto whole = [&](const char* what, int own, bool settle) {
         if (settle) kept.settle(own);
         const std::vector<std::uint16_t> fresh = threat_map(f, own);
+        // Read many at once (blocks behind or not), then one by one.
+        kept.dangers(screen, own, read);
+        for (std::size_t i = 0; i < screen.size(); ++i)
+            ASSERT_EQ(read[i], fresh[i]) << what << " own " << own << ", read at once at " << screen[i].x << ", "
+                                         << screen[i].y;
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 640; ++x)
                 ASSERT_EQ(kept.danger({x, y}, own), fresh[static_cast<std::size_t>(y * 640 + x)])
@@ -423,6 +444,9 @@ TEST(CpuPlanner, ThreatCountsReadAFewSpotsAtATimeAreThoseMadeAfresh) {
     f.set(150, 200, 0);
     kept.update(f);
     whole("one of the crowd broke", 1, false);
+    f.set(151, 200, 0);
+    kept.update(f);
+    whole("another of the crowd broke, made whole", 2, true);
 }
 
 // The hits kept from plan to plan are those found afresh: drops that came,
@@ -489,6 +513,67 @@ TEST(CpuPlanner, KeptHitsAreThoseFoundAfresh) {
 // strewn walls and where shots break drops: the choices the planner made
 // when it kept every quiet shot and searched every map whole. One memory
 // serves every plan in turn, as a player's does.
+// When nothing breaks, the shots kept to weigh are every 8 steps of power of
+// every line that breaks nothing, flown step by step, the first to land on
+// each spot: in the open, off walls, walled in (stuck) and with lines that
+// end short of full power.
+TEST(CpuPlanner, QuietShotsAreTheFirstToLandOnEachSpot) {
+    struct Case {
+        const char* name;
+        Field field;
+    };
+    std::vector<Case> cases;
+    {
+        Field f = framed();
+        block(f, 240, 8, 247, 295);
+        f.set(150, 150, 1);
+        f.set(243, 300, 1);
+        f.set(400, 250, 2);
+        cases.push_back({"a wall between", f});
+    }
+    {
+        Field f = walled();
+        f.set(403, 211, 1);  // walled in
+        f.set(12, 12, 1);    // in a corner
+        f.set(50, 300, 2);
+        cases.push_back({"walled in, in a corner", f});
+    }
+    {
+        Field f = test_fields::winding_corridor(291);
+        f.set(kFieldLeft, kFieldTop, 2);
+        f.set(100, 310, 1);
+        f.set(kFieldRight, kFieldTop + 2, 1);
+        cases.push_back({"a winding corridor", f});
+    }
+    for (const Case& c : cases) {
+        PlanMemory memory;
+        PlanOptions o;
+        o.memory = &memory;
+        XorShift rng(4);
+        const PlanResult r = plan_shot(c.field, 1, rng, o);
+        ASSERT_EQ(r.shot.hits, 0) << c.name;
+        std::vector<std::array<int, 5>> want;
+        std::set<std::pair<int, int>> landed;
+        const std::vector<Point> mine = memory.threats.drops(1);
+        for (std::size_t d = 0; d < mine.size(); ++d) {
+            for (int a = 0; a < 360; ++a) {
+                const Path p = trace(c.field, mine[d], a, 255);
+                if (!hits_along(c.field, p, 1).empty()) continue;
+                const int last = p.steps.empty() ? 0 : p.steps.back().need;
+                for (int power = 8; power <= 251 && (!p.stuck || power <= last); power += 8) {
+                    const Point at = p.landing(power);
+                    if (!landed.insert({at.x, at.y}).second) continue;
+                    want.push_back({at.x, at.y, static_cast<int>(d), a, power});
+                }
+            }
+        }
+        std::vector<std::array<int, 5>> got;
+        for (const QuietShot& q : memory.quiet) got.push_back({q.x, q.y, static_cast<int>(q.drop), q.angle, q.power});
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << c.name << ", shot " << i;
+    }
+}
+
 TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
     struct Case {
         const char* name;
