@@ -79,6 +79,8 @@ private:
     Cached<Learnt> learnt_;  // the picture and seat learn_turn last looked at
     Field field_;
     std::uint64_t field_version_ = 0;  // the version() field_ was last brought to
+    // By row, the words changed since (bit k: bytes 8k to 8k + 7).
+    std::array<std::uint16_t, pc98::kScreenHeight> field_words_{};
 };
 
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.
