@@ -1,6 +1,7 @@
 #include "machine/clock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pc98 {
 
@@ -66,7 +67,9 @@ bool Clock::run_one_due(Nanos limit) {
     if (!obs && !irq) return false;
     const bool take_obs = obs && (!irq || observers_.top().at <= interrupts_.top().at);
     Queue& q = take_obs ? observers_ : interrupts_;
-    Event ev = q.top();
+    // Moved out rather than copied (an action's copy may allocate): the
+    // queue's order reads only the time, kind and number, which stay.
+    Event ev = std::move(const_cast<Event&>(q.top()));
     q.pop();
     refresh_due();
     now_ = std::max(now_, ev.at);
