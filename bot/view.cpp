@@ -111,6 +111,7 @@ void View::look(const pc98::Machine& m) {
         read_row(y, page.changed_words(y));
         field_words_[row] = static_cast<std::uint16_t>(field_words_[row] | page.changed_words(y));
         row_version_[row] = version_ + 1;
+        band_version_[row / pc98::kRowsPerBand] = version_ + 1;
     }
     read_bands(page.first_changed(), page.last_changed());
     changed();
@@ -122,6 +123,7 @@ void View::show(const Screen& s) {
     read_bands(0, pc98::kScreenHeight - 1);
     changed();
     row_version_.fill(version_);
+    band_version_.fill(version_);
     field_words_.fill(host::media::ShownPage::kEveryWord);
     screen_.forget_refresh();  // the next look compares every row with this picture
 }
