@@ -11,7 +11,6 @@ void Clock::reset() {
     interrupt_depth_ = 0;
     interrupts_ = Queue{};
     observers_ = Queue{};
-    cancelled_.clear();
     observer_due_ = interrupt_due_ = kNever;
     pacer_ = nullptr;
     last_paced_ = 0;
@@ -20,23 +19,25 @@ void Clock::reset() {
 std::uint64_t Clock::schedule(Nanos at, EventKind kind, Action action) {
     const std::uint64_t id = next_id_++;
     if (kind != EventKind::observer) {
-        interrupts_.push(Event{at, kind, id, std::move(action)});
+        interrupts_.push(Event{at, kind, id, std::move(action), false});
         interrupt_due_ = std::min(interrupt_due_, at);
     } else {
-        observers_.push(Event{at, kind, id, std::move(action)});
+        observers_.push(Event{at, kind, id, std::move(action), false});
         observer_due_ = std::min(observer_due_, at);
     }
     return id;
 }
 
-void Clock::cancel(std::uint64_t id) { cancelled_.push_back(id); }
-
-void Clock::pop_cancelled(Queue& q) {
-    while (!cancelled_.empty() && !q.empty()) {
-        auto it = std::find(cancelled_.begin(), cancelled_.end(), q.top().id);
-        if (it == cancelled_.end()) return;
-        cancelled_.erase(it);
-        q.pop();
+void Clock::cancel(std::uint64_t id) {
+    // The queues hold a few events: marked where it stands, once, rather
+    // than looked for again each time the heads are looked at.
+    for (Queue* q : {&interrupts_, &observers_}) {
+        for (Event& e : q->c) {
+            if (e.id == id) {
+                e.cancelled = true;
+                return;
+            }
+        }
     }
 }
 
