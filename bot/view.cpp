@@ -143,18 +143,22 @@ std::optional<Point> View::first(int c, int left, int top, int right, int bottom
     const auto& bands = near ? near_bands_ : row_bands_;
     top = std::max(top, 0);
     bottom = std::min(bottom, pc98::kScreenHeight - 1);
-    for (int y = top; y <= bottom; ++y) {
-        if (band_without(bands, c, y)) {
-            y += pc98::kRowsPerBand - 1;
-            continue;
-        }
-        if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
-        // Only the row's words that hold the colour, left to right.
-        const auto& words = word_colours_[static_cast<std::size_t>(y)];
-        for (int k = std::max(left, 0) / kWordPixels; k <= std::min(right, pc98::kScreenWidth - 1) / kWordPixels; ++k) {
-            if (!((words[static_cast<std::size_t>(k)] >> c) & 1)) continue;
-            const int from = std::max(left, k * kWordPixels), to = std::min(right, k * kWordPixels + kWordPixels - 1);
-            if (const auto p = screen_.first(c, from, y, to, y)) return p;
+    // A band without the colour is passed over whole, even where the box
+    // cuts it: its rows hold no more colours than it does.
+    for (int b = top / pc98::kRowsPerBand; top <= bottom && b <= bottom / pc98::kRowsPerBand; ++b) {
+        if (!((bands[static_cast<std::size_t>(b)] >> c) & 1)) continue;
+        const int last = std::min(bottom, (b + 1) * pc98::kRowsPerBand - 1);
+        for (int y = std::max(top, b * pc98::kRowsPerBand); y <= last; ++y) {
+            if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
+            // Only the row's words that hold the colour, left to right.
+            const auto& words = word_colours_[static_cast<std::size_t>(y)];
+            for (int k = std::max(left, 0) / kWordPixels; k <= std::min(right, pc98::kScreenWidth - 1) / kWordPixels;
+                 ++k) {
+                if (!((words[static_cast<std::size_t>(k)] >> c) & 1)) continue;
+                const int from = std::max(left, k * kWordPixels),
+                          to = std::min(right, k * kWordPixels + kWordPixels - 1);
+                if (const auto p = screen_.first(c, from, y, to, y)) return p;
+            }
         }
     }
     return std::nullopt;
