@@ -74,12 +74,27 @@ void Field::set(int x, int y, int c) {
     c_[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = static_cast<std::uint8_t>(c);
 }
 
-void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear) {
+namespace {
+// A row's clearance from the row beyond `b` and what the row holds `r`
+// (the blocked pixels in the first pass), into `n`: in step, as none of
+// them overlap.
+template <bool kFirst, int kWidth, std::uint8_t kMost>
+void clearance_in_step(const std::uint8_t* __restrict b, const std::uint8_t* __restrict r, std::uint8_t* __restrict n) {
+    for (int x = 0; x < kWidth; ++x) {
+        std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
+        m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
+        const std::uint8_t here = kFirst ? (r[x] ? 0 : kMost) : r[x];
+        n[x] = here < m ? here : m;
+    }
+}
+}  // namespace
+
+void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear, bool edge_blocks) {
     constexpr int w = pc98::kScreenWidth;
     constexpr int kWidth = kFieldRight - kFieldLeft + 1;
     // At most 254, so that one more still fits a byte.
     constexpr std::uint8_t kMost = 254;
-    clear.assign(blocked.size(), 0);
+    clear.assign(blocked.size(), edge_blocks ? 0 : kMost);
     // The field lies inside the screen, so every pixel of it has its eight
     // neighbours; the row beyond is taken first, in step (a whole row at
     // once), then the pixel before, one after another. The first pass
@@ -87,26 +102,20 @@ void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::u
     std::array<std::uint8_t, kWidth> step{};
     auto pass = [&]<bool kFirst>(int y, int beyond_y, bool rightwards) {
         std::uint8_t* row = clear.data() + y * w;
-        const std::uint8_t* __restrict b = clear.data() + beyond_y * w + kFieldLeft;
-        const std::uint8_t* __restrict r = kFirst ? blocked.data() + y * w + kFieldLeft : row + kFieldLeft;
-        std::uint8_t* __restrict n = step.data();
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
-            m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
-            const std::uint8_t here = kFirst ? (r[x] ? 0 : kMost) : r[x];
-            n[x] = here < m ? here : m;
-        }
+        const std::uint8_t* b = clear.data() + beyond_y * w + kFieldLeft;
+        const std::uint8_t* r = kFirst ? blocked.data() + y * w + kFieldLeft : row + kFieldLeft;
+        clearance_in_step<kFirst, kWidth, kMost>(b, r, step.data());
         std::uint8_t* out = row + kFieldLeft;
         if (rightwards) {
             std::uint8_t last = row[kFieldLeft - 1];
             for (int x = 0; x < kWidth; ++x) {
-                last = std::min(n[x], static_cast<std::uint8_t>(last + 1));
+                last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
                 out[x] = last;
             }
         } else {
             std::uint8_t last = row[kFieldRight + 1];
             for (int x = kWidth - 1; x >= 0; --x) {
-                last = std::min(n[x], static_cast<std::uint8_t>(last + 1));
+                last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
                 out[x] = last;
             }
         }
@@ -200,66 +209,101 @@ void NearDrops::fill(const Field& f, int own) {
     fill(lists);
 }
 
+namespace {
+// A row of a drop's square made nearer: each pixel at most its ramp or dy,
+// whichever is more; in step, as the two never overlap.
+template <int kSquare>
+void nearer_row(std::uint8_t* __restrict row, const std::uint8_t* __restrict ramp, std::uint8_t dy) {
+    for (int i = 0; i < kSquare; ++i) {
+        const std::uint8_t m = ramp[i] > dy ? ramp[i] : dy;
+        row[i] = row[i] < m ? row[i] : m;
+    }
+}
+}  // namespace
+
 void NearDrops::fill(std::span<const std::vector<std::size_t>* const> drops) {
     // The field is whole blocks: 1-60 across, 1-40 down.
     static_assert(kFieldLeft % 8 == 0 && kFieldTop % 8 == 0 && (kFieldRight + 1) % 8 == 0 &&
                   (kFieldBottom + 1) % 8 == 0);
+    constexpr int kLeftBlock = kFieldLeft / 8;
+    constexpr int kTopBlock = kFieldTop / 8, kBottomBlock = kFieldBottom / 8;
+    constexpr int kBlocks = kWidth / 8;
     constexpr std::uint8_t kFar = 255;
     d_.fill(0);
-    for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by)
-        std::fill_n(d_.begin() + by * kAcross + kFieldLeft / 8, kWidth / 8, kFar);
+    for (int by = kTopBlock; by <= kBottomBlock; ++by)
+        std::fill_n(d_.begin() + by * kAcross + kLeftBlock, kBlocks, kFar);
     for (const std::vector<std::size_t>* colour : drops)
         for (const std::size_t p : *colour) d_[p / pc98::kScreenWidth / 8 * kAcross + p % pc98::kScreenWidth / 8] = 0;
-    // Two passes, as fill_clearance; the blocks at the edge are never far.
-    auto at = [&](int bx, int by) -> std::uint8_t& { return d_[static_cast<std::size_t>(by * kAcross + bx)]; };
-    for (int by = 1; by < kDown - 1; ++by)
-        for (int bx = 1; bx < kAcross - 1; ++bx) {
-            const int n = std::min({at(bx - 1, by - 1), at(bx, by - 1), at(bx + 1, by - 1), at(bx - 1, by)}) + 1;
-            at(bx, by) = static_cast<std::uint8_t>(std::min<int>(at(bx, by), n));
+    // Two passes, as fill_clearance, over the field's blocks only: those
+    // around it are never far. Each row takes the row before it first, in
+    // step, then the block before, one after another; no distance passes 40.
+    std::array<std::uint8_t, kBlocks> step{};
+    auto pass = [&](int by, int beyond_by, bool rightwards) {
+        std::uint8_t* row = d_.data() + by * kAcross + kLeftBlock;
+        const std::uint8_t* b = d_.data() + beyond_by * kAcross + kLeftBlock;
+        for (int x = 0; x < kBlocks; ++x) {
+            std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
+            m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
+            step[static_cast<std::size_t>(x)] = row[x] < m ? row[x] : m;
         }
-    for (int by = kDown - 2; by >= 1; --by)
-        for (int bx = kAcross - 2; bx >= 1; --bx) {
-            const int n = std::min({at(bx + 1, by + 1), at(bx, by + 1), at(bx - 1, by + 1), at(bx + 1, by)}) + 1;
-            at(bx, by) = static_cast<std::uint8_t>(std::min<int>(at(bx, by), n));
+        if (rightwards) {
+            std::uint8_t last = row[-1];
+            for (int x = 0; x < kBlocks; ++x)
+                row[x] = last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
+        } else {
+            std::uint8_t last = row[kBlocks];
+            for (int x = kBlocks - 1; x >= 0; --x)
+                row[x] = last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
         }
-    // By pixel: the way off the field, then a square around each drop.
-    pixels_.resize(std::size_t{kWidth} * kHeight);
-    std::array<std::uint8_t, kWidth> across{};
+    };
+    for (int by = kTopBlock; by <= kBottomBlock; ++by) pass(by, by - 1, true);
+    for (int by = kBottomBlock; by >= kTopBlock; --by) pass(by, by + 1, false);
+    // By pixel: a block further than kNear from any drop tells more than
+    // its pixels; elsewhere the way off the field, then a square around each
+    // drop. No such block lies within kNear of the field's edge (the blocks
+    // beyond it are near), nor within a square.
+    pixels_.resize(std::size_t{kStride} * kHeight);
+    std::array<std::uint8_t, kWidth> across{}, line{};
     for (int x = 0; x < kWidth; ++x)
         across[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(std::min({x + 1, kWidth - x, kNear}));
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y * kWidth);
-        std::copy(across.begin(), across.end(), row);
-        const auto down = static_cast<std::uint8_t>(std::min({y + 1, kHeight - y, kNear}));
-        if (down < kNear)
-            for (int x = 0; x < kWidth; ++x) row[x] = std::min(row[x], down);
+    for (int by = kTopBlock; by <= kBottomBlock; ++by) {
+        for (int bx = 0; bx < kBlocks; ++bx) {
+            const int d = d_[static_cast<std::size_t>(by * kAcross + kLeftBlock + bx)];
+            std::uint8_t* to = line.data() + 8 * bx;
+            if (8 * (d - 1) + 1 <= kNear) {
+                std::copy_n(across.data() + 8 * bx, 8, to);
+            } else {
+                std::fill_n(to, 8, static_cast<std::uint8_t>(std::min(8 * (d - 1) + 1, 255)));
+            }
+        }
+        for (int y = by * 8 - kFieldTop; y < by * 8 - kFieldTop + 8; ++y) {
+            std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y * kStride + kPad);
+            std::copy(line.begin(), line.end(), row);
+            const auto down = static_cast<std::uint8_t>(std::min({y + 1, kHeight - y, kNear}));
+            if (down < kNear)
+                for (int x = 0; x < kWidth; ++x) row[x] = std::min(row[x], down);
+        }
     }
-    // ramp[kNear - 1 + dx] is |dx|.
-    std::array<std::uint8_t, 2 * kNear - 1> ramp{};
-    for (int i = 0; i < 2 * kNear - 1; ++i)
-        ramp[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::abs(i - kNear + 1));
+    // ramp[dx + kNear - 1] is |dx|, a square's row as wide as kSquare: the
+    // pixel past its right end, in the padding or inside the field, gains
+    // nothing from it. The padding is never read.
+    constexpr int kSquare = 2 * kNear;
+    static_assert(kPad >= kNear);
+    std::array<std::uint8_t, kSquare> ramp{};
+    for (int i = 0; i < kSquare; ++i)
+        ramp[static_cast<std::size_t>(i)] =
+            i == kSquare - 1 ? kFar : static_cast<std::uint8_t>(std::abs(i - kNear + 1));
     for (const std::vector<std::size_t>* colour : drops) {
         for (const std::size_t p : *colour) {
             const int qx = static_cast<int>(p % pc98::kScreenWidth) - kFieldLeft;
             const int qy = static_cast<int>(p / pc98::kScreenWidth) - kFieldTop;
-            const int x0 = std::max(qx - kNear + 1, 0), x1 = std::min(qx + kNear - 1, kWidth - 1);
-            const std::uint8_t* from = ramp.data() + (x0 - qx + kNear - 1);
             for (int y = std::max(qy - kNear + 1, 0); y <= std::min(qy + kNear - 1, kHeight - 1); ++y) {
                 const auto dy = static_cast<std::uint8_t>(std::abs(y - qy));
-                std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y * kWidth) + x0;
-                for (int i = 0; i <= x1 - x0; ++i) row[i] = std::min(row[i], std::max(from[i], dy));
+                nearer_row<kSquare>(pixels_.data() + static_cast<std::size_t>(y * kStride + kPad + qx - kNear + 1),
+                                    ramp.data(), dy);
             }
         }
     }
-    // A block further than kNear from any drop tells more than its pixels.
-    for (int by = kFieldTop / 8; by <= kFieldBottom / 8; ++by)
-        for (int bx = kFieldLeft / 8; bx <= kFieldRight / 8; ++bx) {
-            const int d = at(bx, by);
-            if (8 * (d - 1) + 1 <= kNear) continue;
-            const auto far = static_cast<std::uint8_t>(std::min(8 * (d - 1) + 1, 255));
-            for (int y = by * 8 - kFieldTop; y < by * 8 - kFieldTop + 8; ++y)
-                std::fill_n(pixels_.data() + static_cast<std::size_t>(y * kWidth + bx * 8 - kFieldLeft), 8, far);
-        }
 }
 
 void hits_into(const Field& f, const NearDrops* near, const Flight& p, int own, std::vector<Hit>& hits) {

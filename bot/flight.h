@@ -4,6 +4,7 @@
 // the bounce rules that anyone can watch the drops obey.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,9 @@ extern const std::array<int, 360> sin256_table;
 // the game's own tables: 256 sin(d) moved 0.01 away from zero and truncated.
 inline int sin256(int deg) { return detail::sin256_table[static_cast<std::size_t>(normalise_angle(deg))]; }
 inline int cos256(int deg) { return sin256(deg + 90); }
+// The same for a degree known to be 0-359, as a turning flight has it.
+inline int sin256_of(int a) { return detail::sin256_table[static_cast<std::size_t>(a)]; }
+inline int cos256_of(int a) { return detail::sin256_table[static_cast<std::size_t>(a < 270 ? a + 90 : a - 270)]; }
 // Where the aiming marker stands relative to the drop at this angle.
 Point marker_offset(int deg);
 
@@ -114,8 +118,11 @@ constexpr std::size_t kMaxSteps = 4096;
 // pixel that is `blocked` (non-zero) or off the field; 0 off the field. A
 // step looks at pixels at most one away from where the drop stands, so where
 // nothing blocks but flights' walls, from a pixel of clearance d the next
-// d - 1 steps are plain moves.
-void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear);
+// d - 1 steps are plain moves. With `edge_blocks` false the pixels off the
+// field count as open (254): only the blocked ones tell, and trace_legs
+// keeps its plain moves inside the field by itself.
+void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::uint8_t>& clear,
+                    bool edge_blocks = true);
 
 // Where a flight stands on its current leg. A leg starts where the drop
 // stood when it last turned; step i of it targets x0 + (i c >> 8),
@@ -126,8 +133,8 @@ struct FlightLeg {
           y0(from.y),
           a(normalise_angle(angle)),
           power(max_power),
-          c(cos256(a)),
-          s(sin256(a)),
+          c(cos256_of(a)),
+          s(sin256_of(a)),
           bx(from.x),
           by(from.y) {}
     int target_x() const { return x0 + ((i * c) >> 8); }
@@ -155,8 +162,8 @@ struct FlightLeg {
         x0 = bx;
         y0 = by;
         a = normalise_angle(angle);
-        c = cos256(a);
-        s = sin256(a);
+        c = cos256_of(a);
+        s = sin256_of(a);
         power = power - i + 1;
         i = 1;
     }
@@ -199,15 +206,17 @@ Meets meets_from(const Field& f, Point start, int x, int y) {
 }
 
 // The plain moves `clear` (see fill_clearance) allows from where `leg`
-// stands, within its power and the `steps` a walk has left; only two or
-// more are worth taking at once, so fewer come out as none. Near walls,
-// where most steps are probed, the clearance alone tells.
+// stands, within its power and the `steps` a walk has left; fewer than
+// kLeast come out as none (a walk that hands each step on gains nothing by
+// one plain move, one that keeps only legs does). Near walls, where most
+// steps are probed, the clearance alone tells.
+template <int kLeast = 2>
 inline int plain_moves(const std::uint8_t* clear, const FlightLeg& leg, std::size_t steps) {
     if (static_cast<unsigned>(leg.bx) >= unsigned{pc98::kScreenWidth} ||
         static_cast<unsigned>(leg.by) >= unsigned{pc98::kScreenHeight})
         return 0;
     const int k = clear[leg.by * pc98::kScreenWidth + leg.bx] - 1;
-    if (k < 2) return 0;
+    if (k < kLeast) return 0;
     return std::min({k, leg.power - leg.i + 1, static_cast<int>(kMaxSteps - steps)});
 }
 
@@ -332,6 +341,19 @@ struct Fan {
 };
 
 namespace detail {
+// The last step of `leg` up to which all its targets lie inside the field
+// (they run one way along each axis); 0 when it starts outside it.
+inline int last_inside(const FlightLeg& leg) {
+    if (leg.x0 < kFieldLeft || leg.x0 > kFieldRight || leg.y0 < kFieldTop || leg.y0 > kFieldBottom) return 0;
+    int last = INT_MAX;
+    // x0 + floor(i c / 256) within kFieldLeft..kFieldRight, and y0 - floor(i s / 256) within kFieldTop..kFieldBottom.
+    if (leg.c > 0) last = std::min(last, (256 * (kFieldRight - leg.x0 + 1) - 1) / leg.c);
+    if (leg.c < 0) last = std::min(last, 256 * (leg.x0 - kFieldLeft) / -leg.c);
+    if (leg.s > 0) last = std::min(last, (256 * (leg.y0 - kFieldTop + 1) - 1) / leg.s);
+    if (leg.s < 0) last = std::min(last, 256 * (kFieldBottom - leg.y0) / -leg.s);
+    return last;
+}
+
 template <bool kStartOpen, class Probe>
 bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle, int max_power, std::vector<Leg>& legs,
                Probe& probe) {
@@ -347,11 +369,14 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
                             static_cast<std::uint16_t>(need0), static_cast<std::uint16_t>(made), bounce,
                             static_cast<std::uint16_t>(leg.a)});
     };
+    // Plain moves stay inside the field, however `clear` takes its edge.
+    int inside = clear ? last_inside(leg) : 0;
     while (leg.i <= leg.power) {
         if (clear) {
-            const int k = plain_moves(clear, leg, steps);
-            if (k >= 2) {
-                // Plain moves only: nothing to look at, nothing to keep.
+            const int k = std::min(plain_moves<1>(clear, leg, steps), inside - leg.i + 1);
+            if (k >= 1) {
+                // Plain moves only: nothing to look at, nothing to keep,
+                // cheaper than a probe even for one.
                 steps += static_cast<std::size_t>(k);
                 leg.skip(k);
                 continue;
@@ -375,6 +400,7 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
             need0 = leg.moves;
             leg.turn_to(to);
             if (leg.bounces_on_spot >= kStuckBounces) return false;
+            if (clear) inside = last_inside(leg);
         } else {
             leg.move_to(tx, ty);
         }
@@ -385,7 +411,8 @@ bool legs_from(const Field& f, const std::uint8_t* clear, Point start, int angle
 }  // namespace detail
 
 // The flight walk_flight follows, appended to `legs` as legs. `clear`, when
-// given, is as for walk_flight_cleared; the steps that look at pixels other
+// given, is as for walk_flight_cleared, or made without the field's edge
+// (see fill_clearance); the steps that look at pixels other
 // than open ones of the field go to `probe` with where the drop stands
 // before them. Returns what walk_flight returns.
 template <class Probe>
@@ -417,7 +444,7 @@ public:
     int skip(Point p) const {
         const auto fx = static_cast<unsigned>(p.x - kFieldLeft), fy = static_cast<unsigned>(p.y - kFieldTop);
         if (fx >= unsigned{kWidth} || fy >= unsigned{kHeight}) return 0;
-        return pixels_[fy * kWidth + fx];
+        return pixels_[fy * kStride + kPad + fx];
     }
 
 private:
@@ -425,6 +452,9 @@ private:
     static constexpr int kWidth = kFieldRight - kFieldLeft + 1, kHeight = kFieldBottom - kFieldTop + 1;
     // Beyond this many pixels the blocks tell.
     static constexpr int kNear = 16;
+    // Rows of pixels_ padded either side, so that every drop's square is
+    // made whole, the same few wide moves.
+    static constexpr int kPad = 16, kStride = kWidth + 2 * kPad;
     std::array<std::uint8_t, std::size_t{kAcross} * kDown> d_{};
     std::vector<std::uint8_t> pixels_;
 };

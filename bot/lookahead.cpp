@@ -21,14 +21,20 @@ inline std::uint8_t cell_at(const std::uint8_t* cells, int x, int y) {
 bool classify(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::uint8_t mine) {
     static_assert(meets_colour(4) == Meets::open && meets_colour(5) == Meets::neither &&
                   meets_colour(7) == Meets::neither && meets_colour(8) == Meets::wall);
+    std::uint8_t rare = 0;
     for (int x = 0; x < kW; ++x) {
         const std::uint8_t c = row[x];
         const auto enemy = static_cast<std::uint8_t>((static_cast<std::uint8_t>(c - 1) < 4) & (c != mine));
         out[x] = static_cast<std::uint8_t>((c > 4) + (c > 7) + (enemy << 2));
+        rare |= static_cast<std::uint8_t>(enemy | (static_cast<std::uint8_t>(c - 5) < 3));
     }
-    std::uint8_t rare = 0;
-    for (int x = 0; x < kW; ++x) rare |= (out[x] == kEnemyBit) | (out[x] == static_cast<std::uint8_t>(Meets::neither));
     return rare != 0;
+}
+
+// Whether any of the `rows` rows from `y` changed.
+bool any_changed(const std::array<bool, kH>& changed, int y, int rows) {
+    const auto* from = changed.data() + y;
+    return std::find(from, from + rows, true) != from + rows;
 }
 
 // n / v for 0 <= n < 2^20 and 1 <= v <= 256, by a multiplication: exact
@@ -47,14 +53,22 @@ inline int over(int n, int v) {
 void LookField::fill(const Field& f, int own) {
     // No pixel reads a colour beyond a byte, and 0 is no drop.
     const auto mine = static_cast<std::uint8_t>(own >= 0 && own <= 255 ? own : 0);
+    const bool first = cells_.size() != std::size_t{kW} * kH;
     cells_.resize(std::size_t{kW} * kH);
     enemies_.clear();
     between_.clear();
     constexpr auto kBetween = static_cast<std::uint8_t>(Meets::neither);
     for (int y = 0; y < kH; ++y) {
-        const std::uint8_t* row = f.row(y);
+        std::array<std::uint8_t, kW> now;
+        const bool rare = classify(f.row(y), now.data(), mine);
         std::uint8_t* out = cells_.data() + static_cast<std::size_t>(y * kW);
-        if (!classify(row, out, mine)) continue;
+        const auto row = static_cast<std::size_t>(y);
+        changed_[row] = first || std::memcmp(out, now.data(), kW) != 0;
+        if (changed_[row]) {
+            std::memcpy(out, now.data(), kW);
+            rare_[row] = rare;
+        }
+        if (!rare_[row]) continue;
         // Eight pixels at a time passed over where none has the enemy's
         // bit or is 1 (in-between).
         static_assert(kW % 8 == 0 && kBetween == 1);
@@ -85,20 +99,22 @@ void LookField::fill_boxes() {
                   (kFieldBottom + 1) % 8 == 0);
     // Any pixel that is not open field, or holds an enemy drop.
     constexpr std::uint64_t kNotPlain = 0x0707070707070707u;
-    std::array<bool, std::size_t{kAcross} * kDown> shut{};
     auto at = [&](int bx, int by) -> std::int32_t& { return shut_[static_cast<std::size_t>(by * (kAcross + 1) + bx)]; };
     for (int by = 0; by < kDown; ++by) {
+        const bool again = any_changed(changed_, by * 8, 8);
         std::int32_t row_sum = 0;
         for (int bx = 0; bx < kAcross; ++bx) {
-            bool closed = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
-            std::uint64_t any = 0;
-            for (int y = by * 8; y < by * 8 + 8 && !closed; ++y) {
-                std::uint64_t v = 0;
-                std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + bx * 8), 8);
-                any |= v;
+            bool& closed = block_shut_[static_cast<std::size_t>(by * kAcross + bx)];
+            if (again) {
+                closed = bx < kFieldLeft / 8 || bx > kFieldRight / 8 || by < kFieldTop / 8 || by > kFieldBottom / 8;
+                std::uint64_t any = 0;
+                for (int y = by * 8; y < by * 8 + 8 && !closed; ++y) {
+                    std::uint64_t v = 0;
+                    std::memcpy(&v, cells_.data() + static_cast<std::size_t>(y * kW + bx * 8), 8);
+                    any |= v;
+                }
+                closed = closed || (any & kNotPlain) != 0;
             }
-            closed |= (any & kNotPlain) != 0;
-            shut[static_cast<std::size_t>(by * kAcross + bx)] = closed;
             row_sum += closed ? 1 : 0;
             at(bx + 1, by + 1) = at(bx + 1, by) + row_sum;
         }
@@ -106,7 +122,7 @@ void LookField::fill_boxes() {
     auto run = [&](int k, int bx, int by) -> std::uint8_t& {
         return runs_[static_cast<std::size_t>(k)][static_cast<std::size_t>(by * kAcross + bx)];
     };
-    auto open = [&](int bx, int by) { return !shut[static_cast<std::size_t>(by * kAcross + bx)]; };
+    auto open = [&](int bx, int by) { return !block_shut_[static_cast<std::size_t>(by * kAcross + bx)]; };
     // The edge blocks are shut: every run ends inside.
     for (int by = 0; by < kDown; ++by) {
         for (int bx = kAcross - 2; bx >= 1; --bx)
@@ -135,9 +151,9 @@ void LookField::fill_near() {
     // few words of bits: the cells d steps away are those round the ring
     // d - 1 away that may be entered and were not reached before. Beyond
     // the step whose bound passes 255 it has nothing more to say.
-    using Row = std::array<std::uint64_t, kRowWords>;
+    using Row = CellRow;
     // The ring has a row of no cells above and below the screen's.
-    std::array<Row, kCellsDown> enterable{}, seen{}, next{};
+    std::array<Row, kCellsDown> seen{}, next{};
     std::array<Row, kCellsDown + 2> ring{};
     auto mark = [](Row& r, int cx) { r[static_cast<std::size_t>(cx >> 6)] |= std::uint64_t{1} << (cx & 63); };
     // A cell's row is one word of four pixels: two cells' rows are read as
@@ -145,6 +161,8 @@ void LookField::fill_near() {
     static_assert(kCell == 4 && kW % 8 == 0);
     constexpr std::uint64_t kWalls = 0x0202020202020202u, kMeets = 0x0303030303030303u;
     for (int cy = 0; cy < kCellsDown; ++cy) {
+        if (!any_changed(changed_, cy * kCell, kCell)) continue;
+        no_wall_[static_cast<std::size_t>(cy)] = Row{};
         const std::uint8_t* p = cells_.data() + static_cast<std::size_t>(cy * kCell * kW);
         for (int x0 = 0; x0 < kW; x0 += 8) {
             std::uint64_t any = 0;
@@ -153,10 +171,11 @@ void LookField::fill_near() {
                 std::memcpy(&v, p + static_cast<std::ptrdiff_t>(r) * kW + x0, 8);
                 any |= (v & kMeets) ^ kWalls;
             }
-            if (any & 0xFFFFFFFFu) mark(enterable[static_cast<std::size_t>(cy)], x0 / kCell);
-            if (any >> 32) mark(enterable[static_cast<std::size_t>(cy)], x0 / kCell + 1);
+            if (any & 0xFFFFFFFFu) mark(no_wall_[static_cast<std::size_t>(cy)], x0 / kCell);
+            if (any >> 32) mark(no_wall_[static_cast<std::size_t>(cy)], x0 / kCell + 1);
         }
     }
+    std::array<Row, kCellsDown> enterable = no_wall_;
     // An in-between pixel's own cell is enterable already (it is no wall);
     // only one by a cell's edge opens the cells beside.
     for (const std::int32_t at : between_) {
@@ -274,7 +293,7 @@ inline __attribute__((always_inline)) LookField::KeptLeg& LookField::kept(std::u
     for (std::size_t i = home_of(key);; i = (i + 1) & mask) {
         KeptLeg& k = legs_[i];
         if (k.plan != plan_) {
-            k = {key, plan_, 0, LegEnd::unknown};
+            k = {key, 0, plan_, 0, LegEnd::unknown};
             ++kept_;
             return k;
         }
@@ -284,23 +303,17 @@ inline __attribute__((always_inline)) LookField::KeptLeg& LookField::kept(std::u
 
 inline __attribute__((always_inline)) bool LookField::pass(Flier& f, const KeptLeg& leg, int longest,
                                                            std::array<int, 360>& need) {
-    const int made = leg.moves;
     switch (leg.end) {
         case LegEnd::enemy:
-            if (f.moves + made < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + made + 1;
+            if (f.moves + leg.moves < longest) need[static_cast<std::size_t>(f.angle)] = f.moves + leg.moves + 1;
             return false;
         case LegEnd::unknown:
         case LegEnd::gone: return false;
-        case LegEnd::turn_x:
-        case LegEnd::turn_y:
-        case LegEnd::turn_back: break;
+        case LegEnd::turn: break;
     }
-    f.x += (made * cos256(f.a)) >> 8;
-    f.y -= (made * sin256(f.a)) >> 8;
-    f.moves += made;
-    f.a = normalise_angle(leg.end == LegEnd::turn_x ? 180 - f.a : leg.end == LegEnd::turn_y ? 360 - f.a : f.a + 180);
-    f.bounces = made == 0 ? f.bounces + 1 : 0;
-    return f.bounces < kStuckBounces;
+    f.key = leg.next;
+    f.moves += leg.moves;
+    return bounces_of(f.key) < kStuckBounces;
 }
 
 void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) {
@@ -328,8 +341,8 @@ void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) 
     static_assert(kMaxSteps > 255 + (255 + 1) * kStuckBounces);
     std::size_t n = 0;
     for (int a = 0; a < 360; ++a) {
-        Flier f{from.x, from.y, a, 0, 0, a};
-        KeptLeg first{0, 0, 0, LegEnd::unknown};
+        Flier f{key_of(from.x, from.y, a, 0), 0, a};
+        KeptLeg first{0, 0, 0, 0, LegEnd::unknown};
         if (extend(first, f, longest) && pass(f, first, longest, need)) flying_[n++] = f;
     }
     while (n > 0) {
@@ -338,14 +351,14 @@ void LookField::first_hits(Point from, int longest, std::array<int, 360>& need) 
         for (std::size_t k = 0; k < n; ++k) {
             const Flier& f = flying_[k];
             // Given up where no enemy drop can be near enough (legs begin on the screen).
-            if (near_at(f.x, f.y) > longest - f.moves) continue;
-            __builtin_prefetch(&legs_[home_of(key_of(f))]);
+            if (near_at(x_of(f.key), y_of(f.key)) > longest - f.moves) continue;
+            __builtin_prefetch(&legs_[home_of(f.key)]);
             flying_[going++] = f;
         }
         n = 0;
         for (std::size_t k = 0; k < going; ++k) {
             Flier f = flying_[k];
-            KeptLeg& leg = kept(key_of(f));
+            KeptLeg& leg = kept(f.key);
             if (leg.end == LegEnd::unknown && !extend(leg, f, longest)) continue;
             if (pass(f, leg, longest, need)) flying_[n++] = f;
         }
@@ -369,9 +382,9 @@ bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
     // where it turns.
     const std::uint8_t* cells = cells_.data();
     auto cls = [&](int x, int y) { return static_cast<Meets>(cell_at(cells, x, y) & 3); };
-    FlightLeg leg({f.x, f.y}, f.a, 255 - f.moves);
+    FlightLeg leg({x_of(f.key), y_of(f.key)}, a_of(f.key), 255 - f.moves);
     leg.moves = f.moves;
-    leg.bounces_on_spot = f.bounces;
+    leg.bounces_on_spot = bounces_of(f.key);
     if (kept.moves > 0) {
         leg.skip(kept.moves);
         if (near_at(leg.bx, leg.by) > longest - leg.moves) return false;
@@ -396,7 +409,10 @@ bool LookField::extend(KeptLeg& kept, const Flier& f, int longest) const {
             return true;
         }
         if (turned) {
-            kept.end = to == 180 - leg.a ? LegEnd::turn_x : to == 360 - leg.a ? LegEnd::turn_y : LegEnd::turn_back;
+            // The drop stays where it stands; a leg of no moves is one more
+            // bounce on the spot.
+            kept.end = LegEnd::turn;
+            kept.next = key_of(leg.bx, leg.by, normalise_angle(to), kept.moves == 0 ? bounces_of(f.key) + 1 : 0);
             return true;
         }
         leg.move_to(tx, ty);

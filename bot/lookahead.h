@@ -32,21 +32,30 @@ private:
     // there: the rest of the flight is the same for every flight that comes
     // to that, whatever it made before. The first `moves` moves are plain;
     // `end` tells what the step after them does, or that no flight looked
-    // further yet.
-    enum class LegEnd : std::uint8_t { unknown, enemy, gone, turn_x, turn_y, turn_back };
+    // further yet; where it turns, `next` is the leg it turns to.
+    enum class LegEnd : std::uint8_t { unknown, enemy, gone, turn };
     struct KeptLeg {
         std::uint32_t key;
+        std::uint32_t next;
         std::uint16_t plan;
         std::uint8_t moves;
         LegEnd end;
     };
-    // A flight between its legs.
-    struct Flier {
-        int x, y, a, bounces, moves, angle;
-    };
-    static std::uint32_t key_of(const Flier& f) {
-        return static_cast<std::uint32_t>(f.x | f.y << 10 | f.a << 19 | f.bounces << 28);
+    // A leg's start as a key: where the drop stands (on the screen), the
+    // leg's angle and the bounces on the spot before it.
+    static constexpr std::uint32_t key_of(int x, int y, int a, int bounces) {
+        return static_cast<std::uint32_t>(x | y << 10 | a << 19 | bounces << 28);
     }
+    static constexpr int x_of(std::uint32_t key) { return static_cast<int>(key & 1023); }
+    static constexpr int y_of(std::uint32_t key) { return static_cast<int>(key >> 10 & 511); }
+    static constexpr int a_of(std::uint32_t key) { return static_cast<int>(key >> 19 & 511); }
+    static constexpr int bounces_of(std::uint32_t key) { return static_cast<int>(key >> 28); }
+    // A flight between its legs: the leg it comes to, the moves it made
+    // before, and the angle it was shot at.
+    struct Flier {
+        std::uint32_t key;
+        int moves, angle;
+    };
     std::size_t home_of(std::uint32_t key) const {
         return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >> 40) & (legs_.size() - 1);
     }
@@ -78,6 +87,16 @@ private:
     // By pixel, how a flight meets it (the low two bits, as Meets) and
     // whether an enemy drop stands there.
     std::vector<std::uint8_t> cells_;
+    // What is made from the cells alone is made again only where they
+    // changed since the last field (a player's next field differs in a few
+    // rows): by row of pixels, whether it changed and whether it holds an
+    // enemy drop or an in-between colour; by block, whether it is shut (see
+    // shut_); by row of 4 x 4 cells, as bits, the cells holding a pixel that
+    // is no wall.
+    using CellRow = std::array<std::uint64_t, kRowWords>;
+    std::array<bool, pc98::kScreenHeight> changed_{}, rare_{};
+    std::array<bool, std::size_t{kAcross} * kDown> block_shut_{};
+    std::array<CellRow, kCellsDown> no_wall_{};
     // By cell of kCell x kCell pixels, a bound from below of the moves from
     // an enemy drop to any pixel of it, at most 255.
     std::array<std::uint8_t, std::size_t{kCellsAcross} * kCellsDown> near_{};

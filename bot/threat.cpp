@@ -140,12 +140,14 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
         if (clear_stale_) {
             constexpr std::size_t kPixels = pc98::kScreenWidth * pc98::kScreenHeight;
             blocked_.resize(kPixels);
-            // Off the field counts as blocked: what shows there changes
-            // all the time, and the frame keeps flights in.
+            // Plain moves stay on the field, where what shows off it
+            // changes all the time and the frame keeps flights in; the
+            // legs keep them there by themselves, so the frame does not
+            // cut short the moves along it.
             for (int y = kFieldTop; y <= kFieldBottom; ++y)
                 for (int x = kFieldLeft; x <= kFieldRight; ++x)
                     blocked_[index_of({x, y})] = walls_.meets(x, y) != Meets::open ? 1 : 0;
-            fill_clearance(blocked_, clear_);
+            fill_clearance(blocked_, clear_, false);
             clear_stale_ = false;
         }
         for (int a = 0; a < 360; ++a) {
@@ -194,6 +196,8 @@ void ThreatKeeper::cover(std::size_t drop, int colour, int sign, bool now) {
             c.off_near = c.off_near || x0 < kNearLeft || y0 < kNearTop || x1 >= kNearLeft + kNearWidth ||
                          y1 >= kNearTop + kNearHeight;
         }
+        c.runs.assign(run / kBoxRun, Box{1, 1, 0, 0});
+        for (std::size_t l = 0; l < legs; ++l) widen(c.runs[l / kBoxRun], c.box_of(l));
     }
     const Counted& c = *it->second;
     const auto add = static_cast<std::uint32_t>(sign);
@@ -223,16 +227,20 @@ namespace {
 
 // Calls fn(l) for each of a fan's `legs` legs whose box meets the box
 // left..right, top..bottom: `box` holds the legs' x0s, y0s, x1s, y1s as four
-// runs of whole `kRun`, which are compared a run at a time.
-template <std::size_t kRun, typename Fn>
-[[gnu::always_inline]] inline void each_leg_meeting(const std::vector<std::int16_t>& box, std::size_t legs, int left,
-                                                    int top, int right, int bottom, Fn&& fn) {
+// runs of whole `kRun`, which are compared a run at a time, and `runs` the
+// box of each run's legs, which passes over a run that none of them meets.
+template <std::size_t kRun, typename Box, typename Fn>
+[[gnu::always_inline]] inline void each_leg_meeting(const std::vector<std::int16_t>& box, const std::vector<Box>& runs,
+                                                    std::size_t legs, int left, int top, int right, int bottom,
+                                                    Fn&& fn) {
     const std::size_t run = box.size() / 4;
     const std::int16_t* x0s = box.data();
     const std::int16_t* y0s = x0s + run;
     const std::int16_t* x1s = y0s + run;
     const std::int16_t* y1s = x1s + run;
     for (std::size_t l0 = 0; l0 < legs; l0 += kRun) {
+        const Box& r = runs[l0 / kRun];
+        if (r.x0 > right || r.x1 < left || r.y0 > bottom || r.y1 < top) continue;
         std::array<std::uint8_t, kRun> meets{};
         for (std::size_t i = 0; i < kRun; ++i)
             meets[i] = static_cast<std::uint8_t>((x0s[l0 + i] <= right) & (x1s[l0 + i] >= left) &
@@ -253,7 +261,7 @@ template <std::size_t kRun, typename Fn>
 constexpr unsigned kCounts = 9;
 constexpr int kLegSteps = 256;
 using StepTable = std::array<std::array<std::uint8_t, kLegSteps + 1>, 360>;
-StepTable make_step_table() {
+[[gnu::noinline]] StepTable make_step_table() {
     StepTable t{};
     for (int a = 0; a < 360; ++a) {
         const int c = cos256(a), s = sin256(a);
@@ -271,15 +279,18 @@ StepTable make_step_table() {
     return t;
 }
 // How far each move of the table takes an index into rows `width` long.
-constexpr std::array<int, 2 * kCounts> moves_across(int width) {
-    std::array<int, 2 * kCounts> d{};
+template <class Index = int>
+constexpr std::array<Index, 2 * kCounts> moves_across(int width) {
+    std::array<Index, 2 * kCounts> d{};
     for (unsigned k = 0; k < 2 * kCounts; ++k)
-        d[k] = static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width;
+        d[k] =
+            static_cast<Index>(static_cast<int>(k % kCounts % 3) - 1 + (static_cast<int>(k % kCounts / 3) - 1) * width);
     return d;
 }
 constexpr std::array<int, 2 * kCounts> kScreenMoves = moves_across(pc98::kScreenWidth);
 // Made at first use: the sine table is filled before main in another file.
-const StepTable& step_table() {
+// Inline, so that a count pays only the test of the guard.
+[[gnu::always_inline]] inline const StepTable& step_table() {
     static const StepTable t = make_step_table();
     return t;
 }
@@ -291,11 +302,11 @@ const StepTable& step_table() {
 // targets the pixel of the one before adds nothing, rather than take a
 // branch.
 template <class Count>
-void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
+inline void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near) {
     // How far each move takes the count, and what it adds: a flight counts
     // or uncounts one, so those two tables stand ready (a leg's stretches
     // in the maze are short).
-    static constexpr std::array<int, 2 * kCounts> kAhead = moves_across(kNearWidth);
+    static constexpr std::array<std::ptrdiff_t, 2 * kCounts> kAhead = moves_across<std::ptrdiff_t>(kNearWidth);
     static constexpr std::uint32_t kTake = 0xFFFFFFFF;
     static constexpr std::array<std::uint32_t, 2 * kCounts> kAddOne = {0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                                        1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -310,12 +321,16 @@ void ThreatKeeper::count_plain(const Leg& leg, int from, int to, std::uint32_t a
         adds = other.data();
     }
     const std::uint8_t* moves = step_table()[leg.angle].data();
-    int n = (leg.y0 - kNearTop - (((from - 1) * leg.s) >> 8)) * kNearWidth + leg.x0 - kNearLeft +
-            (((from - 1) * leg.c) >> 8);
-    for (int i = from; i <= to; ++i) {
-        const unsigned k = moves[i];
-        n += kAhead[k];
-        near[n] = static_cast<Count>(near[n] + adds[k]);
+    Count* at = near + (leg.y0 - kNearTop - (((from - 1) * leg.s) >> 8)) * kNearWidth + leg.x0 - kNearLeft +
+                (((from - 1) * leg.c) >> 8);
+    // The moves as pointer steps and the loop unrolled: a step is then its
+    // table read, the pointer moved and the add.
+    const std::uint8_t* const end = moves + to + 1;
+#pragma GCC unroll 4
+    for (const std::uint8_t* m = moves + from; m != end; ++m) {
+        const unsigned k = *m;
+        at += kAhead[k];
+        *at = static_cast<Count>(*at + adds[k]);
     }
 }
 
@@ -517,7 +532,7 @@ void ThreatKeeper::count_block(const Counted& c, std::uint32_t add, std::size_t 
     };
     // The legs whose boxes meet the block.
     const auto [left, top, right, bottom] = in;
-    each_leg_meeting<kBoxRun>(c.box, legs, left, top, right, bottom, count_leg);
+    each_leg_meeting<kBoxRun>(c.box, c.runs, legs, left, top, right, bottom, count_leg);
 }
 
 template <class Count>
@@ -619,7 +634,7 @@ const std::array<std::vector<Hit>, 360>* ThreatKeeper::hits(Point d, int own, co
             const auto px = static_cast<std::int16_t>(p % pc98::kScreenWidth);
             const auto py = static_cast<std::int16_t>(p / pc98::kScreenWidth);
             const Box at{px, py, px, py};
-            each_leg_meeting<kBoxRun>(c.box, fan.legs.size(), px, py, px, py, [&](std::size_t l) {
+            each_leg_meeting<kBoxRun>(c.box, c.runs, fan.legs.size(), px, py, px, py, [&](std::size_t l) {
                 if (again[c.flight[l]]) return;
                 const Leg& leg = fan.legs[l];
                 auto [from, to] = stretch_in(leg, leg.steps(), at);
@@ -649,29 +664,46 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
     // field turns into one that flights do not pass; flights looked at the
     // open pixels along their plain moves without marking them.
     bool blocked_more = false;
-    std::array<bool, pc98::kScreenHeight> moved{};
     std::array<std::vector<std::size_t>, 4>& came = came_;
     for (auto& c : came) c.clear();
+    std::vector<std::size_t>& changed_pixels = changed_;
+    changed_pixels.clear();
     for (int y = 0; y < pc98::kScreenHeight; ++y) {
         const std::uint8_t* row = f.row(y);
-        if (std::memcmp(walls_.row(y), row, pc98::kScreenWidth) == 0) continue;
+        const std::uint8_t* was = walls_.row(y);
+        if (std::memcmp(was, row, pc98::kScreenWidth) == 0) continue;
         const bool field_row = y >= kFieldTop && y <= kFieldBottom;
-        if (y >= kNearTop && y < kNearTop + kNearHeight) {
-            const std::uint8_t* was = walls_.row(y);
-            for (int x = kNearLeft; x < kNearLeft + kNearWidth; ++x)
-                if (was[x] != row[x] && (is_drop(was[x]) || is_drop(row[x]))) moved_.push_back(index_of({x, y}));
+        const bool near_row = y >= kNearTop && y < kNearTop + kNearHeight;
+        // Only the pixels that changed can tell anything: found by words.
+        const bool look = same && !blocked_more;
+        const std::uint8_t* looked = look ? looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth) : nullptr;
+        bool row_same = true, row_blocked = false;
+        for (int w = 0; w < pc98::kScreenWidth; w += 8) {
+            std::uint64_t a = 0, b = 0;
+            std::memcpy(&a, was + w, 8);
+            std::memcpy(&b, row + w, 8);
+            for (std::uint64_t d = a ^ b; d != 0;) {
+                const int bit = __builtin_ctzll(d) & ~7;
+                d &= ~(std::uint64_t{0xFF} << bit);
+                const int x = w + bit / 8;
+                const std::size_t at = index_of({x, y});
+                if (near_row && x >= kNearLeft && x < kNearLeft + kNearWidth && (is_drop(was[x]) || is_drop(row[x])))
+                    moved_.push_back(at);
+                const bool field_pixel = field_row && x >= kFieldLeft && x <= kFieldRight;
+                if (look) {
+                    const Meets m0 = meets_colour(was[x]), m1 = meets_colour(row[x]);
+                    row_same = row_same && (!looked[x] || m0 == m1);
+                    row_blocked = row_blocked || (field_pixel && m0 == Meets::open && m1 != Meets::open);
+                }
+                if (field_pixel) {
+                    changed_pixels.push_back(at);
+                    if (is_drop(row[x])) came[static_cast<std::size_t>(row[x] - 1)].push_back(at);
+                }
+            }
         }
-        if (same && !blocked_more) {
-            const std::uint8_t* looked = looked_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
-            for (int x = 0; same && x < pc98::kScreenWidth; ++x)
-                same = !looked[x] || walls_.meets(x, y) == f.meets(x, y);
-            for (int x = kFieldLeft; field_row && !blocked_more && x <= kFieldRight; ++x)
-                blocked_more = walls_.meets(x, y) == Meets::open && f.meets(x, y) != Meets::open;
-        }
-        if (field_row) {
-            moved[static_cast<std::size_t>(y)] = true;
-            for (int x = kFieldLeft; x <= kFieldRight; ++x)
-                if (is_drop(row[x])) came[static_cast<std::size_t>(row[x] - 1)].push_back(index_of({x, y}));
+        if (look) {
+            same = row_same;
+            blocked_more = row_blocked;
         }
         walls_.copy_row(f, y);
     }
@@ -680,15 +712,17 @@ bool ThreatKeeper::update(const Field& f, const std::function<void()>& poll, std
         moved_.erase(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(gone));
         moved_from_ += gone;
     }
-    // The drops of the field: those of the rows that stayed as they were,
-    // and those of the rows that moved, in the order of their pixels.
+    // The drops of the field: those of the pixels that stayed as they were,
+    // and those of the pixels that changed, in the order of their pixels.
     for (std::size_t k = 0; k < 4; ++k) {
         std::vector<std::size_t>& had = seen_[k];
         std::vector<std::size_t>& is = now_;
         is.clear();
-        std::size_t j = 0;
+        std::size_t j = 0, c = 0;
         for (const std::size_t d : had) {
-            if (moved[d / pc98::kScreenWidth]) continue;
+            for (; c < changed_pixels.size() && changed_pixels[c] < d; ++c) {
+            }
+            if (c < changed_pixels.size() && changed_pixels[c] == d) continue;
             for (; j < came[k].size() && came[k][j] < d; ++j) is.push_back(came[k][j]);
             is.push_back(d);
         }

@@ -72,6 +72,7 @@ private:
     struct Counted {
         Fan fan;
         std::vector<std::int16_t> box;
+        std::vector<Box> runs;  // by kBoxRun legs, the box that holds theirs
         std::vector<std::uint16_t> flight;
         // By leg (from dup_at[l]), the runs of steps whose targets an
         // earlier step of the flight had, in order: a flight counts a pixel
@@ -124,7 +125,7 @@ private:
     // By colour, the drops of walls_, in the order of their pixels; the
     // update's own lists.
     std::array<std::vector<std::size_t>, 4> seen_, came_;
-    std::vector<std::size_t> now_;
+    std::vector<std::size_t> now_, changed_;  // changed_: the field's pixels the update found changed
     // By pixel, the flights from each drop counted: a drop that goes
     // uncounts the paths it was counted with, and planners fly them again.
     std::unordered_map<std::size_t, std::shared_ptr<Counted>> fans_;
@@ -173,7 +174,7 @@ private:
     template <class Count>
     void count_block(const Counted& c, std::uint32_t add, std::size_t block, Count* near) const;
     template <class Count>
-    static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near);
+    [[gnu::always_inline]] static void count_plain(const Leg& leg, int from, int to, std::uint32_t add, Count* near);
     template <class Count>
     static void count_fan_runs(const Counted& c, std::uint32_t add, Count* near);
     mutable std::vector<Box> shared_;  // count_fan's own: by leg of a flight, Counted::shared

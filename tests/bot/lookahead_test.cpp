@@ -190,4 +190,46 @@ TEST(CpuLookAhead, NearBoundIsThePlainSearchOverCells) {
     EXPECT_GT(topped, 0);
 }
 
+// A look-ahead that made another field first keeps what the rows that did
+// not change give: each next field, a few rows changed as a player's next
+// field is, must come out as the field made afresh.
+TEST(CpuLookAhead, AFieldAfterAnotherIsTheFieldMadeAfresh) {
+    struct Change {
+        const char* what;
+        int own;
+        void (*edit)(Field&);
+    };
+    const std::vector<Change> changes = {
+        {"as it was", 1, [](Field&) {}},
+        // Changes off the first row of a block and of a cell.
+        {"an enemy drop moved", 1,
+         [](Field& f) {
+             f.set(20, 20, 0);
+             f.set(312, 106, 2);
+         }},
+        {"a wall built in the open", 1, [](Field& f) { block(f, 300, 120, 340, 127); }},
+        {"the wall taken away but its first row", 1, [](Field& f) { block(f, 300, 121, 340, 127, 0); }},
+        {"an in-between colour beside a wall", 1, [](Field& f) { f.set(31, 201, 6); }},
+        {"the other side plans", 2, [](Field&) {}},
+        {"a drop of its own broken", 2, [](Field& f) { f.set(250, 160, 0); }},
+    };
+    Field f = fixtures().front().field;
+    LookField kept;
+    for (const Change& c : changes) {
+        c.edit(f);
+        kept.fill(f, c.own);
+        LookField fresh;
+        fresh.fill(f, c.own);
+        for (int y = 0; y < pc98::kScreenHeight; y += 2)
+            for (int x = (y / 2) % 4; x < pc98::kScreenWidth; x += 4)
+                ASSERT_EQ(kept.near_bound({x, y}), fresh.near_bound({x, y})) << c.what << " at " << x << ", " << y;
+        for (const Point from : {Point{9, 9}, Point{200, 170}, Point{310, 100}, Point{40, 120}}) {
+            std::array<int, 360> want{}, got{};
+            fresh.first_hits(from, 252, want);
+            kept.first_hits(from, 252, got);
+            ASSERT_EQ(got, want) << c.what << " from " << from.x << ", " << from.y;
+        }
+    }
+}
+
 }  // namespace

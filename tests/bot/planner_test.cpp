@@ -48,14 +48,15 @@ Field walled() {
     return f;
 }
 
-// The clearance of the pixels `f` does not show open.
-std::vector<std::uint8_t> clearance(const Field& f) {
+// The clearance of the pixels `f` does not show open, with or without the
+// field's edge.
+std::vector<std::uint8_t> clearance(const Field& f, bool edge_blocks = true) {
     std::vector<std::uint8_t> blocked(static_cast<std::size_t>(pc98::kScreenWidth * pc98::kScreenHeight));
     for (int y = 0; y < pc98::kScreenHeight; ++y)
         for (int x = 0; x < pc98::kScreenWidth; ++x)
             blocked[static_cast<std::size_t>(y * pc98::kScreenWidth + x)] = f.meets(x, y) != Meets::open;
     std::vector<std::uint8_t> clear;
-    fill_clearance(blocked, clear);
+    fill_clearance(blocked, clear, edge_blocks);
     return clear;
 }
 
@@ -602,13 +603,18 @@ TEST(CpuPlanner, ChoicesOverFixturesAreThoseOfThePlainPlanner) {
 }  // namespace
 
 // The clearance is the Chebyshev distance to the nearest blocked pixel or
-// pixel off the field, at most 254: over the open field, by the frame and in
-// corners, around lone pixels and walls, and among pixels blocked at random.
+// pixel off the field, at most 254, or without the field's edge to the
+// nearest blocked pixel alone (254 off the field): over the open field, by
+// the frame and in corners, around lone pixels and walls, and among pixels
+// blocked at random.
 TEST(CpuPlanner, ClearanceIsTheDistanceToTheNearestBlockedPixel) {
     constexpr int w = pc98::kScreenWidth;
-    auto plain = [](const std::vector<Point>& blocked, int x, int y) {
-        if (x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom) return 0;
-        int d = std::min({x - kFieldLeft + 1, kFieldRight + 1 - x, y - kFieldTop + 1, kFieldBottom + 1 - y, 254});
+    auto plain = [](const std::vector<Point>& blocked, bool edge_blocks, int x, int y) {
+        const bool off = x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom;
+        if (off) return edge_blocks ? 0 : 254;
+        int d = edge_blocks
+                    ? std::min({x - kFieldLeft + 1, kFieldRight + 1 - x, y - kFieldTop + 1, kFieldBottom + 1 - y, 254})
+                    : 254;
         for (const Point b : blocked) d = std::min(d, std::max(std::abs(x - b.x), std::abs(y - b.y)));
         return d;
     };
@@ -631,14 +637,74 @@ TEST(CpuPlanner, ClearanceIsTheDistanceToTheNearestBlockedPixel) {
         {"pixels at random", random, 7},
     };
     for (const auto& c : cases) {
-        std::vector<std::uint8_t> blocked(static_cast<std::size_t>(w * pc98::kScreenHeight), 0), clear;
-        for (const Point b : c.blocked) blocked[static_cast<std::size_t>(b.y * w + b.x)] = 1;
-        fill_clearance(blocked, clear);
-        ASSERT_EQ(clear.size(), blocked.size()) << c.what;
-        for (int y = 0; y < pc98::kScreenHeight; ++y)
-            for (int x = y % c.every; x < w; x += c.every)
-                ASSERT_EQ(clear[static_cast<std::size_t>(y * w + x)], plain(c.blocked, x, y))
-                    << c.what << " at " << x << ", " << y;
+        for (const bool edge_blocks : {true, false}) {
+            std::vector<std::uint8_t> blocked(static_cast<std::size_t>(w * pc98::kScreenHeight), 0), clear;
+            for (const Point b : c.blocked) blocked[static_cast<std::size_t>(b.y * w + b.x)] = 1;
+            fill_clearance(blocked, clear, edge_blocks);
+            ASSERT_EQ(clear.size(), blocked.size()) << c.what;
+            for (int y = 0; y < pc98::kScreenHeight; ++y)
+                for (int x = y % c.every; x < w; x += c.every)
+                    ASSERT_EQ(clear[static_cast<std::size_t>(y * w + x)], plain(c.blocked, edge_blocks, x, y))
+                        << c.what << (edge_blocks ? "" : ", edge left out") << " at " << x << ", " << y;
+        }
+    }
+}
+
+// A pixel's skip is the Chebyshev distance to the nearest enemy drop or
+// pixel off the field where that is at most 16, and beyond it at least 16
+// and never more than the distance: alone, by the frame and in corners, in
+// a crowd, at random over several lists, and with no drops at all; filled
+// again over a field filled before, from the field and from lists.
+TEST(CpuPlanner, NearDropsTellTheDistanceToTheNearestDrop) {
+    auto plain = [](const std::vector<Point>& drops, int x, int y) {
+        int d = std::min({x - kFieldLeft + 1, kFieldRight + 1 - x, y - kFieldTop + 1, kFieldBottom + 1 - y});
+        for (const Point e : drops) d = std::min(d, std::max(std::abs(x - e.x), std::abs(y - e.y)));
+        return d;
+    };
+    std::vector<Point> random, crowd;
+    XorShift rng(11);
+    for (int k = 0; k < 40; ++k)
+        random.push_back({kFieldLeft + rng.below(kFieldRight - kFieldLeft + 1),
+                          kFieldTop + rng.below(kFieldBottom - kFieldTop + 1)});
+    for (int k = 0; k < 100; ++k) crowd.push_back({300 + k % 10 * 3, 150 + k / 10 * 2});
+    const struct {
+        const char* what;
+        std::vector<Point> drops;
+    } cases[] = {
+        {"one in the open", {{250, 170}}},
+        {"by the frame and in corners", {{8, 8}, {487, 327}, {487, 8}, {8, 327}, {300, 8}, {9, 200}, {480, 321}}},
+        {"a crowd", crowd},
+        {"at random", random},
+        {"none", {}},
+    };
+    NearDrops near, listed;
+    for (const auto& c : cases) {
+        Field f = framed();
+        std::array<std::vector<std::size_t>, 3> lists;
+        for (std::size_t k = 0; k < c.drops.size(); ++k) {
+            const Point e = c.drops[k];
+            f.set(e.x, e.y, 2 + static_cast<int>(k % 3));
+            lists[k % 3].push_back(static_cast<std::size_t>(e.y * pc98::kScreenWidth + e.x));
+        }
+        f.set(100, 300, 1);  // its own: no enemy
+        near.fill(f, 1);
+        for (auto& l : lists) std::sort(l.begin(), l.end());
+        const std::array<const std::vector<std::size_t>*, 3> spans{&lists[0], &lists[1], &lists[2]};
+        listed.fill(spans);
+        for (int y = kFieldTop; y <= kFieldBottom; ++y)
+            for (int x = kFieldLeft; x <= kFieldRight; ++x) {
+                const int want = plain(c.drops, x, y);
+                for (const NearDrops* n : {&near, &listed}) {
+                    const int got = n->skip({x, y});
+                    if (want <= 16) {
+                        ASSERT_EQ(got, want) << c.what << " at " << x << ", " << y;
+                    } else {
+                        ASSERT_TRUE(got >= 16 && got <= want) << c.what << " at " << x << ", " << y << ": " << got;
+                    }
+                }
+            }
+        for (const Point off : {Point{7, 100}, Point{488, 100}, Point{100, 7}, Point{100, 328}, Point{-5, -5}})
+            ASSERT_EQ(near.skip(off), 0) << c.what;
     }
 }
 
@@ -679,14 +745,15 @@ TEST(CpuPlanner, ClearedWalksMakeTheStepsOfTheProbingWalk) {
 // stretches far from any drop passed over (the drops found on the field or
 // kept by the threat counts); from starts in the open, by
 // walls, at the frame, on a pixel between colours and walled in, with and
-// without the walls' clearance.
+// without the walls' clearance, and with the clearance of the walls alone
+// (the legs keep their plain moves off the frame themselves).
 TEST(CpuPlanner, LegsHoldTheStepsOfTheWalk) {
     Field f = walled();
     // Enemy drops in the open, against walls and the frame, in corners.
     const Point enemies[] = {{150, 100}, {232, 130}, {8, 8}, {487, 327}, {487, 150}, {300, 59}, {120, 327}, {199, 150}};
     for (const Point e : enemies) f.set(e.x, e.y, 2);
     f.set(260, 100, 1);  // own: passed over
-    const std::vector<std::uint8_t> clear = clearance(f);
+    const std::vector<std::uint8_t> clear = clearance(f), clear_inside = clearance(f, false);
     NearDrops near, listed;
     near.fill(f, 1);
     // As the planner has them: from the drops the threat counts keep.
@@ -695,7 +762,8 @@ TEST(CpuPlanner, LegsHoldTheStepsOfTheWalk) {
     kept.near_drops(1, listed);
     const Point starts[] = {{100, 100}, {198, 150}, {9, 9}, {320, 60}, {403, 211}, {486, 326}, {260, 100}};
     for (const Point p : starts) {
-        for (const std::uint8_t* with : std::array<const std::uint8_t*, 2>{nullptr, clear.data()}) {
+        for (const std::uint8_t* with :
+             std::array<const std::uint8_t*, 3>{nullptr, clear.data(), clear_inside.data()}) {
             for (int a = 0; a < 360; ++a) {
                 const Path steps = trace(f, p, a, 255);
                 std::vector<Leg> legs;
