@@ -51,15 +51,21 @@ Field::Field(const Screen& s) : Field() {
     for (int y = 0; y < pc98::kScreenHeight; ++y) take_row(s, y);
 }
 
-void Field::take_row(const Screen& s, int y) {
+void Field::take_row(const Screen& s, int y) { take_words(s, y, (1u << (pc98::kBytesPerRow / 8)) - 1); }
+
+void Field::take_words(const Screen& s, int y, unsigned words) {
     // Eight pixels at a time from the planes.
     const auto& planes = s.planes();
-    std::uint8_t* out = c_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
+    std::uint8_t* const row = c_.data() + static_cast<std::size_t>(y * pc98::kScreenWidth);
     const auto first = static_cast<std::size_t>(y * pc98::kBytesPerRow);
-    for (std::size_t off = first; off < first + pc98::kBytesPerRow; ++off, out += 8) {
-        const std::uint64_t v = kSpread[planes[0][off]] | (kSpread[planes[1][off]] << 1) |
-                                (kSpread[planes[2][off]] << 2) | (kSpread[planes[3][off]] << 3);
-        std::memcpy(out, &v, 8);
+    for (std::size_t k = 0; k < pc98::kBytesPerRow / 8; ++k) {
+        if (((words >> k) & 1) == 0) continue;
+        std::uint8_t* out = row + 64 * k;
+        for (std::size_t off = first + 8 * k; off < first + 8 * k + 8; ++off, out += 8) {
+            const std::uint64_t v = kSpread[planes[0][off]] | (kSpread[planes[1][off]] << 1) |
+                                    (kSpread[planes[2][off]] << 2) | (kSpread[planes[3][off]] << 3);
+            std::memcpy(out, &v, 8);
+        }
     }
 }
 

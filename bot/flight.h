@@ -63,6 +63,8 @@ public:
     explicit Field(const Screen& s);
     // Row y (0-399) read again from the picture.
     void take_row(const Screen& s, int y);
+    // The same for the words of row y (bit k: pixels 64k to 64k + 63) alone.
+    void take_words(const Screen& s, int y, unsigned words);
     int at(int x, int y) const {
         return (x < 0 || x >= pc98::kScreenWidth || y < 0 || y >= pc98::kScreenHeight) ? 0
                                                                                        : c_[y * pc98::kScreenWidth + x];

@@ -122,8 +122,11 @@ void TurnPlayer::frame(Nanos now, View& v) {
     if (!aiming_shown && !v.marker() && (!clean_ || clean_version_ != v.version())) {
         if (clean_ && clean_from_ == &v && v.version() > clean_version_) {
             // Only the rows that changed since the last clean picture.
-            for (int y = 0; y < pc98::kScreenHeight; ++y)
-                if (v.row_version(y) > clean_version_) clean_->copy_row(v.screen(), y);
+            for (int b = 0; b < pc98::kBands; ++b) {
+                if (v.band_version(b) <= clean_version_) continue;
+                for (int y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y)
+                    if (v.row_version(y) > clean_version_) clean_->copy_row(v.screen(), y);
+            }
         } else {
             clean_ = v.screen();
             clean_from_ = &v;

@@ -28,6 +28,7 @@ static_assert((kMarkerRight + 1) % 8 == 0);
 
 using Word = std::uint64_t;
 constexpr std::size_t kWordBytes = 8;
+constexpr int kWordPixels = 8 * kWordBytes;
 static_assert(pc98::kBytesPerRow % kWordBytes == 0);
 
 Word load(const std::uint8_t* p) {
@@ -108,7 +109,9 @@ void View::look(const pc98::Machine& m) {
         const auto row = static_cast<std::size_t>(y);
         if (!moved[row]) continue;
         read_row(y, page.changed_words(y));
+        field_words_[row] = static_cast<std::uint16_t>(field_words_[row] | page.changed_words(y));
         row_version_[row] = version_ + 1;
+        band_version_[row / pc98::kRowsPerBand] = version_ + 1;
     }
     read_bands(page.first_changed(), page.last_changed());
     changed();
@@ -120,6 +123,8 @@ void View::show(const Screen& s) {
     read_bands(0, pc98::kScreenHeight - 1);
     changed();
     row_version_.fill(version_);
+    band_version_.fill(version_);
+    field_words_.fill(host::media::ShownPage::kEveryWord);
     screen_.forget_refresh();  // the next look compares every row with this picture
 }
 
@@ -138,13 +143,23 @@ std::optional<Point> View::first(int c, int left, int top, int right, int bottom
     const auto& bands = near ? near_bands_ : row_bands_;
     top = std::max(top, 0);
     bottom = std::min(bottom, pc98::kScreenHeight - 1);
-    for (int y = top; y <= bottom; ++y) {
-        if (band_without(bands, c, y)) {
-            y += pc98::kRowsPerBand - 1;
-            continue;
+    // A band without the colour is passed over whole, even where the box
+    // cuts it: its rows hold no more colours than it does.
+    for (int b = top / pc98::kRowsPerBand; top <= bottom && b <= bottom / pc98::kRowsPerBand; ++b) {
+        if (!((bands[static_cast<std::size_t>(b)] >> c) & 1)) continue;
+        const int last = std::min(bottom, (b + 1) * pc98::kRowsPerBand - 1);
+        for (int y = std::max(top, b * pc98::kRowsPerBand); y <= last; ++y) {
+            if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
+            // Only the row's words that hold the colour, left to right.
+            const auto& words = word_colours_[static_cast<std::size_t>(y)];
+            for (int k = std::max(left, 0) / kWordPixels; k <= std::min(right, pc98::kScreenWidth - 1) / kWordPixels;
+                 ++k) {
+                if (!((words[static_cast<std::size_t>(k)] >> c) & 1)) continue;
+                const int from = std::max(left, k * kWordPixels),
+                          to = std::min(right, k * kWordPixels + kWordPixels - 1);
+                if (const auto p = screen_.first(c, from, y, to, y)) return p;
+            }
         }
-        if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
-        if (const auto p = screen_.first(c, left, y, right, y)) return p;
     }
     return std::nullopt;
 }
@@ -159,17 +174,32 @@ std::vector<Point> View::find(int c, int left, int top, int right, int bottom) c
             y += pc98::kRowsPerBand - 1;
             continue;
         }
-        if (y >= 0 && y < pc98::kScreenHeight && !((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
-        const std::vector<Point> row = screen_.find(c, left, y, right, y);
-        out.insert(out.end(), row.begin(), row.end());
+        if (y < 0 || y >= pc98::kScreenHeight) {
+            const std::vector<Point> row = screen_.find(c, left, y, right, y);
+            out.insert(out.end(), row.begin(), row.end());
+            continue;
+        }
+        if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
+        // Only the row's words that hold the colour, left to right.
+        const auto& words = word_colours_[static_cast<std::size_t>(y)];
+        for (int k = std::max(left, 0) / kWordPixels; k <= std::min(right, pc98::kScreenWidth - 1) / kWordPixels; ++k) {
+            if (!((words[static_cast<std::size_t>(k)] >> c) & 1)) continue;
+            const int from = std::max(left, k * kWordPixels), to = std::min(right, k * kWordPixels + kWordPixels - 1);
+            const std::vector<Point> row = screen_.find(c, from, y, to, y);
+            out.insert(out.end(), row.begin(), row.end());
+        }
     }
     return out;
 }
 
 const Field& View::field() {
     if (field_version_ == version_) return field_;
-    for (int y = 0; y < pc98::kScreenHeight; ++y)
-        if (row_version_[static_cast<std::size_t>(y)] > field_version_) field_.take_row(screen_, y);
+    for (int y = 0; y < pc98::kScreenHeight; ++y) {
+        std::uint16_t& words = field_words_[static_cast<std::size_t>(y)];
+        if (words == 0) continue;
+        field_.take_words(screen_, y, words);
+        words = 0;
+    }
     field_version_ = version_;
     return field_;
 }

@@ -43,6 +43,9 @@ public:
     std::vector<Point> find_in_field(int c) const { return find(c, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom); }
     // The version() at which row y last changed.
     std::uint64_t row_version(int y) const { return row_version_[static_cast<std::size_t>(y)]; }
+    // The latest row_version() of band b's rows (rows 8b to 8b + 7), so that
+    // a reader of the rows changed since a version passes over still bands.
+    std::uint64_t band_version(int b) const { return band_version_[static_cast<std::size_t>(b)]; }
 
 private:
     void changed();
@@ -62,6 +65,7 @@ private:
     void read_bands(int first_row, int last_row);
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, pc98::kScreenHeight> row_version_{};
+    std::array<std::uint64_t, pc98::kBands> band_version_{};
     template <class T>
     struct Cached {
         bool known = false;
@@ -79,6 +83,8 @@ private:
     Cached<Learnt> learnt_;  // the picture and seat learn_turn last looked at
     Field field_;
     std::uint64_t field_version_ = 0;  // the version() field_ was last brought to
+    // By row, the words changed since (bit k: bytes 8k to 8k + 7).
+    std::array<std::uint16_t, pc98::kScreenHeight> field_words_{};
 };
 
 // The marker stands within 16 pixels of a drop, so it may lie on the frame.

@@ -1,6 +1,7 @@
 #include "machine/clock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pc98 {
 
@@ -10,7 +11,6 @@ void Clock::reset() {
     interrupt_depth_ = 0;
     interrupts_ = Queue{};
     observers_ = Queue{};
-    cancelled_.clear();
     observer_due_ = interrupt_due_ = kNever;
     pacer_ = nullptr;
     last_paced_ = 0;
@@ -19,23 +19,25 @@ void Clock::reset() {
 std::uint64_t Clock::schedule(Nanos at, EventKind kind, Action action) {
     const std::uint64_t id = next_id_++;
     if (kind != EventKind::observer) {
-        interrupts_.push(Event{at, kind, id, std::move(action)});
+        interrupts_.push(Event{at, kind, id, std::move(action), false});
         interrupt_due_ = std::min(interrupt_due_, at);
     } else {
-        observers_.push(Event{at, kind, id, std::move(action)});
+        observers_.push(Event{at, kind, id, std::move(action), false});
         observer_due_ = std::min(observer_due_, at);
     }
     return id;
 }
 
-void Clock::cancel(std::uint64_t id) { cancelled_.push_back(id); }
-
-void Clock::pop_cancelled(Queue& q) {
-    while (!cancelled_.empty() && !q.empty()) {
-        auto it = std::find(cancelled_.begin(), cancelled_.end(), q.top().id);
-        if (it == cancelled_.end()) return;
-        cancelled_.erase(it);
-        q.pop();
+void Clock::cancel(std::uint64_t id) {
+    // The queues hold a few events: marked where it stands, once, rather
+    // than looked for again each time the heads are looked at.
+    for (Queue* q : {&interrupts_, &observers_}) {
+        for (Event& e : q->c) {
+            if (e.id == id) {
+                e.cancelled = true;
+                return;
+            }
+        }
     }
 }
 
@@ -66,7 +68,9 @@ bool Clock::run_one_due(Nanos limit) {
     if (!obs && !irq) return false;
     const bool take_obs = obs && (!irq || observers_.top().at <= interrupts_.top().at);
     Queue& q = take_obs ? observers_ : interrupts_;
-    Event ev = q.top();
+    // Moved out rather than copied (an action's copy may allocate): the
+    // queue's order reads only the time, kind and number, which stay.
+    Event ev = std::move(const_cast<Event&>(q.top()));
     q.pop();
     refresh_due();
     now_ = std::max(now_, ev.at);

@@ -85,6 +85,7 @@ private:
         EventKind kind;
         std::uint64_t id;
         Action action;
+        bool cancelled = false;  // dropped when it comes to the head; not part of the order
     };
     struct Later {
         bool operator()(const Event& a, const Event& b) const {
@@ -93,10 +94,15 @@ private:
             return a.id > b.id;
         }
     };
-    using Queue = std::priority_queue<Event, std::vector<Event>, Later>;
+    // A queue whose events a cancel can reach.
+    struct Queue : std::priority_queue<Event, std::vector<Event>, Later> {
+        using priority_queue::c;
+    };
 
     bool run_one_due(Nanos limit);
-    void pop_cancelled(Queue& q);
+    static void pop_cancelled(Queue& q) {
+        while (!q.empty() && q.top().cancelled) q.pop();
+    }
     // Drops cancelled events from the queues' heads and makes the cached due
     // times exact.
     void refresh_due();
@@ -108,7 +114,6 @@ private:
     int interrupt_depth_ = 0;
     Queue interrupts_;
     Queue observers_;
-    std::vector<std::uint64_t> cancelled_;
     // No later than the earliest live event of each queue (exact after
     // refresh_due; a cancel may leave them early, never late), so that
     // time can pass without queue work while nothing is due.

@@ -115,7 +115,9 @@ public:
 
     // Direct views for tests, screenshots and the window. Taking the
     // writable view counts as a change of its whole page, at the moment it
-    // is taken (so write through it then, not after a later reset).
+    // is taken (so write through it then, not after a later reset). A view
+    // shows the words held back since it was taken only once something
+    // settles them: take it again to look again.
     const Plane& plane(int page, int index) const {
         settle();
         return (*pages_)[page][index];

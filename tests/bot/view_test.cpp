@@ -76,6 +76,12 @@ TEST(CpuView, ReadsTheChangedRowsAsAFreshLookReadsThePicture) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const Screen now = Screen::capture(pc98::machine());
         expect_reads_as(v, now);
+        for (int b = 0; b < pc98::kBands; ++b) {
+            std::uint64_t latest = 0;
+            for (int y = b * pc98::kRowsPerBand; y < (b + 1) * pc98::kRowsPerBand; ++y)
+                latest = std::max(latest, v.row_version(y));
+            EXPECT_EQ(v.band_version(b), latest) << "band " << b;
+        }
         // The field only every other round, so that it catches up over two.
         if (round % 2) {
             EXPECT_TRUE(same_field(v.field(), bot::Field(now)));
