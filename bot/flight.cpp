@@ -75,16 +75,33 @@ void Field::set(int x, int y, int c) {
 }
 
 namespace {
-// A row's clearance from the row beyond `b` and what the row holds `r`
-// (the blocked pixels in the first pass), into `n`: in step, as none of
-// them overlap.
+// A row of a distance map from the row beyond `b` and what the row holds
+// `r` (in the first pass the blocked pixels, 0, the rest kMost), into `n`:
+// in step, as none of them overlap.
 template <bool kFirst, int kWidth, std::uint8_t kMost>
-void clearance_in_step(const std::uint8_t* __restrict b, const std::uint8_t* __restrict r, std::uint8_t* __restrict n) {
+void distance_in_step(const std::uint8_t* __restrict b, const std::uint8_t* __restrict r, std::uint8_t* __restrict n) {
     for (int x = 0; x < kWidth; ++x) {
         std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
         m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
         const std::uint8_t here = kFirst ? (r[x] ? 0 : kMost) : r[x];
         n[x] = here < m ? here : m;
+    }
+}
+
+// One pass over a row of a distance map, `out` (kWidth wide, its neighbours
+// out[-1] and out[kWidth] read): the row in step as above, through `step`,
+// then each entry at most one more than the one before it along the pass's
+// way, one after another.
+template <bool kFirst, int kWidth, std::uint8_t kMost = 0>
+void distance_pass(std::uint8_t* out, const std::uint8_t* b, const std::uint8_t* r, std::uint8_t* step,
+                   bool rightwards) {
+    distance_in_step<kFirst, kWidth, kMost>(b, r, step);
+    if (rightwards) {
+        std::uint8_t last = out[-1];
+        for (int x = 0; x < kWidth; ++x) out[x] = last = std::min(step[x], static_cast<std::uint8_t>(last + 1));
+    } else {
+        std::uint8_t last = out[kWidth];
+        for (int x = kWidth - 1; x >= 0; --x) out[x] = last = std::min(step[x], static_cast<std::uint8_t>(last + 1));
     }
 }
 }  // namespace
@@ -101,24 +118,10 @@ void fill_clearance(const std::vector<std::uint8_t>& blocked, std::vector<std::u
     // starts from the blocked pixels themselves.
     std::array<std::uint8_t, kWidth> step{};
     auto pass = [&]<bool kFirst>(int y, int beyond_y, bool rightwards) {
-        std::uint8_t* row = clear.data() + y * w;
+        std::uint8_t* out = clear.data() + y * w + kFieldLeft;
         const std::uint8_t* b = clear.data() + beyond_y * w + kFieldLeft;
-        const std::uint8_t* r = kFirst ? blocked.data() + y * w + kFieldLeft : row + kFieldLeft;
-        clearance_in_step<kFirst, kWidth, kMost>(b, r, step.data());
-        std::uint8_t* out = row + kFieldLeft;
-        if (rightwards) {
-            std::uint8_t last = row[kFieldLeft - 1];
-            for (int x = 0; x < kWidth; ++x) {
-                last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
-                out[x] = last;
-            }
-        } else {
-            std::uint8_t last = row[kFieldRight + 1];
-            for (int x = kWidth - 1; x >= 0; --x) {
-                last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
-                out[x] = last;
-            }
-        }
+        const std::uint8_t* r = kFirst ? blocked.data() + y * w + kFieldLeft : out;
+        distance_pass<kFirst, kWidth, kMost>(out, b, r, step.data(), rightwards);
     };
     for (int y = kFieldTop; y <= kFieldBottom; ++y) pass.template operator()<true>(y, y - 1, true);
     for (int y = kFieldBottom; y >= kFieldTop; --y) pass.template operator()<false>(y, y + 1, false);
@@ -240,21 +243,7 @@ void NearDrops::fill(std::span<const std::vector<std::size_t>* const> drops) {
     std::array<std::uint8_t, kBlocks> step{};
     auto pass = [&](int by, int beyond_by, bool rightwards) {
         std::uint8_t* row = d_.data() + by * kAcross + kLeftBlock;
-        const std::uint8_t* b = d_.data() + beyond_by * kAcross + kLeftBlock;
-        for (int x = 0; x < kBlocks; ++x) {
-            std::uint8_t m = b[x - 1] < b[x] ? b[x - 1] : b[x];
-            m = static_cast<std::uint8_t>((m < b[x + 1] ? m : b[x + 1]) + 1);
-            step[static_cast<std::size_t>(x)] = row[x] < m ? row[x] : m;
-        }
-        if (rightwards) {
-            std::uint8_t last = row[-1];
-            for (int x = 0; x < kBlocks; ++x)
-                row[x] = last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
-        } else {
-            std::uint8_t last = row[kBlocks];
-            for (int x = kBlocks - 1; x >= 0; --x)
-                row[x] = last = std::min(step[static_cast<std::size_t>(x)], static_cast<std::uint8_t>(last + 1));
-        }
+        distance_pass<false, kBlocks>(row, d_.data() + beyond_by * kAcross + kLeftBlock, row, step.data(), rightwards);
     };
     for (int by = kTopBlock; by <= kBottomBlock; ++by) pass(by, by - 1, true);
     for (int by = kBottomBlock; by >= kTopBlock; --by) pass(by, by + 1, false);
