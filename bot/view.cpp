@@ -62,6 +62,19 @@ std::uint16_t colours_in(const std::array<Word, pc98::kPlanes>& p, Word keep) {
     }
     return static_cast<std::uint16_t>(out);
 }
+
+// Calls fn(from, to) for each stretch of left..right of a row that lies in
+// one of its words (`words`, by word their colours) holding colour c, left
+// to right, until fn says it found what it wanted; whether it did.
+template <class Fn>
+bool each_word_with(const std::array<std::uint16_t, pc98::kBytesPerRow / kWordBytes>& words, int c, int left, int right,
+                    Fn&& fn) {
+    for (int k = std::max(left, 0) / kWordPixels; k <= std::min(right, pc98::kScreenWidth - 1) / kWordPixels; ++k) {
+        if (!((words[static_cast<std::size_t>(k)] >> c) & 1)) continue;
+        if (fn(std::max(left, k * kWordPixels), std::min(right, k * kWordPixels + kWordPixels - 1))) return true;
+    }
+    return false;
+}
 }  // namespace
 
 void View::read_row(int y, std::uint16_t words) {
@@ -150,15 +163,12 @@ std::optional<Point> View::first(int c, int left, int top, int right, int bottom
         const int last = std::min(bottom, (b + 1) * pc98::kRowsPerBand - 1);
         for (int y = std::max(top, b * pc98::kRowsPerBand); y <= last; ++y) {
             if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
-            // Only the row's words that hold the colour, left to right.
-            const auto& words = word_colours_[static_cast<std::size_t>(y)];
-            for (int k = std::max(left, 0) / kWordPixels; k <= std::min(right, pc98::kScreenWidth - 1) / kWordPixels;
-                 ++k) {
-                if (!((words[static_cast<std::size_t>(k)] >> c) & 1)) continue;
-                const int from = std::max(left, k * kWordPixels),
-                          to = std::min(right, k * kWordPixels + kWordPixels - 1);
-                if (const auto p = screen_.first(c, from, y, to, y)) return p;
-            }
+            std::optional<Point> p;
+            if (each_word_with(word_colours_[static_cast<std::size_t>(y)], c, left, right, [&](int from, int to) {
+                    p = screen_.first(c, from, y, to, y);
+                    return p.has_value();
+                }))
+                return p;
         }
     }
     return std::nullopt;
@@ -180,14 +190,11 @@ std::vector<Point> View::find(int c, int left, int top, int right, int bottom) c
             continue;
         }
         if (!((rows[static_cast<std::size_t>(y)] >> c) & 1)) continue;
-        // Only the row's words that hold the colour, left to right.
-        const auto& words = word_colours_[static_cast<std::size_t>(y)];
-        for (int k = std::max(left, 0) / kWordPixels; k <= std::min(right, pc98::kScreenWidth - 1) / kWordPixels; ++k) {
-            if (!((words[static_cast<std::size_t>(k)] >> c) & 1)) continue;
-            const int from = std::max(left, k * kWordPixels), to = std::min(right, k * kWordPixels + kWordPixels - 1);
+        each_word_with(word_colours_[static_cast<std::size_t>(y)], c, left, right, [&](int from, int to) {
             const std::vector<Point> row = screen_.find(c, from, y, to, y);
             out.insert(out.end(), row.begin(), row.end());
-        }
+            return false;
+        });
     }
     return out;
 }
