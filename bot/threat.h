@@ -165,11 +165,12 @@ private:
     void bring_block(std::size_t k, std::size_t block, Count* near) const;
     template <class Count>
     void settle_colour(std::size_t k, Count* near) const;
-    // The counts of the colours but `own` at pixel n around the field, in
-    // block `block`, which is brought up first where it lags.
+    // dangers() from `counts` once no block lags.
     template <class Count>
     void settled_dangers(const std::array<std::vector<Count>, 4>& counts, std::span<const Point> at, int own,
                          std::span<std::uint32_t> out) const;
+    // The counts of the colours but `own` at pixel n around the field, in
+    // block `block`, which is brought up first where it lags.
     template <class Count>
     std::uint32_t near_danger(std::array<std::vector<Count>, 4>& counts, std::size_t n, std::size_t block,
                               int own) const;
